@@ -1,0 +1,11 @@
+// Chat mode (F10) and the DOS shell (Alt+D), and the screen save, restore and
+// repaint they use.
+#pragma once
+#include <cstdint>
+
+void DoorChat();
+void DoorShell();
+void DoorSaveScreen(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom, uint8_t* buffer);
+void DoorRestoreScreen(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom, const uint8_t* buffer);
+void ChatPutChar(uint8_t ch);
+void DoorRepaint(const uint8_t* saved_screen);

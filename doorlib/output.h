@@ -1,0 +1,18 @@
+// Output to both screens: every text is carried out on the local screen by the
+// local ANSI interpreter, then sent to the caller byte by byte.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+void DoorWrite(std::string_view text);
+void DoorWriteLn(std::string_view text = {});
+void DoorWriteNum(int16_t number);
+void DoorSetColor(int foreground, int background);
+int DoorGetFore();
+int DoorGetBack();
+void DoorGotoXY(int16_t column, int16_t row);
+void DoorClrScr();
+std::string AnsiColorString(uint8_t attribute);
+void LocalSetColor(int foreground, int background);
+void PortWrite(std::string_view text);

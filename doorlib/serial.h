@@ -1,0 +1,17 @@
+// The serial port driver: COM1-COM4 on the 8250/16550 UART, receive interrupt
+// into a 1024-byte ring, CTS and XON/XOFF flow control, send time-out.
+#pragma once
+#include <cstdint>
+
+void PortOpen(int16_t port);
+void PortSetLine(int32_t rate, int16_t data_bits, int16_t parity, int16_t stop_bits);
+void PortSetRate(int32_t rate);
+void PortSetFormat(int16_t data_bits, int16_t parity, int16_t stop_bits);
+void PortSetFifo(int16_t level);
+void PortSend(uint8_t byte);
+uint8_t PortRead();
+bool PortHasInput();
+bool CarrierPresent();
+void PortClose();
+void ReceiveInterrupt();
+void ResetSerialDriverForTest();

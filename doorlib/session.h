@@ -1,0 +1,49 @@
+// The door library's one program-wide record of caller, BBS and connection
+// facts, start-up (configuration file, local logon or drop file, serial port,
+// local screen, status line) and the exit handler.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct DoorSessionRecord {
+  std::string UserName;
+  std::string FirstName;
+  std::string DoorName;
+  std::string UserCity;
+  std::string UserPhone;
+  bool AnsiEnabled = true;
+  int16_t SecurityLevel = 0;
+  int32_t BaudRate = 0;  // 0: local session
+  int16_t MinutesLeft = 60;
+  std::string BbsName;
+  std::string ConfigLine4;
+  int32_t LockedBaud = 0;
+  std::string DropPath;
+  int16_t ComPort = 0;
+  uint16_t StartHour = 0;
+  uint16_t StartMinute = 0;
+  uint16_t StartSecond = 0;
+  uint16_t VideoSegment = 0xB800;
+  bool StatusLineEnabled = true;
+  bool StatusHelpShown = false;
+  bool InChat = false;
+  // DOOR32.SYS: comm type (0 local, 1 serial, 2 telnet) and the handle it names.
+  int16_t Door32CommType = 0;
+  int32_t Door32Handle = -1;
+};
+
+extern DoorSessionRecord DoorSession;
+void ResetDoorSession();  // every field back to its load value
+
+inline constexpr std::size_t kMaxText = 255;
+
+void DoorStart();
+void DoorExit();
+void DoorReadConfig();
+std::string UpperStr(std::string_view text);
+bool FileExists(std::string_view name);
+
+// A start-up failure: two BELs, the message and a line end on the local screen
+// only, then the program ends with exit code 0.
+[[noreturn]] void DoorStartupFailure(std::string_view message);

@@ -1,0 +1,20 @@
+// The local console: shows video memory on the sysop's terminal (CP437 glyphs
+// as UTF-8, 16 colours, blink, the cursor and its shape) and reads the local
+// keyboard from it. Until the whole screen is first cleared, text written to
+// the screen prints as plain lines, so start-up messages read like any
+// command's output. DOOR_CONSOLE=none, or no terminal, runs headless: video
+// memory is still kept, there are no local keys, and the plain lines go to
+// standard error.
+#pragma once
+
+namespace platform {
+
+void ConsoleStart();    // called by ProgramStart
+void ConsolePresent();  // sends what changed in video memory to the terminal
+void ConsoleRestore();  // at every end: modes restored, cursor visible, last screen kept
+bool ConsoleHeadless();
+// Hands the terminal to a child process (the shell) and takes it back.
+void ConsoleSuspend();
+void ConsoleResume();
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// The local keyboard, as the BIOS and DOS give it: a test for a waiting key,
+// a read where an extended key reads as 0 followed by its PC scan code, and
+// line input with ordinary editing. Tests script it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// PC scan codes of the extended keys the door and its tools use.
+namespace scan {
+inline constexpr uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64,
+                         kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68;
+inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
+                         kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+inline constexpr uint8_t kAltD = 32;
+}  // namespace scan
+
+bool KeyPressed();  // services pending signals; never blocks
+uint8_t ReadKey();  // blocks (through ReleaseTimeSlice) until a key; extended: 0, then the scan code
+// Reads a line typed at the local keyboard with ordinary editing (Backspace,
+// Enter), echoed through the text window; at most max bytes are kept.
+std::string ReadLine(std::size_t max);
+
+// Scripted keyboard for tests: bytes as ReadKey returns them (0, scan for an
+// extended key). While a script is installed the real console is not read.
+void ScriptKeys(std::string_view keys);
+void ScriptExtendedKey(uint8_t scan_code);
+void ClearScriptedKeys();
+std::size_t ScriptedKeysLeft();
+
+}  // namespace platform
