@@ -1,0 +1,125 @@
+// DoorReadConfig: the command line, the configuration file, and then either
+// the local logon or the drop-file reader the BBS type names.
+#include <charconv>
+#include <string>
+
+#include "doorlib/dropfiles.h"
+#include "doorlib/session.h"
+#include "platform/doserror.h"
+#include "platform/dosfile.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+#include "platform/video.h"
+
+namespace {
+
+constexpr char kMark = '\xFE';  // the CP437 square that starts every start-up message
+
+struct DropFileReader {
+  std::string_view bbs_type;
+  void (*read)();
+};
+
+// Searched in this order; the first equal keyword wins.
+constexpr DropFileReader kDropFileReaders[] = {
+    {"GAP", ReadDoorSys},     {"PCB", ReadPcboardSys},  {"SF", ReadSfdoorsDat},
+    {"RBBS", ReadDorinfoDef}, {"WC", ReadCallinfoBbs},  {"TRITEL", ReadTritelSys},
+    {"DOOR32", ReadDoor32Sys},
+};
+
+struct ConfigLines {
+  std::string bbs_type;
+  std::string drop_path;
+  std::string bbs_name;
+  std::string line4;
+  int32_t locked_baud = 0;
+};
+
+std::string Message(std::string_view text) { return std::string(1, kMark) + std::string(text); }
+
+// A line of the file; a file that has ended gives an empty text.
+int ReadTextLine(platform::TextFile& file, std::string& out) {
+  out.clear();
+  if (file.Eof()) return platform::kDosOk;
+  return file.ReadLn(out);
+}
+
+// A signed decimal after optional blanks; what follows it on the line is
+// ignored. A line without a number (beyond blanks) is an error; an empty
+// or blank line gives 0, as a file that ends before it does.
+bool ParseLockedBaud(std::string_view line, int32_t& value) {
+  const std::size_t start = line.find_first_not_of(" \t");
+  value = 0;
+  if (start == std::string_view::npos) return true;
+  std::string_view number = line.substr(start);
+  if (number.front() == '+') number.remove_prefix(1);
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  return error == std::errc{} && end != number.data();
+}
+
+bool ReadConfigLines(platform::TextFile& file, ConfigLines& lines) {
+  std::string line5;
+  for (std::string* text : {&lines.bbs_type, &lines.drop_path, &lines.bbs_name, &lines.line4, &line5}) {
+    if (ReadTextLine(file, *text) != platform::kDosOk) return false;
+  }
+  return ParseLockedBaud(line5, lines.locked_baud);
+}
+
+void LocalLogon() {
+  platform::WriteTextLn(Message(" Local Logon"));
+  do {
+    platform::WriteText(Message(" Please enter your name: "));
+    DoorSession.UserName = platform::ReadLine(kMaxText);
+  } while (DoorSession.UserName.empty());
+}
+
+void EndDropPathWithBackslash() {
+  if (DoorSession.DropPath.empty() || DoorSession.DropPath.back() != '\\') DoorSession.DropPath += '\\';
+}
+
+void ReadDropFile(const std::string& bbs_type) {
+  const std::string keyword = UpperStr(bbs_type);
+  for (const DropFileReader& reader : kDropFileReaders) {
+    if (keyword == reader.bbs_type) {
+      reader.read();
+      return;
+    }
+  }
+  DoorStartupFailure(Message(" Error in configuration--invalid BBS type '" + keyword + "'!"));
+}
+
+bool LocalRequested() { return platform::ParamCount() >= 2 && UpperStr(platform::ParamStr(2)) == "LOCAL"; }
+
+}  // namespace
+
+void DoorReadConfig() {
+  if (platform::ParamCount() < 1) {
+    DoorStartupFailure(Message(" ERROR: Config file name not specified on command line!"));
+  }
+  const std::string config_name = platform::ParamStr(1);
+  ConfigLines lines;
+  {
+    platform::TextFile file;
+    if (file.Reset(config_name) != platform::kDosOk) {
+      DoorStartupFailure(Message(" ERROR: Unable to open file '" + config_name + "'!"));
+    }
+    if (!ReadConfigLines(file, lines)) {
+      DoorStartupFailure(Message(" Error in configuration file '" + config_name + "'!"));
+    }
+    file.Close();
+  }
+  DoorSession.DropPath = lines.drop_path;
+  DoorSession.BbsName = lines.bbs_name;
+  DoorSession.ConfigLine4 = lines.line4;
+  DoorSession.LockedBaud = lines.locked_baud;
+
+  if (LocalRequested()) {
+    LocalLogon();
+    return;
+  }
+  EndDropPathWithBackslash();
+  ReadDropFile(lines.bbs_type);
+  if (DoorSession.LockedBaud != 0) {
+    platform::WriteTextLn(Message(" Serial port locked at: " + std::to_string(DoorSession.LockedBaud)));
+  }
+}

@@ -1,0 +1,91 @@
+#include "doorlib/input.h"
+
+#include <string_view>
+
+#include "doorlib/output.h"
+#include "doorlib/serial.h"
+#include "doorlib/session.h"
+#include "doorlib/statusline.h"
+#include "platform/clock.h"
+#include "platform/idle.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+
+namespace {
+
+constexpr int32_t kSecondsPerDay = 86400;
+constexpr int32_t kQuietPeriodSeconds = 60;  // a period is over once more than this has passed
+constexpr int kQuietPeriodsBeforeDrop = 3;
+constexpr uint32_t kExpiryPause_ms = 1000;
+constexpr int kExpiryForeground = 14;  // yellow
+constexpr int kExpiryBackground = 0;   // black
+
+constexpr std::string_view kInactivityMessage = "Keyboard input time has expired!";
+constexpr std::string_view kTimeUsedMessage = "Sorry, your time has expired!";
+
+int32_t SecondsOfDay(uint16_t hour, uint16_t minute, uint16_t second) {
+  return hour * 3600 + minute * 60 + second;
+}
+
+[[noreturn]] void EndSessionWith(std::string_view message) {
+  DoorSetColor(kExpiryForeground, kExpiryBackground);
+  DoorWriteLn();
+  DoorWriteLn(message);
+  platform::DelayMs(kExpiryPause_ms);
+  platform::ProgramExit(0);
+}
+
+// One pass's clock bookkeeping while nobody types.
+struct QuietWatch {
+  int32_t reference = SecondsOfDayNow();
+  int quiet_periods = 0;
+
+  // One iteration of the wait: counts a quiet period once more than a minute
+  // has passed, and ends the session on the third or when the time is up.
+  void Check() {
+    if (ElapsedSeconds(reference, SecondsOfDayNow()) > kQuietPeriodSeconds) {
+      DoorStatusLine(false);
+      reference = SecondsOfDayNow();
+      if (++quiet_periods == kQuietPeriodsBeforeDrop) EndSessionWith(kInactivityMessage);
+    }
+    if (DoorMinutesLeft() < 1) EndSessionWith(kTimeUsedMessage);
+  }
+};
+
+bool Remote() { return DoorSession.BaudRate != 0; }
+
+}  // namespace
+
+int32_t SecondsOfDayNow() {
+  const platform::TimeOfDay now = platform::GetTime();
+  return SecondsOfDay(now.hour, now.minute, now.second);
+}
+
+int32_t ElapsedSeconds(int32_t from, int32_t to) {
+  return to >= from ? to - from : to + kSecondsPerDay - from;
+}
+
+uint8_t DoorReadKey() {
+  for (;;) {
+    QuietWatch watch;
+    DoorStatusLine(false);
+    if (Remote() && !CarrierPresent()) platform::ProgramExit(0);
+    // The local keyboard is asked first: it has priority over the caller.
+    while (!platform::KeyPressed() && !(Remote() && PortHasInput())) {
+      watch.Check();
+      platform::ReleaseTimeSlice();
+    }
+    if (!platform::KeyPressed()) return PortRead();
+    const uint8_t key = DoorSysopKey();
+    if (key != 0) return key;
+    // A sysop function key was acted on: a fresh pass, limits counted anew.
+  }
+}
+
+int16_t DoorMinutesOn() {
+  const int32_t start =
+      SecondsOfDay(DoorSession.StartHour, DoorSession.StartMinute, DoorSession.StartSecond);
+  return static_cast<int16_t>(ElapsedSeconds(start, SecondsOfDayNow()) / 60);
+}
+
+int16_t DoorMinutesLeft() { return static_cast<int16_t>(DoorSession.MinutesLeft - DoorMinutesOn()); }

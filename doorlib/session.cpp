@@ -1,0 +1,32 @@
+#include "doorlib/session.h"
+
+#include "platform/doserror.h"
+#include "platform/dosfile.h"
+#include "platform/program.h"
+#include "platform/video.h"
+
+DoorSessionRecord DoorSession;
+
+void ResetDoorSession() { DoorSession = DoorSessionRecord{}; }
+
+std::string UpperStr(std::string_view text) {
+  std::string upper(text);
+  for (char& byte : upper) {
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+  }
+  return upper;
+}
+
+bool FileExists(std::string_view name) {
+  if (name.empty()) return false;
+  platform::TextFile file;
+  if (file.Reset(name) != platform::kDosOk) return false;
+  file.Close();
+  return true;
+}
+
+void DoorStartupFailure(std::string_view message) {
+  platform::WriteText("\x07\x07");
+  platform::WriteTextLn(message);
+  platform::ProgramExit(0);
+}

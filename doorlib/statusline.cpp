@@ -1,0 +1,136 @@
+#include "doorlib/statusline.h"
+
+#include <string>
+#include <string_view>
+
+#include "doorlib/chatshell.h"
+#include "doorlib/input.h"
+#include "doorlib/session.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+#include "platform/video.h"
+
+namespace {
+
+constexpr uint16_t kCursorShapeNotRead = 0xFFFF;
+constexpr uint16_t kCursorHidden = 0x2000;
+constexpr uint8_t kStatusAttribute = 0x70;  // black on light grey
+constexpr int kStatusTopRow = 24;
+constexpr int kStatusBottomRow = 25;
+constexpr int kApplicationBottomRow = 23;
+constexpr int16_t kMinutesPerSysopKey = 5;
+
+struct StatusLineState {
+  uint16_t CursorShape = kCursorShapeNotRead;
+};
+StatusLineState status_line;
+
+// Pascal's Write(value:3): right-aligned in 3 columns, longer values in full.
+std::string RightAligned3(int value) {
+  std::string digits = std::to_string(value);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), ' ');
+  return digits;
+}
+
+// Column where a text centred on column `centre` starts; the halving drops the fraction.
+int CentredColumn(int centre, std::string_view text) {
+  return centre - static_cast<int>(text.size() / 2);
+}
+
+// Writes a text at a screen position on the status rows (window rows 24-25).
+void WriteAt(int column, int screen_row, std::string_view text) {
+  platform::GotoXY(column, screen_row - (kStatusTopRow - 1));
+  platform::WriteText(text);
+}
+
+std::string RateText() {
+  if (DoorSession.BaudRate == 0) return "(LOCAL)";
+  return "(" + std::to_string(DoorSession.BaudRate) + ")";
+}
+
+void DrawCallerFacts() {
+  WriteAt(2, 24, DoorSession.UserName + " ");
+  WriteAt(CentredColumn(40, DoorSession.DoorName), 24, DoorSession.DoorName);
+  WriteAt(66, 24, "Time On  : " + RightAligned3(DoorMinutesOn()));
+  WriteAt(2, 25, "Security Level: " + std::to_string(DoorSession.SecurityLevel));
+  WriteAt(33, 25, "[HOME] For Help");
+  const std::string rate = RateText();
+  WriteAt(CentredColumn(55, rate), 25, rate);
+  // Each row's minutes come from a clock reading of their own.
+  WriteAt(66, 25, "Time Left :" + RightAligned3(DoorSession.MinutesLeft - DoorMinutesOn()));
+}
+
+void DrawFunctionKeyHelp() {
+  WriteAt(2, 24, "[F6] Take 5 Minutes");
+  WriteAt(30, 24, "[ALT]+[D] Drop To DOS");
+  WriteAt(65, 24, "[F9] Quit Door");
+  WriteAt(2, 25, "[F7] Give 5 Minutes");
+  WriteAt(30, 25, "[F10] Chat Mode");
+}
+
+void ReadCursorShapeOnce() {
+  if (status_line.CursorShape == kCursorShapeNotRead) {
+    status_line.CursorShape = platform::BiosGetCursorShape();
+  }
+}
+
+void ChangeMinutesLeft(int16_t minutes) {
+  DoorSession.MinutesLeft = static_cast<int16_t>(DoorSession.MinutesLeft + minutes);
+  DoorStatusLine(false);
+}
+
+}  // namespace
+
+void DoorStatusLine(bool full) {
+  if (!DoorSession.StatusLineEnabled) return;
+  DoorHideCursor();
+  const int column = platform::WhereX();
+  const int row = platform::WhereY();
+  const uint8_t attribute = platform::TextAttr();
+
+  platform::Window(1, kStatusTopRow, platform::kScreenColumns, kStatusBottomRow);
+  platform::SetTextAttr(kStatusAttribute);
+  if (full) platform::ClrScr();
+  if (DoorSession.StatusHelpShown) {
+    DrawFunctionKeyHelp();
+  } else {
+    DrawCallerFacts();
+  }
+
+  platform::Window(1, 1, platform::kScreenColumns, kApplicationBottomRow);
+  platform::GotoXY(column, row);
+  platform::SetTextAttr(attribute);
+  DoorShowCursor();
+}
+
+uint8_t DoorSysopKey() {
+  const uint8_t key = platform::ReadKey();
+  if (key != 0) return key;
+  switch (platform::ReadKey()) {
+    case platform::scan::kAltD: DoorShell(); break;
+    case platform::scan::kF6: ChangeMinutesLeft(-kMinutesPerSysopKey); break;
+    case platform::scan::kF7: ChangeMinutesLeft(kMinutesPerSysopKey); break;
+    case platform::scan::kF9: platform::ProgramExit(0);
+    case platform::scan::kF10:
+      if (!DoorSession.InChat) DoorChat();
+      break;
+    case platform::scan::kHome:
+      DoorSession.StatusHelpShown = !DoorSession.StatusHelpShown;
+      DoorStatusLine(true);
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+void DoorHideCursor() {
+  ReadCursorShapeOnce();
+  platform::BiosSetCursorShape(kCursorHidden);
+}
+
+void DoorShowCursor() {
+  ReadCursorShapeOnce();
+  platform::BiosSetCursorShape(status_line.CursorShape);
+}
+
+void ResetStatusLine() { status_line = StatusLineState{}; }
