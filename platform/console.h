@@ -6,6 +6,7 @@
 // memory is still kept, there are no local keys, and the plain lines go to
 // standard error.
 #pragma once
+#include <string>
 
 namespace platform {
 
@@ -16,5 +17,14 @@ bool ConsoleHeadless();
 // Hands the terminal to a child process (the shell) and takes it back.
 void ConsoleSuspend();
 void ConsoleResume();
+
+// The keys typed at the terminal since the last call, as the keyboard reads
+// them (0 and the scan code for an extended key); never blocks.
+void ConsoleReadKeys(std::string& keys);
+
+// Tests and tools: a console on any pair of descriptors (a pipe or a pty),
+// drawing with plain ANSI sequences; raw mode only where in_fd is a terminal.
+void ConsoleStartOnFds(int in_fd, int out_fd);
+void ResetConsoleForTest();  // back to not started; the descriptors are not closed
 
 }  // namespace platform

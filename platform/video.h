@@ -49,6 +49,19 @@ void BiosSetCursorShape(uint16_t shape);
 bool SnowCheck();
 void SetSnowCheck(bool on);
 
+// --- what the local console watches
+// Receives every byte WriteChar is given (a bell as 7, whether written or rung
+// with Bell) until the whole screen is first cleared: ClrScr with the window
+// at 1,1-80,25. Until then the console prints the screen's text as lines.
+using ScreenEchoSink = void (*)(uint8_t byte);
+void SetScreenEcho(ScreenEchoSink sink);
+bool WholeScreenCleared();
+uint32_t BellsRung();  // every Bell so far; the console sounds the ones it has not seen
+struct ScreenPosition {
+  int column = 1, row = 1;
+};
+ScreenPosition CursorOnScreen();  // screen coordinates, not window ones
+
 // Tests: a blank screen (attribute 7), window 1-80 x 1-25, cursor at 1,1, mode as given.
 void ResetVideoForTest(uint8_t mode = 3);
 

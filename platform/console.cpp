@@ -1,0 +1,254 @@
+// The local console on the sysop's terminal: plain lines until the screen is
+// first cleared, then video memory drawn by the renderer; keys read in raw mode.
+#include "platform/console.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/idle.h"
+#include "platform/keydecoder.h"
+#include "platform/terminalrenderer.h"
+#include "platform/terminfo.h"
+#include "platform/video.h"
+
+namespace platform {
+namespace {
+
+constexpr int kWriteWaitMs = 1000;     // a terminal that takes nothing for this long is given up
+constexpr uint32_t kMostBellsAtOnce = 3;  // a burst of bells is not replayed in full
+constexpr int kRestoreRow = 24;        // the shell's prompt continues on the door's row 24
+
+struct ConsoleState {
+  bool started = false;
+  bool headless = true;
+  int in_fd = -1;
+  int out_fd = -1;   // the terminal, or standard error when headless
+  bool reading = false;
+  bool raw = false;
+  termios saved_modes{};
+  std::optional<KeyDecoder> decoder;
+  std::optional<TerminalRenderer> renderer;
+  std::string lines;  // plain text not yet written, before the first full clear
+  uint32_t bells_heard = 0;
+};
+
+ConsoleState& State() {
+  static ConsoleState state;
+  return state;
+}
+
+// Writes all of data, or gives up on a terminal that is gone or stuck.
+void WriteAll(int fd, std::string_view data) {
+  while (!data.empty() && fd >= 0) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n > 0) {
+      data.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, kWriteWaitMs) <= 0) return;
+    } else {
+      return;
+    }
+  }
+}
+
+void FlushLines() {
+  ConsoleState& s = State();
+  WriteAll(s.out_fd, s.lines);
+  s.lines.clear();
+}
+
+// Before the first full clear the screen's text also goes out as plain lines.
+void EchoToLines(uint8_t byte) {
+  ConsoleState& s = State();
+  switch (byte) {
+    case 7:
+      s.lines += '\a';
+      ++s.bells_heard;
+      break;
+    case 8:
+      s.lines += '\b';
+      break;
+    case 10:
+      s.lines += '\n';
+      break;
+    case 13:
+      s.lines += '\r';
+      break;
+    default:
+      AppendCp437AsUtf8(s.lines, byte);
+      break;
+  }
+  if (byte == 10 || byte == 7) FlushLines();
+}
+
+void EnterRawMode() {
+  ConsoleState& s = State();
+  if (s.raw || !::isatty(s.in_fd) || ::tcgetattr(s.in_fd, &s.saved_modes) != 0) return;
+  termios raw = s.saved_modes;
+  // No echo, no line editing, no signal keys (Ctrl-C reads as byte 3), no flow
+  // control; output processing stays as it was.
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(s.in_fd, TCSANOW, &raw) == 0) s.raw = true;
+}
+
+void LeaveRawMode() {
+  ConsoleState& s = State();
+  if (!s.raw) return;
+  ::tcsetattr(s.in_fd, TCSANOW, &s.saved_modes);
+  s.raw = false;
+}
+
+void Begin(int in_fd, int out_fd, TerminalCaps caps, std::vector<KeySequence> keys) {
+  ConsoleState& s = State();
+  s = ConsoleState{};
+  s.started = true;
+  s.headless = false;
+  s.in_fd = in_fd;
+  s.out_fd = out_fd;
+  s.reading = in_fd >= 0;
+  for (KeySequence& k : FallbackKeySequences()) keys.push_back(std::move(k));
+  s.decoder.emplace(std::move(keys));
+  s.renderer.emplace(std::move(caps));
+  EnterRawMode();
+  if (s.reading) AddIdleReadFd(in_fd);
+  SetScreenEcho(EchoToLines);
+}
+
+void BeginHeadless() {
+  ConsoleState& s = State();
+  s = ConsoleState{};
+  s.started = true;
+  s.headless = true;
+  s.out_fd = STDERR_FILENO;
+  SetScreenEcho(EchoToLines);
+}
+
+void StopReading() {
+  ConsoleState& s = State();
+  if (!s.reading) return;
+  RemoveIdleReadFd(s.in_fd);
+  s.reading = false;
+}
+
+bool ScreenOwned() {
+  const ConsoleState& s = State();
+  return s.started && !s.headless && WholeScreenCleared();
+}
+
+void AppendBells(std::string& out) {
+  ConsoleState& s = State();
+  const uint32_t rung = BellsRung();
+  const uint32_t unheard = rung - s.bells_heard;
+  for (uint32_t i = 0; i < unheard && i < kMostBellsAtOnce; ++i) out += '\a';
+  s.bells_heard = rung;
+}
+
+}  // namespace
+
+void ConsoleStart() {
+  const char* mode = std::getenv("DOOR_CONSOLE");
+  const bool asked_headless = mode != nullptr && std::string_view(mode) == "none";
+  if (asked_headless || !::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    BeginHeadless();
+    return;
+  }
+  LoadTerminfo(STDOUT_FILENO);
+  Begin(STDIN_FILENO, STDOUT_FILENO, TerminfoCaps(), TerminfoKeySequences());
+}
+
+void ConsoleStartOnFds(int in_fd, int out_fd) {
+  Begin(in_fd, out_fd, TerminalCaps::Ansi(), {});
+}
+
+void ConsolePresent() {
+  ConsoleState& s = State();
+  if (!s.started) return;
+  if (!s.lines.empty()) FlushLines();
+  if (!ScreenOwned()) {
+    s.bells_heard = BellsRung();
+    return;
+  }
+  std::string out;
+  s.renderer->Render(VideoMemory(), CursorFromShape(CursorOnScreen(), BiosGetCursorShape()), out);
+  AppendBells(out);
+  if (!out.empty()) WriteAll(s.out_fd, out);
+}
+
+void ConsoleRestore() {
+  ConsoleState& s = State();
+  if (!s.started) return;
+  ConsolePresent();
+  if (ScreenOwned()) {
+    const TerminalCaps& caps = s.renderer->caps();
+    WriteAll(s.out_fd, caps.reset + caps.show_cursor + caps.move(kRestoreRow, 1));
+  }
+  LeaveRawMode();
+  StopReading();
+  s.started = false;  // the terminal is the shell's again: nothing more is drawn or read
+}
+
+bool ConsoleHeadless() { return State().headless; }
+
+void ConsoleSuspend() {
+  ConsoleState& s = State();
+  if (!s.started || s.headless) return;
+  ConsolePresent();
+  if (ScreenOwned()) {
+    // What the door wrote last (the shell's note to the sysop) stays above the cursor.
+    const TerminalCaps& caps = s.renderer->caps();
+    const ScreenPosition at = CursorOnScreen();
+    WriteAll(s.out_fd, caps.reset + caps.move(at.row, at.column) + caps.clear_to_end + caps.show_cursor);
+  }
+  LeaveRawMode();
+}
+
+void ConsoleResume() {
+  ConsoleState& s = State();
+  if (!s.started || s.headless) return;
+  EnterRawMode();
+  if (s.decoder) s.decoder->Reset();
+  if (s.renderer) s.renderer->Invalidate();
+}
+
+void ConsoleReadKeys(std::string& keys) {
+  ConsoleState& s = State();
+  if (!s.started || s.headless || !s.decoder) return;
+  while (s.reading) {
+    pollfd p{s.in_fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) break;
+    char buffer[256];
+    const ssize_t n = (p.revents & POLLIN) ? ::read(s.in_fd, buffer, sizeof buffer) : 0;
+    if (n > 0) {
+      s.decoder->Feed(std::string_view(buffer, static_cast<std::size_t>(n)), MonotonicMs(), keys);
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      StopReading();  // the terminal is gone: no more keys, and no busy idle loop
+    }
+  }
+  s.decoder->Flush(MonotonicMs(), keys);
+}
+
+void ResetConsoleForTest() {
+  ConsoleState& s = State();
+  if (s.started) {
+    LeaveRawMode();
+    StopReading();
+  }
+  SetScreenEcho(nullptr);
+  s = ConsoleState{};
+}
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+// The local keyboard: the BIOS keyboard buffer, filled from the terminal or
+// from a test's script, and DOS-style line input.
+#include "platform/keyboard.h"
+
+#include <stdexcept>
+
+#include "platform/console.h"
+#include "platform/idle.h"
+#include "platform/program.h"
+#include "platform/video.h"
+
+namespace platform {
+namespace {
+
+// Keys typed while the program is busy wait here; more than this are dropped,
+// as a full BIOS buffer drops them (a paste of a long name still fits).
+constexpr std::size_t kKeyBufferBytes = 1024;
+
+struct KeyboardState {
+  std::string buffer;  // keys as ReadKey returns them
+  bool scripted = false;
+};
+
+KeyboardState& State() {
+  static KeyboardState state;
+  return state;
+}
+
+void FillFromConsole() {
+  KeyboardState& s = State();
+  if (s.scripted) return;
+  std::string typed;
+  ConsoleReadKeys(typed);
+  const std::size_t room = kKeyBufferBytes - std::min(kKeyBufferBytes, s.buffer.size());
+  s.buffer.append(typed, 0, std::min(room, typed.size()));
+}
+
+uint8_t TakeKey() {
+  std::string& buffer = State().buffer;
+  const auto key = static_cast<uint8_t>(buffer.front());
+  buffer.erase(0, 1);
+  return key;
+}
+
+}  // namespace
+
+bool KeyPressed() {
+  ServicePendingSignals();
+  FillFromConsole();
+  return !State().buffer.empty();
+}
+
+uint8_t ReadKey() {
+  while (!KeyPressed()) {
+    // A script that ran dry would wait forever: the test scripted too few keys.
+    if (State().scripted) throw std::logic_error("ReadKey: the scripted keyboard has run out of keys");
+    ReleaseTimeSlice();
+  }
+  return TakeKey();
+}
+
+std::string ReadLine(std::size_t max) {
+  std::string line;
+  for (;;) {
+    const uint8_t key = ReadKey();
+    if (key == 0) {
+      ReadKey();  // an extended key has no place in a line
+    } else if (key == 13) {
+      WriteChar(13);
+      WriteChar(10);
+      return line;
+    } else if (key == 8) {
+      if (!line.empty()) {
+        line.pop_back();
+        WriteChar(8);
+        WriteChar(' ');
+        WriteChar(8);
+      }
+    } else if (key >= 32 && line.size() < max) {
+      line += static_cast<char>(key);
+      WriteChar(key);
+    }
+  }
+}
+
+void ScriptKeys(std::string_view keys) {
+  State().scripted = true;
+  State().buffer.append(keys);
+}
+
+void ScriptExtendedKey(uint8_t scan_code) {
+  const char key[2] = {'\0', static_cast<char>(scan_code)};
+  ScriptKeys(std::string_view(key, 2));
+}
+
+void ClearScriptedKeys() {
+  State().buffer.clear();
+  State().scripted = false;
+}
+
+std::size_t ScriptedKeysLeft() { return State().scripted ? State().buffer.size() : 0; }
+
+}  // namespace platform

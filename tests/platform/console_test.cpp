@@ -1,0 +1,109 @@
+#include "platform/console.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/video.h"
+
+namespace platform {
+namespace {
+
+// A console whose terminal is a pair of pipes: what it draws is read back here.
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetVideoForTest();
+    ASSERT_EQ(::pipe(keys_), 0);
+    ASSERT_EQ(::pipe(screen_), 0);
+    ::fcntl(screen_[0], F_SETFL, O_NONBLOCK);
+    ConsoleStartOnFds(keys_[0], screen_[1]);
+  }
+  void TearDown() override {
+    ResetConsoleForTest();
+    for (int fd : {keys_[0], keys_[1], screen_[0], screen_[1]}) ::close(fd);
+  }
+  std::string Drawn() {
+    ConsolePresent();
+    std::string out;
+    char buffer[8192];
+    ssize_t n;
+    while ((n = ::read(screen_[0], buffer, sizeof buffer)) > 0) out.append(buffer, n);
+    return out;
+  }
+  void Type(std::string_view bytes) { ASSERT_EQ(::write(keys_[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void ClearWholeScreen() {
+    Window(1, 1, 80, 25);
+    ClrScr();
+  }
+
+  int keys_[2] = {-1, -1};
+  int screen_[2] = {-1, -1};
+};
+
+TEST_F(ConsoleTest, BeforeTheFirstFullClearTheScreenPrintsAsPlainLines) {
+  WriteText("\a\a\xfe Local Logon\r\n\xfe Name: Jo");
+  WriteText("\b \b");
+  EXPECT_EQ(Drawn(), "\a\a■ Local Logon\r\n■ Name: Jo\b \b");
+  Window(1, 1, 80, 23);
+  ClrScr();
+  WriteText("x");
+  EXPECT_EQ(Drawn(), "x") << "clearing part of the screen keeps the line mode";
+}
+
+TEST_F(ConsoleTest, AfterTheFullClearOnlyChangesAreDrawn) {
+  WriteText("start-up line\r\n");
+  Drawn();
+  ClearWholeScreen();
+  WriteText("Hi");
+  const std::string first = Drawn();
+  EXPECT_EQ(first.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << "the console takes the whole screen";
+  EXPECT_NE(first.find("Hi "), std::string::npos);
+  EXPECT_EQ(first.find("start-up"), std::string::npos);
+  EXPECT_EQ(Drawn(), "");
+  WriteChar('!');
+  EXPECT_EQ(Drawn(), "\x1b[?25l!\x1b[?25h");
+  Bell();
+  EXPECT_EQ(Drawn(), "\a");
+}
+
+TEST_F(ConsoleTest, RestoreLeavesTheLastScreenAndTheCursorOnRow24) {
+  ClearWholeScreen();
+  WriteText("bye");
+  Drawn();
+  BiosSetCursorShape(0x2000);
+  ConsoleRestore();
+  EXPECT_EQ(Drawn(), "\x1b[?25l\x1b[0m\x1b[?25h\x1b[24;1H");
+}
+
+TEST_F(ConsoleTest, ResumeRepaintsTheWholeScreen) {
+  ClearWholeScreen();
+  WriteText("door");
+  Drawn();
+  ConsoleSuspend();
+  EXPECT_EQ(Drawn(), "\x1b[0m\x1b[1;5H\x1b[J\x1b[?25h") << "the screen is cleared below the cursor";
+  ConsoleResume();
+  const std::string repaint = Drawn();
+  EXPECT_EQ(repaint.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_NE(repaint.find("door"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, KeysTypedAtTheTerminalAreDecoded) {
+  Type("a\x1b[20~\xc3\xa9");
+  std::string keys;
+  ConsoleReadKeys(keys);
+  EXPECT_EQ(keys, std::string("a\0\x43\x82", 4));
+}
+
+TEST_F(ConsoleTest, ClosedTerminalStopsTheReadingWithoutKeys) {
+  ::close(keys_[1]);
+  keys_[1] = -1;
+  std::string keys;
+  ConsoleReadKeys(keys);
+  ConsoleReadKeys(keys);
+  EXPECT_EQ(keys, "");
+}
+
+}  // namespace
+}  // namespace platform
