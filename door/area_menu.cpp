@@ -1,0 +1,107 @@
+#include "door/area_menu.h"
+
+#include <array>
+#include <string>
+
+#include "door/area_list.h"
+#include "door/request_session.h"
+#include "door/screen_pieces.h"
+#include "door/session_flow.h"
+#include "doorlib/input.h"
+#include "doorlib/output.h"
+
+namespace {
+
+constexpr int16_t kFrameColumn = 20;
+constexpr int16_t kFrameTopRow = 4;
+constexpr int16_t kNumberColumn = 26;
+constexpr int16_t kRightSideColumn = 60;
+constexpr int kFrameColour = 13;
+constexpr int kAreaColour = 14;
+
+const std::string kFrameTop = "\xC9" + std::string(39, '\xCD') + "\xBB";
+const std::string kFrameBottom = "\xC8" + std::string(39, '\xCD') + "\xBC";
+
+constexpr std::array<ColouredPiece, 5> kChoicePrompt{{
+    {"<", 11}, {"Q", 10}, {">", 11}, {"UIT", 13}, {", OR ENTER CHOICE: ", 11}}};
+
+void OpenAreaList(platform::TextFile& list) {
+  platform::CheckIo(list.Reset(kAreaListName), kAreaListName);
+}
+
+void DrawAreaRow(int16_t number, const std::string& menu_label) {
+  const auto row = static_cast<int16_t>(kFrameTopRow + number);
+  DoorSetColor(kFrameColour, 0);
+  WriteAt(kFrameColumn, row, "\xBA ");
+  DoorSetColor(kAreaColour, 0);
+  DoorGotoXY(kNumberColumn, row);
+  DoorWriteNum(number);
+  DoorWrite("...");
+  DoorWrite(menu_label);
+  DoorSetColor(kFrameColour, 0);
+  WriteAt(kRightSideColumn, row, "\xBA");
+}
+
+void DrawChoicePrompt() {
+  DoorGotoXY(25, 22);
+  WritePieces(kChoicePrompt);
+  DoorSetColor(kAreaColour, 0);
+}
+
+// The digit's area number when it names a listed area, else 0.
+int AreaNumberOfKey(uint8_t key) {
+  if (key < '1' || key > '9') return 0;
+  const int number = key - '0';
+  return number <= RequestSession.AreaCount ? number : 0;
+}
+
+void TakeArea(platform::TextFile& list, int number) {
+  AreaLine area;
+  for (int n = 1; n <= number; ++n) {
+    if (!ReadAreaLine(list, area)) break;  // the list shrank since the menu was drawn
+  }
+  RequestSession.AreaLabel = area.log_label;
+  platform::CheckIo(RequestSession.ListingFile.Reset(area.listing_name), area.listing_name);
+}
+
+}  // namespace
+
+void DrawAreaMenu() {
+  DoorClrScr();
+  DoorSetColor(kAreaColour, 0);
+  platform::TextFile list;
+  OpenAreaList(list);
+  DoorSetColor(11, 0);
+  WriteAt(23, 2, "You may order Files from These Areas");
+  RequestSession.AreaCount = 0;
+  DoorSetColor(kFrameColour, 0);
+  WriteAt(kFrameColumn, kFrameTopRow, kFrameTop);
+  // Lines past the ninth are not shown: no key could choose them, and the
+  // frame would run into the prompt row. An empty list draws an empty frame.
+  AreaLine area;
+  while (RequestSession.AreaCount < kMaxAreas) {
+    DoorSetColor(kAreaColour, 0);
+    if (!ReadAreaLine(list, area)) break;
+    ++RequestSession.AreaCount;
+    DrawAreaRow(RequestSession.AreaCount, area.menu_label);
+  }
+  platform::CheckIo(list.Close(), kAreaListName);
+  DoorSetColor(kFrameColour, 0);
+  WriteAt(kFrameColumn, static_cast<int16_t>(kFrameTopRow + 1 + RequestSession.AreaCount),
+          kFrameBottom);
+  DoorSetColor(kAreaColour, 0);
+}
+
+void ChooseArea() {
+  platform::TextFile list;
+  OpenAreaList(list);
+  int number = 0;
+  while (number == 0) {
+    DrawChoicePrompt();
+    RequestSession.ChoiceKey = DoorReadKey();
+    if (RequestSession.ChoiceKey == 'Q' || RequestSession.ChoiceKey == 'q') EndSession();
+    number = AreaNumberOfKey(RequestSession.ChoiceKey);
+  }
+  TakeArea(list, number);
+  platform::CheckIo(list.Close(), kAreaListName);
+}

@@ -1,0 +1,140 @@
+#include "door/listing_pager.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "door/request_session.h"
+#include "door/screen_pieces.h"
+#include "doorlib/input.h"
+#include "doorlib/output.h"
+#include "doorlib/session.h"
+
+namespace {
+
+constexpr int16_t kFirstPageRow = 2;
+constexpr int16_t kPastLastPageRow = 20;  // rows 2-19: 18 lines a page
+constexpr int16_t kPromptRow = 22;
+constexpr std::size_t kRequestKeystrokes = 13;
+constexpr uint8_t kEnter = 13;
+
+// A listing line is shown by position: each band is drawn at the column where
+// its characters stand in the line, so the line reads as it is, coloured by column.
+struct Band {
+  std::size_t width;
+  int16_t column;
+  int colour;
+  bool colour_before_move;  // the order in which the moves and colours reach the caller
+};
+constexpr std::array<Band, 4> kBands{{
+    {13, 1, 14, false},
+    {10, 14, 10, false},
+    {10, 24, 12, true},
+    {platform::kMaxTextLine, 34, 11, true},
+}};
+
+constexpr std::array<ColouredPiece, 4> kPageQuitPieces{{
+    {"<", 10}, {"Q", 12}, {">", 10}, {"UIT NOW: ", 13}}};
+
+constexpr std::array<ColouredPiece, 14> kFlagPromptPieces{{
+    {"<", 11}, {"F", 10}, {">", 11}, {"lag file,", 13}, {" E", 13},
+    {"<", 11}, {"X", 10}, {">", 11}, {"IT ", 13}, {"or ", 15},
+    {"<", 11}, {"C", 10}, {">", 11}, {"ONTINUE ?:", 13}}};
+
+void CheckListingIo(int error) {
+  platform::CheckIo(error, RequestSession.ListingFile.Name());
+}
+
+// Past the end of the listing a band reads as empty; that is no failure.
+std::string ReadBand(std::size_t width) {
+  std::string band;
+  platform::TextFile& listing = RequestSession.ListingFile;
+  if (!listing.Eof()) CheckListingIo(listing.Read(band, width));
+  return band;
+}
+
+void SkipRestOfLine() {
+  platform::TextFile& listing = RequestSession.ListingFile;
+  if (!listing.Eof()) CheckListingIo(listing.SkipLn());
+}
+
+void ShowListingLine(int16_t row) {
+  for (std::size_t i = 0; i < kBands.size(); ++i) {
+    const Band& band = kBands[i];
+    const bool last_band = i + 1 == kBands.size();
+    if (band.colour_before_move) DoorSetColor(band.colour, 0);
+    const std::string text = ReadBand(band.width);
+    if (last_band) SkipRestOfLine();
+    DoorGotoXY(band.column, row);
+    if (!band.colour_before_move) DoorSetColor(band.colour, 0);
+    if (last_band) {
+      DoorWriteLn(text);
+    } else {
+      DoorWrite(text);
+    }
+  }
+}
+
+void DrawFlagPrompt() {
+  DoorGotoXY(17, kPromptRow);
+  DoorWrite(std::string(53, ' '));
+  DoorGotoXY(17, kPromptRow);
+  WritePieces(kFlagPromptPieces);
+}
+
+// Up to 13 keystrokes or up to the Enter key, stored and echoed as typed:
+// there is no editing, a backspace is a byte of the name like any other.
+void ReadRequestText() {
+  RequestSession.RequestText.clear();
+  for (std::size_t count = 0; count < kRequestKeystrokes; ++count) {
+    const uint8_t key = DoorReadKey();
+    RequestSession.RequestText.push_back(static_cast<char>(key));
+    DoorWrite(std::string(1, static_cast<char>(key)));
+    if (key == kEnter) break;
+  }
+}
+
+void EnterRequest() {
+  DoorGotoXY(16, kPromptRow);
+  DoorWrite(std::string(51, ' '));
+  DoorGotoXY(20, kPromptRow);
+  DoorSetColor(11, 0);
+  DoorWrite("Enter The Name of the File: ");
+  DoorSetColor(14, 0);
+  ReadRequestText();
+  RequestSession.RequestLog.AppendRequest(DoorSession.UserName, RequestSession.AreaLabel,
+                                          RequestSession.RequestText,
+                                          !RequestSession.HeaderWritten);
+  RequestSession.HeaderWritten = true;
+}
+
+}  // namespace
+
+void ShowListingPage() {
+  DoorSetColor(11, 0);
+  DoorClrScr();
+  int16_t row = kFirstPageRow;
+  do {
+    ShowListingLine(row);
+    ++row;
+  } while (row < kPastLastPageRow && !RequestSession.ListingFile.Eof());
+  DoorGotoXY(25, kPromptRow);
+  DoorWrite("ENTER CHOICE, OR ");
+  WritePieces(kPageQuitPieces);
+}
+
+void FlagPrompt() {
+  for (;;) {
+    DrawFlagPrompt();
+    RequestSession.PromptKey = DoorReadKey();
+    switch (RequestSession.PromptKey) {
+      case 'X': case 'x': case 'C': case 'c':
+        return;
+      case 'F': case 'f':
+        EnterRequest();
+        break;
+      default:
+        break;  // any other key, Q included, only redraws the prompt
+    }
+  }
+}

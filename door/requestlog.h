@@ -1,0 +1,40 @@
+// The request log flagged.dat: opened for appending at start-up (never
+// created), written a header and a request at a time, flushed to the disk
+// after each write. Another program may change the file while the door runs:
+// flaglist archives and restarts it, another node appends to it. Each append
+// therefore takes the advisory lock, and a change since this door's own last
+// write makes the next request start a fresh block with its own header.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/dosfile.h"
+
+inline constexpr std::string_view kRequestLogName = "flagged.dat";
+
+class RequestLogFile {
+ public:
+  // Opens the log for appending; a missing log ends the program with exit code 2.
+  void Open();
+  void Close();
+  bool IsOpen() const { return file_.IsOpen(); }
+
+  // Appends one request as typed. The header (empty line, header line, empty
+  // line) goes before it when header_due is true or when the log changed since
+  // this door last wrote it. Returns true when a header was written.
+  bool AppendRequest(std::string_view user_name, std::string_view area_label,
+                     std::string_view request, bool header_due);
+
+ private:
+  void WriteAndFlush(std::string_view bytes);
+  bool ChangedSinceLastWrite() const;
+  void ReopenIfReplaced();
+
+  platform::TextFile file_;
+  platform::TextFile::Stamp stamp_after_last_write_{};
+  bool written_ = false;
+  uint64_t opened_inode_ = 0;
+};
+
+// The header line's text, without its line end.
+std::string RequestHeaderLine(std::string_view user_name, std::string_view area_label);

@@ -1,0 +1,15 @@
+#include "door/screen_pieces.h"
+
+#include "doorlib/output.h"
+
+void WritePieces(std::span<const ColouredPiece> pieces) {
+  for (const ColouredPiece& piece : pieces) {
+    DoorSetColor(piece.foreground, 0);
+    DoorWrite(piece.text);
+  }
+}
+
+void WriteAt(int16_t column, int16_t row, std::string_view text) {
+  DoorGotoXY(column, row);
+  DoorWrite(text);
+}

@@ -1,0 +1,19 @@
+// The farewell picture: a framed ANSI drawing kept in the art file mybye.tmp,
+// written at start-up and played back when the caller leaves.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view kFarewellArtName = "mybye.tmp";
+inline constexpr std::size_t kFarewellRecordBytes = 10;
+inline constexpr std::size_t kFarewellArtBytes = 1510;  // 151 records
+
+// The art file's bytes: 19 pieces, each but the last followed by CR LF.
+std::string FarewellArtBytes();
+// One piece (1-19) without its CR LF.
+std::string FarewellArtPiece(int number);
+inline constexpr int kFarewellArtPieces = 19;
+
+// Creates mybye.tmp in the current directory (an existing file is emptied).
+void WriteFarewellArt();
