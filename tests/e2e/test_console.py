@@ -1,0 +1,79 @@
+"""The sysop's console end to end: start-up text as plain lines, the screen
+drawn on the terminal exactly as video memory holds it, and the terminal
+given back intact at the end."""
+
+import os
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from doorharness import Door, binary_exists, dump_attr, dump_rows  # noqa: E402
+
+CONFIG = b"GAP\r\n\\\r\nConsole Test BBS\r\nline four\r\n0\r\n"
+
+
+def write_config(directory):
+    path = os.path.join(directory, "door.cfg")
+    with open(path, "wb") as f:
+        f.write(CONFIG)
+    return path
+
+
+def wait_for_same_screen(door, timeout=15):
+    """The rendered terminal and a fresh dump, once they agree (the door may
+    still be drawing when the first dump is taken)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        dump = door.dump()
+        time.sleep(0.2)  # the console presents within a clock tick
+        if door.screen_lines() == dump_rows(dump) or time.monotonic() > deadline:
+            return dump
+
+
+@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
+class ConsoleTest(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory()
+        self.dir = self._tmp.name
+        self.addCleanup(self._tmp.cleanup)
+
+    def test_local_logon_then_screen_matches_dump_then_terminal_restored(self):
+        with Door([write_config(self.dir), "LOCAL"], cwd=self.dir) as door:
+            door.wait_for_text("Please enter your name:")
+            before_clear = door.raw_output()
+            self.assertIn("■ Local Logon".encode(), before_clear)
+            self.assertNotIn(b"\x1b[", before_clear, "start-up text is plain lines")
+
+            door.send(b"Ann Smith\r")
+            door.wait_for_text("(LOCAL)")
+            dump = wait_for_same_screen(door)
+            self.assertEqual(door.screen_lines(), dump_rows(dump))
+            self.assertEqual(dump_attr(dump, 2, 24), 0x70)
+            status_cell = door.screen_attr(2, 24)
+            self.assertEqual((status_cell.fg, status_cell.bg), ("black", "white"))
+
+            door.send_key("F9")
+            self.assertEqual(door.wait_exit(), 0)
+            column, row, visible = door.cursor()
+            self.assertEqual((column, row, visible), (1, 24, True))
+            lflag = termios.tcgetattr(door._master)[3]
+            self.assertTrue(lflag & termios.ECHO and lflag & termios.ICANON,
+                            "the terminal is back in line mode")
+            final = door.last_dump()
+            self.assertEqual(dump_rows(final)[23:], [" " * 80, " " * 80])
+
+    def test_start_up_error_reads_as_plain_lines(self):
+        for env in ({}, {"DOOR_CONSOLE": "none"}):
+            with self.subTest(env=env), Door([], cwd=self.dir, env=env) as door:
+                self.assertEqual(door.wait_exit(), 0)
+                out = door.raw_output()
+                self.assertIn("■ ERROR: Config file name not specified on command line!".encode(),
+                              out)
+                self.assertNotIn(b"\x1b[", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
