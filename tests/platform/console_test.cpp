@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/video.h"
 
 namespace platform {
@@ -102,6 +104,37 @@ TEST_F(ConsoleTest, ClosedTerminalStopsTheReadingWithoutKeys) {
   std::string keys;
   ConsoleReadKeys(keys);
   ConsoleReadKeys(keys);
+  EXPECT_EQ(keys, "");
+}
+
+TEST(HeadlessConsoleTest, StartUpLinesGoToStandardErrorAndNoKeysAreRead) {
+  ResetVideoForTest();
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  ::fcntl(err[0], F_SETFL, O_NONBLOCK);
+  const int saved_stderr = ::dup(STDERR_FILENO);
+  ::dup2(err[1], STDERR_FILENO);
+  ::setenv("DOOR_CONSOLE", "none", 1);
+  ConsoleStart();
+  WriteTextLn("\xfe ERROR");
+  ConsolePresent();
+  Window(1, 1, 80, 25);
+  ClrScr();
+  WriteText("drawn nowhere");
+  ConsolePresent();
+  std::string keys;
+  ConsoleReadKeys(keys);
+  const bool headless = ConsoleHeadless();
+  ResetConsoleForTest();
+  ::unsetenv("DOOR_CONSOLE");
+  ::dup2(saved_stderr, STDERR_FILENO);
+  ::close(saved_stderr);
+  char buffer[256];
+  const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+  ::close(err[0]);
+  ::close(err[1]);
+  EXPECT_TRUE(headless);
+  EXPECT_EQ(std::string(buffer, n > 0 ? n : 0), "■ ERROR\r\n");
   EXPECT_EQ(keys, "");
 }
 

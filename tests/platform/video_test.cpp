@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "platform/clock.h"
 #include "screentext.h"
 
 namespace platform {
@@ -132,6 +135,12 @@ TEST_F(VideoTest, TextSegmentFollowsTheModeAndTheOtherOneIsNotTheScreen) {
     EXPECT_EQ(*RealModePointer(kBiosDataSegment, 0x49), mode);
     EXPECT_EQ(*RealModePointer(kBiosDataSegment, 0x65), 0x29);
   }
+}
+
+TEST_F(VideoTest, TickWordIsFreshWheneverTheBiosDataAreaIsAsked) {
+  uint16_t word = 0;
+  std::memcpy(&word, RealModePointer(kBiosDataSegment, 0x6C), sizeof word);
+  EXPECT_EQ(word, BiosTickCount());
 }
 
 TEST_F(VideoTest, CursorShapeStartsAsTheBiosLeavesIt) {
