@@ -1,6 +1,7 @@
 #include "doorlib/input.h"
 
 #include <string_view>
+#include <utility>
 
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
@@ -54,6 +55,19 @@ struct QuietWatch {
 
 bool Remote() { return DoorSession.BaudRate != 0; }
 
+struct ReadKeyState {
+  std::function<void()> idle_step;  // empty: platform::ReleaseTimeSlice
+};
+ReadKeyState read_key;
+
+void IdleStep() {
+  if (read_key.idle_step) {
+    read_key.idle_step();
+  } else {
+    platform::ReleaseTimeSlice();
+  }
+}
+
 }  // namespace
 
 int32_t SecondsOfDayNow() {
@@ -73,7 +87,7 @@ uint8_t DoorReadKey() {
     // The local keyboard is asked first: it has priority over the caller.
     while (!platform::KeyPressed() && !(Remote() && PortHasInput())) {
       watch.Check();
-      platform::ReleaseTimeSlice();
+      IdleStep();
     }
     if (!platform::KeyPressed()) return PortRead();
     const uint8_t key = DoorSysopKey();
@@ -81,6 +95,8 @@ uint8_t DoorReadKey() {
     // A sysop function key was acted on: a fresh pass, limits counted anew.
   }
 }
+
+void SetReadKeyIdleStepForTest(std::function<void()> step) { read_key.idle_step = std::move(step); }
 
 int16_t DoorMinutesOn() {
   const int32_t start =

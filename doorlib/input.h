@@ -1,6 +1,7 @@
 // Keyboard input with the inactivity and time limits.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 uint8_t DoorReadKey();
 int16_t DoorMinutesOn();
@@ -9,3 +10,8 @@ int16_t DoorMinutesLeft();
 // Seconds of the day from the DOS clock, and elapsed seconds with one midnight wrap.
 int32_t SecondsOfDayNow();
 int32_t ElapsedSeconds(int32_t from, int32_t to);
+
+// Tests: what one iteration of DoorReadKey's wait does to give the processor
+// away (platform::ReleaseTimeSlice unless replaced), so a test can make a key
+// arrive at a chosen moment of the virtual clock; an empty function restores it.
+void SetReadKeyIdleStepForTest(std::function<void()> step);
