@@ -68,6 +68,17 @@ void IdleStep() {
   }
 }
 
+// Waits until a local key or, in a remote session, a caller's byte is
+// waiting; true for a local key, which has priority over the caller.
+bool WaitForLocalKey(QuietWatch& watch) {
+  for (;;) {
+    if (platform::KeyPressed()) return true;
+    if (Remote() && PortHasInput()) return platform::KeyPressed();
+    watch.Check();
+    IdleStep();
+  }
+}
+
 }  // namespace
 
 int32_t SecondsOfDayNow() {
@@ -84,12 +95,7 @@ uint8_t DoorReadKey() {
     QuietWatch watch;
     DoorStatusLine(false);
     if (Remote() && !CarrierPresent()) platform::ProgramExit(0);
-    // The local keyboard is asked first: it has priority over the caller.
-    while (!platform::KeyPressed() && !(Remote() && PortHasInput())) {
-      watch.Check();
-      IdleStep();
-    }
-    if (!platform::KeyPressed()) return PortRead();
+    if (!WaitForLocalKey(watch)) return PortRead();
     const uint8_t key = DoorSysopKey();
     if (key != 0) return key;
     // A sysop function key was acted on: a fresh pass, limits counted anew.
