@@ -1,26 +1,91 @@
-// Drop-file readers: placeholders that report the file as missing until the
-// real readers land, so the library links.
+// The five line-oriented drop files, each a table of the lines it reads.
 #include "doorlib/dropfiles.h"
 
+#include "doorlib/dropfile_walker.h"
 #include "doorlib/session.h"
 
 namespace {
 
-[[noreturn]] void NotFound(std::string_view file_name) {
-  DoorStartupFailure("\xFE ERROR: " + UpperStr(DoorSession.DropPath) + std::string(file_name) + " not found!");
+using S = DoorSessionRecord;
+
+constexpr std::string_view kReadingFirst = "\xFE ERROR reading from file: ";
+
+// DOOR.SYS: the rate on line 2 means something only when line 1 named a port.
+bool PortChosen() { return DoorSession.ComPort != 0; }
+
+constexpr DropFileNames kDoorSysNames{"door.sys", "DOOR.SYS", "\xFE ERROR: Could not read from file: ", "DOOR.SYS"};
+constexpr LineField kDoorSys[] = {
+    NumberLine(1, &S::ComPort, PortLine),
+    NumberLine(2, &S::BaudRate).OnlyWhen(PortChosen),
+    TextLine(10, &S::UserName),
+    TextLine(11, &S::UserCity),
+    TextLine(12, &S::UserPhone),
+    NumberLine(15, &S::SecurityLevel),
+    NumberLine(19, &S::MinutesLeft),
+    FlagLine(20, &S::AnsiEnabled, "GR"),
+};
+
+constexpr DropFileNames kDorinfoNames{"dorinfo1.def", "DORINFO1.DEF", kReadingFirst, "DORINFO1.DEF"};
+constexpr LineField kDorinfoDef[] = {
+    NumberLine(4, &S::ComPort, PortLine),
+    NumberLine(5, &S::BaudRate),
+    TextLine(7, &S::UserName),        // first name
+    JoinedTextLine(8, &S::UserName),  // last name, after one blank even when empty
+    TextLine(9, &S::UserCity),
+    FlagLine(10, &S::AnsiEnabled, "1"),
+    NumberLine(11, &S::SecurityLevel),
+    NumberLine(12, &S::MinutesLeft),
+};
+
+// CALLINFO.BBS line 2 is a rate code, and the whole line must be the number:
+// anything else on it, a trailing blank too, reads as code 0.
+std::optional<int64_t> CallinfoRate(std::string_view line) {
+  switch (WholeNumber(line).value_or(0)) {
+    case 0: return 2400;
+    case 1: return 300;
+    case 2: return 1200;
+    case 3: return 9600;
+    case 4: return 19200;
+    default: return 0;  // code 5 is local; an unknown code leaves the load value 0, local too
+  }
 }
+
+constexpr DropFileNames kCallinfoNames{"callinfo.bbs", "CALLINFO.BBS", kReadingFirst, "CALLINFO.BBS!"};
+constexpr LineField kCallinfoBbs[] = {
+    TextLine(1, &S::UserName),
+    NumberLine(2, &S::BaudRate, CallinfoRate),
+    TextLine(3, &S::UserCity),
+    NumberLine(4, &S::SecurityLevel),
+    NumberLine(5, &S::MinutesLeft),
+    FlagLine(6, &S::AnsiEnabled, "COLOR"),
+    TextLine(17, &S::UserPhone),
+    NumberLine(29, &S::ComPort, PortLine),
+};
+
+constexpr DropFileNames kSfdoorsNames{"sfdoors.dat", "SFDOORS.DAT", kReadingFirst, "SFDOORS.DAT!"};
+constexpr LineField kSfdoorsDat[] = {
+    TextLine(2, &S::UserName),
+    NumberLine(5, &S::BaudRate),
+    NumberLine(6, &S::ComPort),
+    NumberLine(7, &S::MinutesLeft),
+    FlagLine(10, &S::AnsiEnabled, "TRUE"),
+    NumberLine(11, &S::SecurityLevel),
+};
+
+constexpr DropFileNames kTritelNames{"tritel.sys", "TRITEL.SYS", kReadingFirst, "TRITEL.SYS!"};
+constexpr LineField kTritelSys[] = {
+    TextLine(2, &S::UserName),
+    NumberLine(4, &S::SecurityLevel),
+    FlagLine(6, &S::AnsiEnabled, "Y"),
+    NumberLine(7, &S::MinutesLeft),
+    NumberLine(12, &S::ComPort),
+    NumberLine(13, &S::BaudRate),
+};
 
 }  // namespace
 
-void ReadDoorSys() { NotFound("DOOR.SYS"); }
-void ReadDorinfoDef() { NotFound("DORINFO1.DEF"); }
-void ReadCallinfoBbs() { NotFound("CALLINFO.BBS"); }
-void ReadSfdoorsDat() { NotFound("SFDOORS.DAT"); }
-void ReadPcboardSys() { NotFound("PCBOARD.SYS"); }
-void ReadTritelSys() { NotFound("TRITEL.SYS"); }
-void ReadDoor32Sys() { NotFound("DOOR32.SYS"); }
-
-void TrimBlanks(std::string& text) {
-  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-}
+void ReadDoorSys() { ReadLineDropFile(kDoorSysNames, kDoorSys); }
+void ReadDorinfoDef() { ReadLineDropFile(kDorinfoNames, kDorinfoDef); }
+void ReadCallinfoBbs() { ReadLineDropFile(kCallinfoNames, kCallinfoBbs); }
+void ReadSfdoorsDat() { ReadLineDropFile(kSfdoorsNames, kSfdoorsDat); }
+void ReadTritelSys() { ReadLineDropFile(kTritelNames, kTritelSys); }

@@ -1,0 +1,64 @@
+#include "doorlib/dropfile_fields.h"
+
+#include <string>
+
+#include "doorlib/dropfiles.h"
+
+namespace {
+
+// Blanks between numbers are spaces and tabs, as the BBS packages' own
+// number readers treat them.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view SkipBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// An optional sign and at least one digit, nothing else. Digits beyond the
+// 64-bit range wrap; only the low 16 or 32 bits are kept by the fields anyway.
+std::optional<int64_t> SignedDecimal(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  uint64_t magnitude = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (negative) magnitude = ~magnitude + 1;
+  return static_cast<int64_t>(magnitude);
+}
+
+}  // namespace
+
+std::optional<int64_t> LeadingNumber(std::string_view line) {
+  const std::string_view rest = SkipBlanks(line);
+  std::size_t length = 0;
+  while (length < rest.size() && !IsBlank(rest[length])) ++length;
+  if (length == 0) return 0;
+  return SignedDecimal(rest.substr(0, length));
+}
+
+std::optional<int64_t> WholeNumber(std::string_view text) { return SignedDecimal(SkipBlanks(text)); }
+
+int16_t PortDigit(std::string_view line) {
+  constexpr std::size_t kDigitIndex = 3;
+  if (line.size() <= kDigitIndex) return 0;
+  const char digit = line[kDigitIndex];
+  return digit >= '0' && digit <= '9' ? static_cast<int16_t>(digit - '0') : 0;
+}
+
+void TrimBlanks(std::string& text) {
+  // Spaces only: a tab or a NUL in a fixed-width field is part of its text.
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    text.clear();
+    return;
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  text.erase(0, first);
+}

@@ -1,0 +1,110 @@
+#include "doorlib/dropfile_walker.h"
+
+#include "doorlib/session.h"
+#include "platform/doserror.h"
+#include "platform/dosfile.h"
+
+namespace {
+
+constexpr std::string_view kNotFoundFirst = "\xFE ERROR: ";
+constexpr std::string_view kOpeningFirst = "\xFE ERROR opening file:  ";
+
+[[noreturn]] void Fail(std::string_view first, std::string_view last) {
+  DoorStartupFailure(std::string(first) + UpperStr(DoorSession.DropPath) + std::string(last));
+}
+
+// The file's lines in order. After the end of the file, or once a read has
+// failed, every line reads as empty.
+class LineSource {
+ public:
+  explicit LineSource(platform::TextFile& file) : file_(file) {}
+
+  std::string Line(int number) {
+    PassOverUntil(number);
+    std::string text;
+    if (Usable()) Note(file_.ReadLn(text));
+    if (failed_) text.clear();
+    ++next_line_;
+    return text;
+  }
+  // Moves on so that the next line read is the given one.
+  void PassOverUntil(int number) {
+    for (; next_line_ < number; ++next_line_) {
+      if (Usable()) Note(file_.SkipLn());
+    }
+  }
+  void MarkFailed() { failed_ = true; }
+  bool Failed() const { return failed_; }
+
+ private:
+  bool Usable() { return !failed_ && !file_.Eof(); }
+  void Note(int error) {
+    if (error != platform::kDosOk) failed_ = true;
+  }
+
+  platform::TextFile& file_;
+  int next_line_ = 1;
+  bool failed_ = false;
+};
+
+// The field's value for a line that is absent: empty text, 0, off.
+void StoreEmpty(const SessionField& field) {
+  std::visit([](auto member) { DoorSession.*member = {}; }, field);
+}
+
+// Converts one line into its field; false when the line is no number.
+bool StoreLine(const LineField& entry, const std::string& line) {
+  switch (entry.kind) {
+    case LineKind::kText:
+      DoorSession.*std::get<std::string DoorSessionRecord::*>(entry.field) = line;
+      return true;
+    case LineKind::kJoinedText: {
+      std::string& text = DoorSession.*std::get<std::string DoorSessionRecord::*>(entry.field);
+      text = (text + ' ' + line).substr(0, kMaxText);
+      return true;
+    }
+    case LineKind::kTextFlag:
+      DoorSession.*std::get<bool DoorSessionRecord::*>(entry.field) = line == entry.literal;
+      return true;
+    case LineKind::kNumber:
+    case LineKind::kNumberFlag:
+      break;
+  }
+  const std::optional<int64_t> number = entry.number(line);
+  if (entry.kind == LineKind::kNumberFlag) {
+    DoorSession.*std::get<bool DoorSessionRecord::*>(entry.field) = number.value_or(0) >= 1;
+  } else if (const auto* narrow = std::get_if<int16_t DoorSessionRecord::*>(&entry.field)) {
+    DoorSession.**narrow = static_cast<int16_t>(number.value_or(0));  // the low 16 bits
+  } else {
+    DoorSession.*std::get<int32_t DoorSessionRecord::*>(entry.field) = static_cast<int32_t>(number.value_or(0));
+  }
+  return number.has_value();
+}
+
+}  // namespace
+
+std::string DropFilePath(std::string_view file_name) { return DoorSession.DropPath + std::string(file_name); }
+
+void DropFileNotFound(const DropFileNames& names) { Fail(kNotFoundFirst, std::string(names.shown) + " not found!"); }
+void DropFileOpenFailed(const DropFileNames& names) { Fail(kOpeningFirst, std::string(names.shown) + "!"); }
+void DropFileReadFailed(const DropFileNames& names) { Fail(names.reading_first, names.reading_last); }
+
+std::optional<int64_t> PortLine(std::string_view line) { return PortDigit(line); }
+
+void ReadLineDropFile(const DropFileNames& names, std::span<const LineField> fields, FieldCheck check) {
+  const std::string path = DropFilePath(names.file_name);
+  if (!FileExists(path)) DropFileNotFound(names);
+  platform::TextFile file;
+  if (file.Reset(path) != platform::kDosOk) DropFileOpenFailed(names);
+
+  LineSource lines(file);
+  for (const LineField& entry : fields) {
+    if (entry.read_only_when != nullptr && !entry.read_only_when()) {
+      StoreEmpty(entry.field);
+      continue;
+    }
+    if (!StoreLine(entry, lines.Line(entry.line))) lines.MarkFailed();
+  }
+  const bool closed = file.Close() == platform::kDosOk;
+  if (lines.Failed() || !closed || (check != nullptr && !check())) DropFileReadFailed(names);
+}
