@@ -1,0 +1,43 @@
+// The door application's test fixture: the door library's virtual PC working
+// in its scratch directory, with a fresh request session, the caller
+// "Ann Smith" and the application's window as DoorStart leaves it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "door/request_session.h"
+#include "doorlib/doorlib_test.h"
+#include "platform/keyboard.h"
+
+class DoorAppTest : public DoorlibTest {
+ protected:
+  void SetUp() override {
+    DoorlibTest::SetUp();
+    previous_directory_ = std::filesystem::current_path();
+    std::filesystem::current_path(ScratchDir());
+    ResetRequestSession();
+    UseApplicationWindow();
+    platform::SetTextAttr(7);
+    DoorSession.UserName = "Ann Smith";
+  }
+  void TearDown() override {
+    ResetRequestSession();
+    std::filesystem::current_path(previous_directory_);
+    DoorlibTest::TearDown();
+  }
+
+  // Files in the working directory, by relative path (directories made as needed).
+  static void WriteFile(const std::string& name, const std::string& bytes) {
+    const std::filesystem::path path(name);
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  static std::string ReadFile(const std::string& name) { return ReadHostFile(name); }
+  static bool Exists(const std::string& name) { return std::filesystem::exists(name); }
+
+ private:
+  std::filesystem::path previous_directory_;
+};

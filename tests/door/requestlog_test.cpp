@@ -1,0 +1,80 @@
+#include "door/requestlog.h"
+
+#include <unistd.h>
+
+#include "door_test.h"
+
+namespace {
+
+const std::string kPreamble =
+    "\r\n          Files That Have Been Flagged For Downloading From other BBS's:\r\n\r\n" +
+    std::string(77, '-') + "\r\n\r\n";
+
+std::string Header(const std::string& label) {
+  return "\r\nAnn Smith  wants the following file from: " + label + ":\r\n\r\n";
+}
+
+class RequestLogTest : public DoorAppTest {
+ protected:
+  void SetUp() override {
+    DoorAppTest::SetUp();
+    WriteFile("flagged.dat", kPreamble);
+    log_.Open();
+  }
+  void TearDown() override {
+    log_.Close();
+    DoorAppTest::TearDown();
+  }
+  // A request with the header due only for the caller's first one.
+  void Append(const std::string& request, const std::string& label = "PRAIRIE,") {
+    log_.AppendRequest("Ann Smith", label, request, first_);
+    first_ = false;
+  }
+  RequestLogFile log_;
+  bool first_ = true;
+};
+
+TEST_F(RequestLogTest, SingleDoorAppendsTheBlockAfterThePreamble) {
+  Append("ONE.ZIP\r");
+  Append("TWO.ZIP\r", "NIGHT OWL,");
+  EXPECT_EQ(ReadFile("flagged.dat"), kPreamble + Header("PRAIRIE,") + "ONE.ZIP\rTWO.ZIP\r");
+}
+
+TEST_F(RequestLogTest, LogResetByFlaglistGetsTheHeaderAgain) {
+  Append("ONE.ZIP\r");
+  WriteFile("flagged.dat", kPreamble);  // truncated and rewritten in place
+  Append("TWO.ZIP\r", "NIGHT OWL,");
+  Append("THREE.ZIP\r", "NIGHT OWL,");
+  EXPECT_EQ(ReadFile("flagged.dat"), kPreamble + Header("NIGHT OWL,") + "TWO.ZIP\rTHREE.ZIP\r");
+}
+
+TEST_F(RequestLogTest, BlockOfAnotherNodeInBetweenGetsTheHeaderAgain) {
+  Append("ONE.ZIP\r");
+  const std::string other_node = Header("HARBOUR,").replace(2, 9, "Bob Jones") + "KNOTS.ZIP\r";
+  WriteFile("flagged.dat", ReadFile("flagged.dat") + other_node);
+  Append("TWO.ZIP\r");
+  EXPECT_EQ(ReadFile("flagged.dat"),
+            kPreamble + Header("PRAIRIE,") + "ONE.ZIP\r" + other_node + Header("PRAIRIE,") + "TWO.ZIP\r");
+}
+
+TEST_F(RequestLogTest, RegressionLogReplacedByANewFileDoesNotSwallowRequests) {
+  Append("ONE.ZIP\r");
+  ASSERT_EQ(::unlink("flagged.dat"), 0);
+  WriteFile("flagged.dat", kPreamble);
+  Append("TWO.ZIP\r");
+  EXPECT_EQ(ReadFile("flagged.dat"), kPreamble + Header("PRAIRIE,") + "TWO.ZIP\r");
+}
+
+TEST_F(RequestLogTest, LogGoneAltogetherEndsWithFileNotFound) {
+  Append("ONE.ZIP\r");
+  ASSERT_EQ(::unlink("flagged.dat"), 0);
+  EXPECT_EQ(ExitCodeOf([this] { Append("TWO.ZIP\r"); }), 2);
+}
+
+TEST_F(DoorAppTest, MissingRequestLogIsNeverCreated) {
+  RequestLogFile log;
+  EXPECT_EQ(ExitCodeOf([&] { log.Open(); }), 2);
+  EXPECT_FALSE(Exists("flagged.dat"));
+}
+
+}  // namespace
