@@ -53,7 +53,7 @@ bool KeyPressed() {
 uint8_t ReadKey() {
   while (!KeyPressed()) {
     // A script that ran dry would wait forever: the test scripted too few keys.
-    if (State().scripted) throw std::logic_error("ReadKey: the scripted keyboard has run out of keys");
+    if (State().scripted) throw std::logic_error("ReadKey: the scripted keyboard has no more keys");
     ReleaseTimeSlice();
   }
   return TakeKey();
@@ -93,9 +93,11 @@ void ScriptExtendedKey(uint8_t scan_code) {
   ScriptKeys(std::string_view(key, 2));
 }
 
+// Leaves an empty script installed: a test that starts from a clear keyboard
+// must never fall through to the real terminal.
 void ClearScriptedKeys() {
   State().buffer.clear();
-  State().scripted = false;
+  State().scripted = true;
 }
 
 std::size_t ScriptedKeysLeft() { return State().scripted ? State().buffer.size() : 0; }

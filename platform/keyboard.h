@@ -25,7 +25,9 @@ uint8_t ReadKey();  // blocks (through ReleaseTimeSlice) until a key; extended: 
 std::string ReadLine(std::size_t max);
 
 // Scripted keyboard for tests: bytes as ReadKey returns them (0, scan for an
-// extended key). While a script is installed the real console is not read.
+// extended key). Once a test has called any of these, the real console is not
+// read again; ClearScriptedKeys leaves an empty script. ReadKey on a script
+// that has run out throws std::logic_error instead of waiting for ever.
 void ScriptKeys(std::string_view keys);
 void ScriptExtendedKey(uint8_t scan_code);
 void ClearScriptedKeys();

@@ -33,8 +33,8 @@ TEST_F(KeyboardTest, ScriptedKeysReadInOrderWithExtendedKeysAsZeroAndScanCode) {
 }
 
 TEST_F(KeyboardTest, ScriptThatRunsDryFailsInsteadOfHanging) {
-  ScriptKeys("");
-  EXPECT_THROW(ReadKey(), std::logic_error);
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_THROW(ReadKey(), std::logic_error) << "a cleared keyboard is still scripted";
 }
 
 TEST_F(KeyboardTest, ReadLineEditsAndEchoesThroughTheWindow) {
