@@ -1,0 +1,78 @@
+"""The door's other ends, on the real binary: a missing request log, area
+list or listing file stops it with exit code 2 and a line naming the file;
+a hang-up mid-listing keeps every request typed so far."""
+
+import os
+import signal
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from boardfixture import CALLER, Board, header  # noqa: E402
+from doorharness import Door, binary_exists  # noqa: E402
+
+
+def start_session(door, through_title=True):
+    door.wait_for_text("Please enter your name:")
+    door.send(CALLER.encode() + b"\r")
+    if through_title:
+        door.wait_for_text("Strike Any Key When ready!")
+        door.send(b" ")
+
+
+@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
+class SessionEndsTest(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self._tmp.cleanup)
+
+    def assert_ends_naming(self, door, name):
+        self.assertEqual(door.wait_exit(), 2)
+        self.assertIn(name.encode(), door.raw_output())
+
+    def test_missing_request_log_ends_before_the_title_and_is_not_created(self):
+        board = Board(self._tmp.name, log=None)
+        with Door([board.config, "LOCAL"], cwd=board.dir) as door:
+            start_session(door, through_title=False)
+            self.assert_ends_naming(door, "flagged.dat")
+            self.assertNotIn(b"Strike Any Key", door.raw_output())
+        self.assertFalse(board.exists("flagged.dat"))
+        self.assertTrue(board.exists("mybye.tmp"), "the art file stays after such an end")
+
+    def test_missing_area_list_or_listing_file_ends_with_file_not_found(self):
+        board = Board(self._tmp.name)
+        os.remove(board.path("view.lst"))
+        with Door([board.config, "LOCAL"], cwd=board.dir) as door:
+            start_session(door)
+            self.assert_ends_naming(door, "view.lst")
+
+        board = Board(self._tmp.name)
+        os.remove(board.path("nightowl.lst"))
+        with Door([board.config, "LOCAL"], cwd=board.dir) as door:
+            start_session(door)
+            door.wait_for_text("OR ENTER CHOICE:")
+            door.send(b"2")
+            self.assert_ends_naming(door, "nightowl.lst")
+
+    def test_hang_up_mid_listing_keeps_the_requests_typed_so_far(self):
+        board = Board(self._tmp.name)
+        with Door([board.config, "LOCAL"], cwd=board.dir) as door:
+            start_session(door)
+            door.wait_for_text("OR ENTER CHOICE:")
+            door.send(b"1")
+            door.wait_for_text("<F>lag file")
+            door.send(b"FFILE0003.ZIP\rC")
+            door.wait_for_text("FILE0020.ZIP")
+            door.send(b"FHALF")
+            deadline = time.monotonic() + 15
+            while b"FILE0003" not in board.read("flagged.dat") and time.monotonic() < deadline:
+                time.sleep(0.05)
+            door.kill(signal.SIGHUP)
+            self.assertEqual(door.wait_exit(), 0)
+        self.assertEqual(board.read("flagged.dat"), header("PRAIRIE,") + b"FILE0003.ZIP\r")
+
+
+if __name__ == "__main__":
+    unittest.main()
