@@ -8,9 +8,9 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from boardfixture import BBS_NAME, CALLER, Board, header  # noqa: E402
+from boardfixture import BBS_NAME, CALLER, Board, art_bytes, header  # noqa: E402
 from doorharness import Door, binary_exists  # noqa: E402
-from farewellart import art_bytes  # noqa: E402
+
 
 FRAME_TOP = "╔" + "═" * 39 + "╗"
 FRAME_BOTTOM = "╚" + "═" * 39 + "╝"
