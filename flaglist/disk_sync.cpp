@@ -1,0 +1,17 @@
+#include "flaglist/disk_sync.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/doserror.h"
+#include "platform/dosfile.h"
+
+void SyncCurrentDirectory() {
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) platform::CheckIo(platform::DosErrorFromErrno(errno), ".");
+  const int error = ::fsync(fd) == 0 ? platform::kDosOk : platform::DosErrorFromErrno(errno);
+  ::close(fd);
+  platform::CheckIo(error, ".");
+}
