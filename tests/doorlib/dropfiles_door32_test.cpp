@@ -1,0 +1,52 @@
+// DOOR32.SYS: the comm type decides local or remote; a remote session runs on
+// COM1 (the handle) and never at rate 0.
+#include "dropfiles_fixture.h"
+
+namespace {
+
+class Door32Test : public DropFileTest {};
+
+TEST_F(Door32Test, FieldsAndConnection) {
+  const std::string f = Fixture("DOOR32.SYS");
+  const DropFields telnet{"Marta Quill", "", "", 110, 42, 57600, 1, true};
+  struct Case {
+    const char* name;
+    std::string file;
+    DropFields expected;
+    int16_t comm_type;
+    int32_t handle;
+  } const cases[] = {
+      {"telnet", f, telnet, 2, 1234},
+      {"LF line ends", Fixture("door32_lf.sys"), telnet, 2, 1234},
+      {"serial", WithLine(WithLine(f, 1, "1"), 2, "3"), telnet, 1, 3},
+      {"local whatever the rate", WithLine(WithLine(f, 1, "0"), 2, "0"),
+       {"Marta Quill", "", "", 110, 42, 0, 0, true}, 0, 0},
+      {"rate 0 on a caller's line", WithLine(f, 3, "0"), {"Marta Quill", "", "", 110, 42, 115200, 1, true}, 2, 1234},
+      {"no rate on a caller's line", WithLine(f, 3, ""), {"Marta Quill", "", "", 110, 42, 115200, 1, true}, 2, 1234},
+      {"ASCII", WithLine(f, 10, "0"), {"Marta Quill", "", "", 110, 42, 57600, 1, false}, 2, 1234},
+      {"MAX graphics", WithLine(f, 10, "4"), telnet, 2, 1234},
+      {"ends after the name", FirstLines(f, 6), {"Marta Quill", "", "", 0, 0, 57600, 1, false}, 2, 1234},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutDropFile("DOOR32.SYS", c.file);
+    EXPECT_EQ(ReadWith(ReadDoor32Sys), c.expected);
+    EXPECT_EQ(DoorSession.Door32CommType, c.comm_type);
+    EXPECT_EQ(DoorSession.Door32Handle, c.handle);
+  }
+}
+
+TEST_F(Door32Test, Failures) {
+  DoorSession.DropPath = "c:\\bbs\\node1\\";
+  EXPECT_EQ(FailureOf(ReadDoor32Sys), "\a\a\xFE ERROR: C:\\BBS\\NODE1\\DOOR32.SYS not found!\r\n");
+
+  const std::string f = Fixture("DOOR32.SYS");
+  const std::string first = "\xFE ERROR reading from file: ";
+  for (const std::string& file : {WithLine(f, 1, "3"), WithLine(f, 1, "-1"), WithLine(f, 3, "fast"),
+                                  WithLine(f, 8, "10,")}) {
+    PutDropFile("DOOR32.SYS", file);
+    EXPECT_EQ(FailureOf(ReadDoor32Sys), FailureText(first, "DOOR32.SYS!")) << file;
+  }
+}
+
+}  // namespace
