@@ -1,0 +1,87 @@
+// The archive and the fresh log at the end of every run: their bytes, the
+// missing log, and requests that must survive the reset.
+#include <sys/stat.h>
+
+#include <string>
+
+#include "flaglist/flaglist_run.h"
+#include "flaglist/log_archive.h"
+#include "flaglist_test.h"
+#include "platform/dosfile.h"
+
+namespace {
+
+using ArchiveTest = FlaglistTest;
+
+uint64_t InodeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(ArchiveTest, EveryKeyArchivesTheLogAndStartsItAfresh) {
+  const std::string log = "\r\nAnn Smith  wants the following file from: Far Board,:\r\n\r\nFIRST.ZIP\rSECOND.ZIP\r";
+  for (const char* keys : {"\r", "x", "S ", "P"}) {
+    WriteLog(log);
+    platform::ScriptKeys(keys);
+    EXPECT_EQ(ExitCodeOf(RunFlaglist), 0) << keys;
+    EXPECT_EQ(Archive(), "\r\nAnn Smith  wants the following file from: Far Board,:\r\n\r\nFIRST.ZIP\r\nSECOND.ZIP\r\n")
+        << keys;
+    EXPECT_EQ(Log(), kPreambleBytes) << keys;
+  }
+}
+
+TEST_F(ArchiveTest, ArchiveHoldsTheLogLineByLine) {
+  struct Case {
+    std::string name;
+    std::string log;
+    std::string archive;
+  };
+  const Case cases[] = {
+      {"empty log", "", "\r\n"},
+      {"300-byte line", std::string(300, 'a') + "\r\nb\r\n", std::string(255, 'a') + "\r\nb\r\n"},
+      {"closing end-of-file marks", "a\r\n\x1A\x1A", "a\r\n"},
+      {"Ctrl-Z typed into a request", "a\r\n\x1A\rLATER.ZIP\r", "a\r\n\x1A\r\nLATER.ZIP\r\n"},
+      {"NUL bytes are data", std::string("N\0L\r", 4), std::string("N\0L\r\n", 5)},
+  };
+  for (const Case& c : cases) {
+    WriteLog(c.log);
+    EXPECT_EQ(ExitCodeOf(ArchiveAndRestartLog), 0) << c.name;
+    EXPECT_EQ(Archive(), c.archive) << c.name;
+  }
+}
+
+TEST_F(ArchiveTest, SecondRunArchivesTheFirstRunsPreamble) {
+  WriteLog("request\r");
+  platform::ScriptKeys("\r");
+  ASSERT_EQ(ExitCodeOf(RunFlaglist), 0);
+  platform::ScriptKeys("\r");
+  ASSERT_EQ(ExitCodeOf(RunFlaglist), 0);
+  EXPECT_EQ(Archive(), kPreambleBytes);
+  EXPECT_EQ(Log(), kPreambleBytes);
+}
+
+TEST_F(ArchiveTest, MissingLogEndsWithCodeTwoAndTouchesNothing) {
+  for (const char* keys : {"\r", "S", "P"}) {
+    WriteScratchFile("flagged.bak", "earlier archive\r\n");
+    platform::ScriptKeys(keys);
+    EXPECT_EQ(ExitCodeOf(RunFlaglist), 2) << keys;
+    EXPECT_EQ(Archive(), "earlier archive\r\n") << keys;
+    EXPECT_FALSE(Exists("flagged.dat")) << keys << ": no fresh log is made";
+    EXPECT_FALSE(Exists("paper.prn")) << keys;
+  }
+}
+
+TEST_F(ArchiveTest, DoorHoldingTheLogOpenAppendsIntoTheFreshLog) {
+  WriteLog("old request\r");
+  const uint64_t inode = InodeOf(ScratchDir() + "/flagged.dat");
+  platform::TextFile door;
+  ASSERT_EQ(door.Append("flagged.dat"), 0);
+  ASSERT_EQ(ExitCodeOf(ArchiveAndRestartLog), 0);
+  ASSERT_EQ(door.Write("NEW.ZIP\r"), 0);
+  ASSERT_EQ(door.Flush(), 0);
+  EXPECT_EQ(InodeOf(ScratchDir() + "/flagged.dat"), inode) << "the log is emptied in place";
+  EXPECT_EQ(Log(), std::string(kPreambleBytes) + "NEW.ZIP\r");
+  EXPECT_EQ(Archive(), "old request\r\n");
+}
+
+}  // namespace
