@@ -30,9 +30,14 @@ class LineDropFileTest : public DropFileTest {
     PutDropFile(file_name, file);
     EXPECT_EQ(FailureOf(reader), FailureText(first, last));
   }
+  // A file that cannot be read, then no file at all.
+  void ExpectFailures(const char* file_name, void (*reader)(), const std::string& unreadable,
+                      const std::string& reading_last) {
+    ExpectReadingFailure(file_name, reader, unreadable, "\xFE ERROR reading from file: ", reading_last);
+    std::filesystem::remove(ScratchDir() + "/" + file_name);
+    EXPECT_EQ(FailureOf(reader), FailureText("\xFE ERROR: ", std::string(file_name) + " not found!"));
+  }
 };
-
-const std::string kReadingFirst = "\xFE ERROR reading from file: ";
 
 TEST_F(LineDropFileTest, DoorSys) {
   const std::string f = Fixture("DOOR.SYS");
@@ -117,9 +122,7 @@ TEST_F(LineDropFileTest, DorinfoDef) {
       {"ends after line 9", FirstLines(f, 9),
        [](DropFields& e) { e.AnsiEnabled = false, e.SecurityLevel = 0, e.MinutesLeft = 0; }},
   });
-  ExpectReadingFailure("DORINFO1.DEF", ReadDorinfoDef, WithLine(f, 5, "2400,N,8,1"), kReadingFirst, "DORINFO1.DEF");
-  std::filesystem::remove(ScratchDir() + "/DORINFO1.DEF");
-  EXPECT_EQ(FailureOf(ReadDorinfoDef), FailureText("\xFE ERROR: ", "DORINFO1.DEF not found!"));
+  ExpectFailures("DORINFO1.DEF", ReadDorinfoDef, WithLine(f, 5, "2400,N,8,1"), "DORINFO1.DEF");
 }
 
 TEST_F(LineDropFileTest, CallinfoBbs) {
@@ -142,9 +145,7 @@ TEST_F(LineDropFileTest, CallinfoBbs) {
   }
   ExpectEach("CALLINFO.BBS", ReadCallinfoBbs, fixture, cases);
 
-  ExpectReadingFailure("CALLINFO.BBS", ReadCallinfoBbs, WithLine(f, 4, "high"), kReadingFirst, "CALLINFO.BBS!");
-  std::filesystem::remove(ScratchDir() + "/CALLINFO.BBS");
-  EXPECT_EQ(FailureOf(ReadCallinfoBbs), FailureText("\xFE ERROR: ", "CALLINFO.BBS not found!"));
+  ExpectFailures("CALLINFO.BBS", ReadCallinfoBbs, WithLine(f, 4, "high"), "CALLINFO.BBS!");
 }
 
 TEST_F(LineDropFileTest, SfdoorsDat) {
@@ -158,9 +159,7 @@ TEST_F(LineDropFileTest, SfdoorsDat) {
       {"port 0", WithLine(f, 6, "0"), [](DropFields& e) { e.ComPort = 0; }},
       {"ends after line 7", FirstLines(f, 7), [](DropFields& e) { e.AnsiEnabled = false, e.SecurityLevel = 0; }},
   });
-  ExpectReadingFailure("SFDOORS.DAT", ReadSfdoorsDat, WithLine(f, 5, "24OO"), kReadingFirst, "SFDOORS.DAT!");
-  std::filesystem::remove(ScratchDir() + "/SFDOORS.DAT");
-  EXPECT_EQ(FailureOf(ReadSfdoorsDat), FailureText("\xFE ERROR: ", "SFDOORS.DAT not found!"));
+  ExpectFailures("SFDOORS.DAT", ReadSfdoorsDat, WithLine(f, 5, "24OO"), "SFDOORS.DAT!");
 }
 
 TEST_F(LineDropFileTest, TritelSys) {
@@ -175,9 +174,7 @@ TEST_F(LineDropFileTest, TritelSys) {
        [](DropFields& e) { e.ComPort = 3, e.BaudRate = 2400; }},
       {"ends after line 12", FirstLines(f, 12), [](DropFields& e) { e.BaudRate = 0; }},
   });
-  ExpectReadingFailure("TRITEL.SYS", ReadTritelSys, WithLine(f, 7, "lots"), kReadingFirst, "TRITEL.SYS!");
-  std::filesystem::remove(ScratchDir() + "/TRITEL.SYS");
-  EXPECT_EQ(FailureOf(ReadTritelSys), FailureText("\xFE ERROR: ", "TRITEL.SYS not found!"));
+  ExpectFailures("TRITEL.SYS", ReadTritelSys, WithLine(f, 7, "lots"), "TRITEL.SYS!");
 }
 
 // A failed read does not stop the walk: the fields after it are still

@@ -1,0 +1,97 @@
+"""Each drop-file format on the real binary: the door starts from the drop
+file (in a directory named by a DOS path through DOOR_DRIVE_C, or by a Linux
+path) and the sysop's status line shows the caller's name, security level,
+rate and time left; a missing drop file ends it with its message and code 0."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from boardfixture import Board  # noqa: E402
+from doorharness import Door, binary_exists  # noqa: E402
+
+FIXTURES = os.path.join(os.environ.get("DOOR_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..")),
+                        "tests", "fixtures", "dropfiles")
+
+
+def fixture(name):
+    with open(os.path.join(FIXTURES, name), "rb") as f:
+        return f.read()
+
+
+def with_lines(data, changes):
+    """The text file with lines (counted from 1) replaced, line ends kept."""
+    lines = data.split(b"\r\n")
+    for number, text in changes.items():
+        lines[number - 1] = text
+    return b"\r\n".join(lines)
+
+
+def with_bytes(data, offset, new):
+    return data[:offset] + new + data[offset + len(new):]
+
+
+# (BBS type, drop files, name, security, minutes) with a local rate in each.
+LOCAL_STARTS = [
+    ("GAP", {"DOOR.SYS": with_lines(fixture("DOOR.SYS"), {1: b"COM0:"})}, "Marta Quill", 110, 42),
+    ("RBBS", {"DORINFO1.DEF": with_lines(fixture("DORINFO1.DEF"), {4: b"COM0", 5: b"0 BAUD,N,8,1"})},
+     "MARTA QUILL", 110, 42),
+    ("WC", {"CALLINFO.BBS": with_lines(fixture("CALLINFO.BBS"), {2: b"5", 29: b"COM0"})}, "MARTA QUILL", 110, 42),
+    ("SF", {"SFDOORS.DAT": with_lines(fixture("SFDOORS.DAT"), {5: b"0", 6: b"0"})}, "MARTA QUILL", 110, 42),
+    ("TRITEL", {"TRITEL.SYS": with_lines(fixture("TRITEL.SYS"), {12: b"0", 13: b"0"})}, "Marta Quill", 110, 42),
+    ("PCB", {"PCBOARD.SYS": with_bytes(with_bytes(fixture("PCBOARD.SYS"), 18, b"Local"), 125, b"0"),
+             "USERS": fixture("USERS")}, "MARTA QUILL", 110, 42),
+    ("DOOR32", {"door32.sys": with_lines(fixture("DOOR32.SYS"), {1: b"0", 2: b"0"})}, "Marta Quill", 110, 42),
+]
+
+
+@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
+class DropFileStartTest(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self._tmp.cleanup)
+
+    def board_with(self, bbs_type, drop_path, files):
+        board = Board(self._tmp.name)
+        board.write("door.cfg", bbs_type.encode() + b"\r\n" + drop_path.encode() + b"\r\nThe Lantern Room BBS\r\n"
+                    b"line four\r\n0\r\n")
+        os.makedirs(board.path("node1"), exist_ok=True)
+        for name, data in files.items():
+            board.write(os.path.join("node1", name), data)
+        return board
+
+    def assert_status_line(self, door, name, security, rate, minutes):
+        door.wait_for_text("Security Level:")
+        rows = door.dump().rows()
+        self.assertTrue(rows[23][1:].startswith(name + " "), rows[23])
+        self.assertTrue(rows[24][1:].startswith(f"Security Level: {security} "), rows[24])
+        self.assertIn(f"({rate})", rows[24][40:65])
+        self.assertEqual(rows[24][65:].rstrip(), f"Time Left :{minutes:>3}")
+
+    def test_each_format_starts_with_its_caller_on_the_status_line(self):
+        for bbs_type, files, name, security, minutes in LOCAL_STARTS:
+            with self.subTest(bbs_type):
+                board = self.board_with(bbs_type, "c:\\NODE1", files)
+                with Door([board.config], cwd=board.dir, env={"DOOR_DRIVE_C": board.dir}) as door:
+                    self.assert_status_line(door, name, security, "LOCAL", minutes)
+                    door.send_key("F9")
+                    self.assertEqual(door.wait_exit(), 0)
+
+    def test_drop_directory_as_a_linux_path(self):
+        board = self.board_with("gap", os.path.join(self._tmp.name, "node1"), LOCAL_STARTS[0][1])
+        with Door([board.config], cwd=board.dir) as door:
+            self.assert_status_line(door, "Marta Quill", 110, "LOCAL", 42)
+            door.send_key("F9")
+            self.assertEqual(door.wait_exit(), 0)
+
+    def test_missing_drop_file_ends_with_its_message(self):
+        board = self.board_with("WC", "c:\\node1\\", {})
+        with Door([board.config], cwd=board.dir, env={"DOOR_DRIVE_C": board.dir}) as door:
+            self.assertEqual(door.wait_exit(), 0)
+            self.assertIn("■ ERROR: C:\\NODE1\\CALLINFO.BBS not found!".encode(), door.raw_output())
+
+
+if __name__ == "__main__":
+    unittest.main()
