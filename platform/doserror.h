@@ -19,9 +19,18 @@ enum DosError : int {
   kDosFileNotOpenForInput = 104,
   kDosFileNotOpenForOutput = 105,
   kDosInvalidNumericFormat = 106,
+  kDosDriveNotReady = 152,
+  kDosDeviceReadFault = 161,
+  kDosHardwareFailure = 162,
 };
 
+// errno of a failed open, read, seek or close. ENOENT gives 2; whether a
+// directory on the way is missing (3) is decided where the name is resolved.
 int DosErrorFromErrno(int err);
+// errno of a failed write or flush: a full disk or a failing device is the
+// disk write error 101, as DOS reports a write that could not be completed.
+int DosWriteErrorFromErrno(int err);
+// "file not found" and the like, for the one-line I/O error message.
 std::string_view DosErrorText(int dos_error);
 
 }  // namespace platform

@@ -56,13 +56,23 @@ class TextFile {
   Stamp CurrentStamp() const;
 
  private:
-  int Fill();
+  enum class Mode { kClosed, kReading, kWriting };
+  int OpenForWriting(std::string_view dos_name, int flags);
+  int Fill();                  // more of the file into the buffer
+  bool HaveByte();             // a byte is at pos_ (false at the physical end or after a read error)
+  bool AtLineEnd();            // at CR, LF, Ctrl-Z or the end
+  int CheckReadable() const;   // 0, or why reading is not possible now
+  int WriteBuffer();
+  void Forget();
+
   int fd_ = -1;
-  bool writing_ = false;
+  Mode mode_ = Mode::kClosed;
   std::string name_;
-  std::string buffer_;
+  std::string host_path_;  // absolute, so the stamp follows the name from any directory
+  std::string buffer_;     // reading: bytes read ahead; writing: bytes not yet written
   std::size_t pos_ = 0;
   bool at_physical_end_ = false;
+  int read_error_ = 0;     // reported by the next read, so no failure passes for the end of the file
 };
 
 // A file of fixed-length records (or bytes, with record size 1).
@@ -73,6 +83,7 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
+  // Record size 0 means 128, the DOS run-time's default.
   int Reset(std::string_view dos_name, std::size_t record_size);    // open read/write (read-only when write is denied)
   int Rewrite(std::string_view dos_name, std::size_t record_size);  // create or empty
   int Close();
@@ -84,8 +95,10 @@ class RecordFile {
   int Flush();                         // data to the disk
 
  private:
+  int Open(std::string_view dos_name, std::size_t record_size, int flags);
   int fd_ = -1;
   std::size_t record_size_ = 1;
+  bool read_only_ = false;
   std::string name_;
 };
 

@@ -17,4 +17,14 @@ void WakeIdle();
 void AddIdleReadFd(int fd);
 void RemoveIdleReadFd(int fd);
 
+// The blocking step under ReleaseTimeSlice and DelayMs, on the real clock.
+// Consumes a pending WakeIdle; a registered descriptor that hung up or
+// failed is dropped from the set, as it will never deliver a key again.
+enum class IdleWake { kTimeout, kWoken, kReadable };
+IdleWake WaitForIdleEvent(int timeout_ms);  // wakes, registered descriptors, timeout
+void WaitForWakeOrTimeout(int timeout_ms);  // wakes and timeout only
+
+// Tests: no registered descriptors, no pending wake.
+void ResetIdleForTest();
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Program life: the exit-handler chain, ending the program from anywhere,
 // the I/O-error end, the command line, and the signals a BBS sends a door.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,8 @@ using ExitHandler = void (*)();
 // handlers (SIGTERM/SIGHUP end like a lost carrier, SIGUSR1 dumps the screen,
 // SIGPIPE ignored) and starts the local console.
 void ProgramStart(int argc, char** argv);
+// The signal part of ProgramStart alone, for tests that have no console.
+void InstallProgramSignalHandlers();
 
 // The command line as DOS keeps it: ParamStr(0) is the program, 1.. the arguments.
 int ParamCount();
@@ -42,6 +45,8 @@ struct ProgramEnded {
   int code;
 };
 void ThrowOnExitForTest(bool enabled);
+// Back to the state at load: no handlers, no command line, nothing pending,
+// the signals at their default actions, ending the process on exit.
 void ResetProgramForTest();
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/dosnames.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -27,6 +28,7 @@ class VirtualPcTest : public ::testing::Test {
     platform::UseVirtualClock({12, 0, 0, 0});
     platform::ResetVideoForTest();
     platform::ClearScriptedKeys();
+    platform::ResetDosNamesForTest();
   }
 
   void TearDown() override {

@@ -1,0 +1,101 @@
+// The DOS file services that work on names alone, and the open shared by the
+// file types.
+#include "platform/dosfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/doserror.h"
+#include "platform/dosnames.h"
+#include "platform/dosopen.h"
+#include "platform/program.h"
+
+namespace platform {
+namespace {
+
+std::string AbsoluteHostPath(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+int OpenRetryingInterrupts(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool IsDirectoryFd(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+OpenedFile OpenDosName(std::string_view dos_name, int flags, mode_t mode) {
+  OpenedFile opened;
+  const ResolvedPath resolved = ResolveDosPath(dos_name);
+  if (resolved.error != 0) {
+    opened.error = resolved.error;
+    return opened;
+  }
+  const bool reading_only = (flags & O_ACCMODE) == O_RDONLY;
+  const int fd = OpenRetryingInterrupts(resolved.host_path, reading_only ? flags | O_NONBLOCK : flags, mode);
+  if (fd < 0) {
+    opened.error = DosErrorFromErrno(errno);
+    return opened;
+  }
+  if (IsDirectoryFd(fd)) {
+    close(fd);
+    opened.error = kDosAccessDenied;
+    return opened;
+  }
+  if (reading_only) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  opened.fd = fd;
+  opened.host_path = AbsoluteHostPath(resolved.host_path);
+  return opened;
+}
+
+int WriteAll(int fd, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t written = write(fd, bytes, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return DosWriteErrorFromErrno(errno);
+    }
+    if (written == 0) return kDosDiskWriteError;
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return kDosOk;
+}
+
+void CheckIo(int error, std::string_view file_name) {
+  if (error != kDosOk) IoErrorExit(error, file_name);
+}
+
+int DosDelete(std::string_view dos_name) {
+  const ResolvedPath resolved = ResolveDosPath(dos_name);
+  if (resolved.error != 0) return resolved.error;
+  if (resolved.host_path.empty()) return kDosFileNotFound;
+  struct stat info {};
+  if (lstat(resolved.host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kDosAccessDenied;
+  if (unlink(resolved.host_path.c_str()) != 0) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
+
+bool DosFileExists(std::string_view dos_name) {
+  if (dos_name.empty()) return false;
+  const OpenedFile opened = OpenDosName(dos_name, O_RDONLY);
+  if (opened.error != 0) return false;
+  close(opened.fd);
+  return true;
+}
+
+}  // namespace platform

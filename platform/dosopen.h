@@ -1,0 +1,24 @@
+// Opening a DOS name on the host disk, shared by the file services.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct OpenedFile {
+  int error = 0;          // DOS error number; fd is -1 unless it is 0
+  int fd = -1;
+  std::string host_path;  // absolute
+};
+
+// open(2) of the resolved name. A missing directory on the way is error 3, a
+// missing file 2, a directory in place of a file 5. Opens for reading never
+// block (a FIFO without a writer reads as empty).
+OpenedFile OpenDosName(std::string_view dos_name, int flags, mode_t mode = 0666);
+
+// write(2) of all the bytes, through interruptions and short writes; a DOS error number.
+int WriteAll(int fd, const char* bytes, std::size_t count);
+
+}  // namespace platform
