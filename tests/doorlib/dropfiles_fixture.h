@@ -67,6 +67,10 @@ class DropFileTest : public DoorlibTest {
     std::erase(text, '\r');
     return text;
   }
+  static std::string WithoutLineFeeds(std::string text) {
+    std::erase(text, '\n');
+    return text;
+  }
 
   // Puts the drop file into the scratch directory and points DropPath there.
   void PutDropFile(const std::string& name, const std::string& bytes) {

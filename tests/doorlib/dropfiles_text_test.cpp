@@ -45,6 +45,8 @@ TEST_F(LineDropFileTest, DoorSys) {
   ExpectEach("DOOR.SYS", ReadDoorSys, fixture, {
       {"the fixture", f, nullptr},
       {"LF line ends", WithoutCarriageReturns(f), nullptr},
+      {"lone CR line ends", WithoutLineFeeds(f), nullptr},
+      {"last line read without its line end", FirstLines(f, 20).substr(0, FirstLines(f, 20).size() - 2), nullptr},
       {"COM0 ignores the rate", WithLine(f, 1, "COM0:"), [](DropFields& e) { e.ComPort = 0, e.BaudRate = 0; }},
       {"COM0 leaves line 2 unread", WithLine(WithLine(f, 1, "COM0"), 2, "fast"),
        [](DropFields& e) { e.ComPort = 0, e.BaudRate = 0; }},
@@ -93,6 +95,12 @@ TEST_F(LineDropFileTest, DoorSysThroughAMappedDosDrive) {
   DoorSession.DropPath = "c:\\bbs\\node1\\";
   EXPECT_EQ(ReadWith(ReadDoorSys).UserName, "Marta Quill");
   unsetenv("DOOR_DRIVE_C");
+}
+
+TEST_F(LineDropFileTest, DirectoryInPlaceOfTheDropFileIsAFailureNotACrash) {
+  std::filesystem::create_directory(ScratchDir() + "/DOOR.SYS");
+  UseEmptyDropDirectory();
+  EXPECT_EQ(FailureOf(ReadDoorSys), FailureText("\xFE ERROR: ", "DOOR.SYS not found!"));
 }
 
 TEST_F(LineDropFileTest, DoorSysFailures) {
