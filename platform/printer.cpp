@@ -170,7 +170,7 @@ int PrinterWrite(std::string_view bytes) {
     const ssize_t written = WriteWithoutSigpipe(s.fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return errno == EPIPE ? kDosDiskWriteError : DosErrorFromErrno(errno);
+      return errno == EPIPE ? kDosDiskWriteError : DosWriteErrorFromErrno(errno);
     }
     if (written == 0) return kDosDiskWriteError;
     bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -182,7 +182,7 @@ int PrinterClose() {
   PrinterState& s = State();
   if (!s.open) return kDosFileNotOpen;
   int error = kDosOk;
-  if (s.fd >= 0 && ::close(s.fd) != 0 && errno != EINTR) error = DosErrorFromErrno(errno);
+  if (s.fd >= 0 && ::close(s.fd) != 0 && errno != EINTR) error = DosWriteErrorFromErrno(errno);
   if (s.spooler > 0) {
     const int spooler_error = WaitForSpooler(s.spooler);
     if (error == kDosOk) error = spooler_error;

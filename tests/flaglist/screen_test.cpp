@@ -118,6 +118,14 @@ TEST_F(ScreenTest, ControlBytesInARequestShowAsGlyphs) {
   EXPECT_EQ(platform::BellsRung(), 0u);
 }
 
+TEST_F(ScreenTest, ControlByteInTheLastColumnWrapsLikeAnyGlyph) {
+  WriteLog(std::string(79, 'x') + "\b" + "y\r" + "next\r");
+  ASSERT_FALSE(ListWithKeys(""));
+  EXPECT_EQ(ScreenRow(1), std::string(79, 'x') + "\b");
+  EXPECT_EQ(ScreenRowText(2), "y");
+  EXPECT_EQ(ScreenRowText(3), "next");
+}
+
 TEST_F(ScreenTest, LoneCrRequestStandsOnItsOwnLine) {
   WriteLog("\r\nAnn  wants the following file from: Area,:\r\n\r\nFIRST.ZIP\rSECOND.ZIP\r");
   ASSERT_FALSE(ListWithKeys(""));

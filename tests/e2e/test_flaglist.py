@@ -1,0 +1,156 @@
+"""flaglist end to end on a pty: the question, the screen listing in pages,
+printing into a file through DOOR_LPT1, the archive and the fresh log, and
+the ends that must leave the files alone."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from doorharness import Door, _door_binary, binary_exists  # noqa: E402
+
+QUESTION = "<S>creen or <P>rinter ?:"
+STRIKE = "Strike any key to continue!"
+PREAMBLE = (b"\r\n          Files That Have Been Flagged For Downloading From other BBS's:\r\n\r\n"
+            + b"-" * 77 + b"\r\n\r\n")
+HEADER = b"\r\nAnn Smith  wants the following file from: PRAIRIE,:\r\n\r\n"
+
+
+def numbered_log(count):
+    return b"".join(b"line %d\r\n" % n for n in range(1, count + 1))
+
+
+@unittest.skipUnless(binary_exists("flaglist"), "flaglist is not built")
+class FlaglistTest(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self._tmp.cleanup)
+        self.dir = self._tmp.name
+        self.paper = self.path("paper.prn")
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def flaglist(self, printer=None):
+        return Door([], cwd=self.dir, program="flaglist",
+                    env={"DOOR_LPT1": printer or self.paper})
+
+    def run_with_key(self, key, printer=None):
+        with self.flaglist(printer) as run:
+            run.wait_for_text(QUESTION)
+            run.send(key)
+            return run.wait_exit(), run
+
+    def test_screen_shows_forty_five_lines_in_pages_of_twenty_twenty_five(self):
+        self.write("flagged.dat", numbered_log(45))
+        with self.flaglist() as run:
+            run.wait_for_text(QUESTION)
+            question = run.dump()
+            self.assertEqual(question.rows()[9][28:52], QUESTION)
+            self.assertEqual(question.attr(30, 10), 0x0A)
+            run.send(b"S")
+            for first, count in ((1, 20), (21, 20), (41, 5)):
+                run.wait_until(lambda: run.screen_lines()[0].rstrip() == f"line {first}",
+                               what=f"page from line {first}")
+                run.wait_for_text(STRIKE)
+                rows = run.dump().rows()
+                for row in range(23):
+                    expected = f"line {first + row}" if row < count else ""
+                    self.assertEqual(rows[row].rstrip(), expected, f"page {first}, row {row + 1}")
+                self.assertEqual(rows[23][28:55], STRIKE)
+                run.send(b" ")
+            self.assertEqual(run.wait_exit(), 0)
+            final = run.last_dump().rows()
+            self.assertEqual([r.strip() for r in final], [""] * 25, "the run ends on a clear screen")
+        self.assertEqual(self.read("flagged.bak"), numbered_log(45))
+        self.assertEqual(self.read("flagged.dat"), PREAMBLE)
+
+    def test_printer_gets_every_line_and_the_log_is_archived(self):
+        log = HEADER + b"FIRST.ZIP\rSECOND.ZIP\r" + b"L" * 300 + b"\r\n"
+        self.write("flagged.dat", log)
+        code, _ = self.run_with_key(b"P")
+        self.assertEqual(code, 0)
+        copy = HEADER + b"FIRST.ZIP\r\nSECOND.ZIP\r\n" + b"L" * 255 + b"\r\n"
+        self.assertEqual(self.read("paper.prn"), copy, "lone CRs become lines of their own")
+        self.assertEqual(self.read("flagged.bak"), copy)
+        self.assertEqual(self.read("flagged.dat"), PREAMBLE)
+
+    def test_empty_log_prints_one_empty_line(self):
+        self.write("flagged.dat", b"")
+        code, _ = self.run_with_key(b"p")
+        self.assertEqual(code, 0)
+        self.assertEqual(self.read("paper.prn"), b"\r\n")
+        self.assertEqual(self.read("flagged.bak"), b"\r\n")
+
+    def test_enter_shows_nothing_and_still_archives(self):
+        self.write("flagged.dat", HEADER + b"ONE.ZIP\r")
+        code, run = self.run_with_key(b"\r")
+        self.assertEqual(code, 0)
+        self.assertNotIn(b"ONE.ZIP", run.raw_output())
+        self.assertFalse(os.path.exists(self.paper), "nothing printed, no print job")
+        self.assertEqual(self.read("flagged.bak"), HEADER + b"ONE.ZIP\r\n")
+        self.assertEqual(self.read("flagged.dat"), PREAMBLE)
+
+    def test_two_runs_leave_the_first_runs_preamble_in_the_archive(self):
+        self.write("flagged.dat", HEADER + b"ONE.ZIP\r")
+        for _ in range(2):
+            self.assertEqual(self.run_with_key(b"x")[0], 0)
+        self.assertEqual(self.read("flagged.bak"), PREAMBLE)
+        self.assertEqual(self.read("flagged.dat"), PREAMBLE)
+
+    def test_missing_log_ends_with_code_two_and_leaves_the_archive(self):
+        self.write("flagged.bak", b"earlier archive\r\n")
+        for key in (b"\r", b"S", b"P"):
+            code, run = self.run_with_key(key)
+            self.assertEqual(code, 2, key)
+            self.assertIn("flagged.dat", run.screen_text().lower())
+            self.assertEqual(self.read("flagged.bak"), b"earlier archive\r\n")
+            self.assertFalse(os.path.exists(self.path("flagged.dat")), "no fresh log is made")
+
+    def test_failing_printer_ends_before_the_archive(self):
+        log = HEADER + b"KEEP.ZIP\r"
+        for printer in ("|false", "|exit 3"):
+            self.write("flagged.dat", log)
+            code, _ = self.run_with_key(b"P", printer)
+            self.assertEqual(code, 101, printer)
+            self.assertEqual(self.read("flagged.dat"), log, f"{printer}: the log can be printed again")
+            self.assertFalse(os.path.exists(self.path("flagged.bak")), printer)
+
+    def test_escape_sequences_in_a_request_cannot_reach_the_terminal(self):
+        hostile = b"\x1b]0;pwned\x07\x1b[2J\x1b[31m"
+        self.write("flagged.dat", HEADER + hostile + b"\r")
+        with self.flaglist() as run:
+            run.wait_for_text(QUESTION)
+            run.send(b"s")
+            run.wait_for_text(STRIKE)
+            rows = run.dump().rows()
+            self.assertEqual(rows[3][:len("←]0;pwned•←[2J←[31m")], "←]0;pwned•←[2J←[31m")
+            run.send(b" ")
+            self.assertEqual(run.wait_exit(), 0)
+            self.assertNotIn(b"\x1b]0;pwned", run.raw_output())
+
+    def test_help_prints_plain_text_and_touches_nothing(self):
+        self.write("flagged.dat", HEADER + b"ONE.ZIP\r")
+        done = subprocess.run([_door_binary("flaglist"), "--help"], cwd=self.dir,
+                              env=dict(os.environ, DOOR_LPT1="|lp -d office"),
+                              capture_output=True, timeout=15)
+        self.assertEqual(done.returncode, 0)
+        self.assertIn(b"DOOR_LPT1", done.stdout)
+        self.assertIn(b"|lp -d office", done.stdout)
+        self.assertNotIn(b"\x1b", done.stdout)
+        self.assertEqual(self.read("flagged.dat"), HEADER + b"ONE.ZIP\r")
+        self.assertFalse(os.path.exists(self.path("flagged.bak")))
+
+
+if __name__ == "__main__":
+    unittest.main()
