@@ -4,9 +4,19 @@
 #include <cstring>
 #include <string>
 
+#include "doorlib/input.h"
 #include "doorlib/output.h"
+#include "doorlib/serial.h"
 #include "doorlib/session.h"
+#include "doorlib/statusline.h"
+#include "platform/clock.h"
+#include "platform/dosfile.h"
+#include "platform/dosnames.h"
+#include "platform/idle.h"
+#include "platform/keyboard.h"
 #include "platform/portio.h"
+#include "platform/program.h"
+#include "platform/shell.h"
 #include "platform/video.h"
 
 namespace {
@@ -16,7 +26,39 @@ constexpr uint16_t kCgaModePort = 0x3D8;
 constexpr uint8_t kVerticalRetrace = 0x08;
 constexpr uint8_t kCgaBlankedMode = 0x25;
 constexpr uint16_t kBiosModeByte = 0x65;
+
 constexpr int kRowBytes = platform::kScreenColumns * 2;
+constexpr int kLastColumn = platform::kScreenColumns;
+constexpr int kApplicationRows = 23;
+// Columns 79 and 80 of row 23 are never repainted: a character in column 80
+// of the last row would scroll the caller's screen.
+constexpr int kLastRepaintedColumnOfLastRow = 78;
+
+constexpr int kBlack = 0;
+constexpr int kChatNoticeColour = 13;  // light magenta
+constexpr int kSysopChatColour = 15;   // white
+constexpr int kCallerChatColour = 11;  // light cyan
+constexpr int kShellNoticeColour = 14; // yellow
+constexpr uint8_t kShellLocalAttribute = 0x07;
+constexpr char kChatEnteredText[] = "Chat mode entered..........";
+constexpr char kChatEndedText[] = "Chat mode ended..........";
+constexpr char kShellNoticeText[] = "Your sysop has dropped to DOS.....";
+constexpr char kShellLocalText[] = "Type EXIT to return to the door.....";
+constexpr uint32_t kChatEndedPauseMs = 1000;
+constexpr int32_t kStatusRefreshSeconds = 60;
+
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kBlank = 32;
+constexpr uint8_t kBackspace = 8;
+
+struct ChatShellState {
+  // Apart, so the shell entered from chat leaves chat its own copy.
+  std::array<uint8_t, platform::kVideoBytes> ChatScreen{};
+  std::array<uint8_t, platform::kVideoBytes> ShellScreen{};
+  std::array<uint8_t, (kLastColumn - 1) * 2> ChatLine{};  // columns 1-79 of the cursor's row
+};
+ChatShellState chat_shell;
 
 // On a CGA, touching video memory outside the retrace leaves snow on the
 // screen: wait for the retrace and blank the display for the copy.
@@ -53,6 +95,81 @@ void CopyRectangle(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom,
   UnblankDisplay();
 }
 
+void WriteChar(uint8_t ch) { DoorWrite(std::string(1, static_cast<char>(ch))); }
+
+uint8_t CharacterAt(const uint8_t* line, int column) { return line[(column - 1) * 2]; }
+
+// The column of the last blank in columns 2-79 of a line copy, or 0. A blank
+// in column 1 does not count: moving the whole row down would gain nothing.
+int LastBlankColumn(const uint8_t* line) {
+  for (int column = kLastColumn - 1; column >= 2; --column) {
+    if (CharacterAt(line, column) == kBlank) return column;
+  }
+  return 0;
+}
+
+struct SavedPlace {
+  int column, row, foreground, background;
+};
+
+SavedPlace RememberPlace() {
+  return {platform::WhereX(), platform::WhereY(), DoorGetFore(), DoorGetBack()};
+}
+
+// Both screens cleared and rows 1-23 drawn again from a saved screen, then
+// the colours and (with ANSI) the cursor as they were.
+void RepaintBothScreens(const uint8_t* saved_screen, const SavedPlace& place) {
+  DoorSetColor(place.foreground, place.background);
+  DoorClrScr();
+  DoorRepaint(saved_screen);
+  DoorSetColor(place.foreground, place.background);
+  DoorWrite(" \b");
+  DoorGotoXY(static_cast<int16_t>(place.column), static_cast<int16_t>(place.row));
+}
+
+// A character typed by either side, Esc and function keys already sorted out.
+void ShowTyped(uint8_t ch) {
+  switch (ch) {
+    case kEnter:
+      DoorWriteLn();
+      DoorWriteLn();
+      break;
+    case kBlank:
+    case kBackspace:
+      WriteChar(ch);
+      break;
+    default:
+      ChatPutChar(ch);
+      break;
+  }
+}
+
+bool Remote() { return DoorSession.BaudRate != 0; }
+
+// One pass per key from either side, until the sysop's Esc. Returns at the
+// Esc; a lost carrier or F9 ends the program from inside.
+void RunChatLoop() {
+  int32_t reference = SecondsOfDayNow();
+  for (;;) {
+    if (Remote() && !CarrierPresent()) platform::ProgramExit(0);
+    if (ElapsedSeconds(reference, SecondsOfDayNow()) > kStatusRefreshSeconds) {
+      DoorStatusLine(false);
+      reference = SecondsOfDayNow();
+    }
+    if (platform::KeyPressed()) {
+      DoorSetColor(kSysopChatColour, kBlack);
+      const uint8_t key = DoorSysopKey();
+      if (key == kEsc) return;
+      if (key != 0) ShowTyped(key);
+    }
+    if (Remote() && PortHasInput()) {
+      DoorSetColor(kCallerChatColour, kBlack);
+      ShowTyped(PortRead());  // the caller's Esc and 0 are text like any other byte
+    }
+    platform::ReleaseTimeSlice();
+  }
+}
+
 }  // namespace
 
 void DoorSaveScreen(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom, uint8_t* buffer) {
@@ -65,13 +182,81 @@ void DoorRestoreScreen(uint16_t left, uint16_t top, uint16_t right, uint16_t bot
 }
 
 void ChatPutChar(uint8_t ch) {
-  (void)ch;
+  if (platform::WhereX() != kLastColumn) {
+    WriteChar(ch);
+    return;
+  }
+  // The cursor is in column 80: the row before it is the word being typed.
+  const uint16_t row = static_cast<uint16_t>(platform::CursorOnScreen().row);
+  uint8_t* line = chat_shell.ChatLine.data();
+  DoorSaveScreen(1, row, kLastColumn - 1, row, line);
+  const int blank = LastBlankColumn(line);
+  if (blank == 0) {
+    WriteChar(ch);  // one long word: both screens wrap it by themselves
+    return;
+  }
+  const int word_length = (kLastColumn - 1) - blank;
+  for (int i = 0; i < word_length; ++i) DoorWrite("\b \b");
+  DoorWriteLn(" ");
+  for (int column = blank + 1; column < kLastColumn; ++column) WriteChar(CharacterAt(line, column));
+  WriteChar(ch);
 }
 
 void DoorRepaint(const uint8_t* saved_screen) {
-  (void)saved_screen;
+  uint8_t last_attribute = 0;
+  for (int row = 1; row <= kApplicationRows; ++row) {
+    const int last_column = row == kApplicationRows ? kLastRepaintedColumnOfLastRow : kLastColumn;
+    for (int column = 1; column <= last_column; ++column) {
+      const uint8_t* cell = saved_screen + (row - 1) * kRowBytes + (column - 1) * 2;
+      if (DoorSession.AnsiEnabled && cell[1] != last_attribute) {
+        last_attribute = cell[1];
+        DoorWrite(AnsiColorString(last_attribute));
+      }
+      WriteChar(cell[0]);
+    }
+  }
 }
 
-void DoorChat() {}
+void DoorChat() {
+  DoorSession.InChat = true;
+  const SavedPlace place = RememberPlace();
+  DoorSaveScreen(1, 1, platform::kScreenColumns, platform::kScreenRows, chat_shell.ChatScreen.data());
 
-void DoorShell() {}
+  DoorSetColor(kChatNoticeColour, kBlack);
+  DoorWriteLn();
+  DoorWriteLn(kChatEnteredText);
+  DoorWriteLn();
+  RunChatLoop();
+  DoorSession.InChat = false;
+
+  DoorSetColor(kChatNoticeColour, kBlack);
+  DoorWriteLn();
+  DoorWriteLn(kChatEndedText);
+  platform::DelayMs(kChatEndedPauseMs);
+  RepaintBothScreens(chat_shell.ChatScreen.data(), place);
+}
+
+void DoorShell() {
+  const SavedPlace place = RememberPlace();
+  DoorSaveScreen(1, 1, platform::kScreenColumns, platform::kScreenRows, chat_shell.ShellScreen.data());
+
+  DoorSetColor(kShellNoticeColour, kBlack);
+  DoorWriteLn();
+  DoorWriteLn(kShellNoticeText);
+  const int drive = platform::CurrentDrive();
+  const std::string directory = platform::CurrentDirectory();
+
+  // The sysop's screen only: the caller keeps the notice.
+  platform::SetTextAttr(kShellLocalAttribute);
+  platform::ClrScr();
+  platform::WriteTextLn(kShellLocalText);
+  platform::RunCommandInterpreter();
+
+  platform::SelectDrive(drive);
+  platform::CheckIo(platform::ChangeDirectory(directory), directory);
+  DoorRestoreScreen(1, 1, platform::kScreenColumns, platform::kScreenRows, chat_shell.ShellScreen.data());
+  platform::GotoXY(place.column, place.row);
+  RepaintBothScreens(chat_shell.ShellScreen.data(), place);
+}
+
+void ResetChatShell() { chat_shell = ChatShellState{}; }

@@ -9,3 +9,6 @@ void DoorSaveScreen(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom
 void DoorRestoreScreen(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom, const uint8_t* buffer);
 void ChatPutChar(uint8_t ch);
 void DoorRepaint(const uint8_t* saved_screen);
+
+// Tests: both saved screens and the line copy back to blank.
+void ResetChatShell();
