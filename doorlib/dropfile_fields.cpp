@@ -1,5 +1,6 @@
 #include "doorlib/dropfile_fields.h"
 
+#include <cstdint>
 #include <string>
 
 #include "doorlib/dropfiles.h"
@@ -15,8 +16,10 @@ std::string_view SkipBlanks(std::string_view text) {
   return text;
 }
 
-// An optional sign and at least one digit, nothing else. Digits beyond the
-// 64-bit range wrap; only the low 16 or 32 bits are kept by the fields anyway.
+// An optional sign and at least one digit, nothing else, within the 32-bit
+// range the drop files' numbers are read in (a 16-bit field then keeps the
+// low 16 bits). A number past that range is no number: wrapping it could
+// silently turn a caller's rate into 0, a local session.
 std::optional<int64_t> SignedDecimal(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -24,13 +27,14 @@ std::optional<int64_t> SignedDecimal(std::string_view text) {
     text.remove_prefix(1);
   }
   if (text.empty()) return std::nullopt;
-  uint64_t magnitude = 0;
+  const int64_t limit = negative ? -int64_t{INT32_MIN} : int64_t{INT32_MAX};
+  int64_t magnitude = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+    magnitude = magnitude * 10 + (c - '0');
+    if (magnitude > limit) return std::nullopt;
   }
-  if (negative) magnitude = ~magnitude + 1;
-  return static_cast<int64_t>(magnitude);
+  return negative ? -magnitude : magnitude;
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 // The first run of non-blank characters as a signed decimal; whatever follows
 // the run is ignored. A line of blanks only gives 0 (the number never comes
 // from a later line, which would shift every field after it). A run that is
-// not a decimal integer ("2400,N") gives nothing: the read has failed.
+// not a decimal integer ("2400,N") or lies outside the 32-bit range gives
+// nothing: the read has failed.
 std::optional<int64_t> LeadingNumber(std::string_view line);
 
 // Leading blanks skipped, then the whole rest must be a signed decimal; a
-// trailing blank, any other text, or nothing at all gives nothing.
+// trailing blank, any other text, nothing at all, or a number outside the
+// 32-bit range gives nothing.
 std::optional<int64_t> WholeNumber(std::string_view text);
 
 // The fourth character of a port line ("COM2:") as a decimal digit; any other

@@ -14,7 +14,8 @@ TEST(DropFileFields, LeadingNumber) {
   } const cases[] = {
       {"9600", 9600},       {"  9600 BAUD", 9600}, {"\t-12\t", -12},        {"+7", 7},
       {"", 0},              {"   ", 0},            {"2400,N,8,1", std::nullopt}, {"-", std::nullopt},
-      {"5-", std::nullopt}, {"x1", std::nullopt},  {"4294967296", 4294967296},
+      {"5-", std::nullopt}, {"x1", std::nullopt},  {"2147483647", 2147483647}, {"-2147483648", -2147483648LL},
+      {"2147483648", std::nullopt}, {"99999999999", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(LeadingNumber(c.line), c.number) << "'" << c.line << "'";
 }
