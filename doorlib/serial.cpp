@@ -1,16 +1,272 @@
-// The serial port driver. Until a port is opened every call is the
-// "no port open" form: nothing is sent, nothing is read, no carrier.
+// The serial port driver: one of COM1-COM4 on its UART, received bytes
+// collected by the receive interrupt into a 1024-byte ring, CTS and XON/XOFF
+// flow control with a one-second send time-out counted in BIOS ticks.
+//
+// The interrupt runs on another thread here, so everything it shares with the
+// program is atomic: ReceiveTail is stored only by the interrupt and
+// ReceiveHead only by the program, each after the byte it covers.
 #include "doorlib/serial.h"
 
-void PortOpen(int16_t) {}
-void PortSetLine(int32_t, int16_t, int16_t, int16_t) {}
-void PortSetRate(int32_t) {}
-void PortSetFormat(int16_t, int16_t, int16_t) {}
-void PortSetFifo(int16_t) {}
-void PortSend(uint8_t) {}
-uint8_t PortRead() { return 255; }
-bool PortHasInput() { return false; }
-bool CarrierPresent() { return false; }
-void PortClose() {}
-void ReceiveInterrupt() {}
-void ResetSerialDriverForTest() {}
+#include <array>
+#include <atomic>
+
+#include "doorlib/session.h"
+#include "platform/clock.h"
+#include "platform/idle.h"
+#include "platform/line_open.h"
+#include "platform/portio.h"
+
+namespace {
+
+constexpr uint16_t kRingBytes = 1024;
+constexpr int kSendBudgetTicks = 18;
+constexpr uint8_t kXon = 17;
+constexpr uint8_t kXoff = 19;
+constexpr int32_t kHighestRate = 115200;
+
+// UART registers, as offsets from PortBase.
+constexpr uint16_t kData = 0, kIer = 1, kIir = 2, kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6;
+constexpr uint8_t kMcrDtrRtsOut2 = 0x0B, kMcrRts = 0x02, kMcrOut2 = 0x08;
+constexpr uint8_t kLsrDataReady = 0x01, kLsrThrEmpty = 0x20, kLsrTransmitterEmpty = 0x40;
+constexpr uint8_t kMsrCts = 0x10, kMsrCarrier = 0x80;
+constexpr uint8_t kLcrDlab = 0x80;
+constexpr uint8_t kIirReceiveBits = 0x04;  // low three bits: received data, or the FIFO time-out
+constexpr uint16_t kPicCommand = 0x20, kPicMask = 0x21;
+constexpr uint8_t kEndOfInterrupt = 0x20;
+
+struct PortEntry {
+  uint16_t base;
+  uint8_t vector;
+};
+constexpr std::array<PortEntry, 4> kPortTable = {{{0x3F8, 0x0C}, {0x2F8, 0x0B}, {0x3E8, 0x0C}, {0x2E8, 0x0B}}};
+
+struct SerialDriverState {
+  uint16_t PortBase = 0;
+  uint8_t PortVector = 0;
+  platform::InterruptHandler SavedVector = nullptr;
+  bool PortIsOpen = false;
+  std::atomic<bool> CtsFlow{true};
+  std::atomic<bool> XonXoffFlow{true};
+  std::atomic<bool> OutputPaused{true};
+  std::array<uint8_t, kRingBytes> ReceiveBuffer{};
+  std::atomic<uint16_t> ReceiveHead{0};
+  std::atomic<uint16_t> ReceiveTail{0};
+};
+SerialDriverState Serial;
+
+uint8_t In(uint16_t offset) { return platform::inb(static_cast<uint16_t>(Serial.PortBase + offset)); }
+void Out(uint16_t offset, uint8_t value) { platform::outb(static_cast<uint16_t>(Serial.PortBase + offset), value); }
+
+uint16_t NextIndex(uint16_t index) { return static_cast<uint16_t>((index + 1) % kRingBytes); }
+
+// The mask bit follows the vector: 0Bh is IRQ 3, anything else IRQ 4.
+uint8_t IrqMaskBit() { return Serial.PortVector == 0x0B ? 0x08 : 0x10; }
+
+// A DOOR32.SYS handle is the line of COM1: the platform is told before the
+// port is first touched; the library never guesses the telnet layer.
+void HandDoor32LineToCom1(int16_t port) {
+  if (port != 1) return;
+  if (DoorSession.Door32CommType != 1 && DoorSession.Door32CommType != 2) return;
+  if (DoorSession.Door32Handle < 0) return;
+  platform::SetComLineOverride(1, "fd:" + std::to_string(DoorSession.Door32Handle));
+}
+
+// The send time-out: 18 changes of the tick count, shared by the waits of one byte.
+struct SendBudget {
+  uint16_t noted = platform::BiosTickCount();
+  int left = kSendBudgetTicks;
+  bool TickChanged() {
+    const uint16_t now = platform::BiosTickCount();
+    if (now == noted) return false;
+    noted = now;
+    return true;
+  }
+  // True when this poll used the last of the budget.
+  bool Spend() { return --left <= 0; }
+};
+
+void PauseWait() {
+  while (Serial.XonXoffFlow.load() && Serial.OutputPaused.load() && (In(kMsr) & kMsrCarrier)) {
+    platform::ReleaseTimeSlice();
+  }
+}
+
+bool CtsWait(SendBudget& budget) {
+  if (!Serial.CtsFlow.load()) return true;
+  while (!(In(kMsr) & kMsrCts)) {
+    if (budget.TickChanged() && budget.Spend()) return false;
+    platform::ReleaseTimeSlice();
+  }
+  return true;
+}
+
+bool TransmitterWait(SendBudget& budget) {
+  while (!(In(kLsr) & kLsrThrEmpty)) {
+    if (!budget.TickChanged()) {
+      PauseWait();
+    } else if (budget.Spend()) {
+      return false;
+    }
+    platform::ReleaseTimeSlice();
+  }
+  return true;
+}
+
+void StoreReceived(uint8_t byte) {
+  const bool flow = Serial.XonXoffFlow.load();
+  if (flow && byte == kXoff) {
+    Serial.OutputPaused.store(true);
+    return;
+  }
+  if (flow && byte == kXon) {
+    Serial.OutputPaused.store(false);
+    return;
+  }
+  Serial.OutputPaused.store(false);  // any byte from the caller resumes output
+  const uint16_t tail = Serial.ReceiveTail.load(std::memory_order_relaxed);
+  const uint16_t next = NextIndex(tail);
+  // A full ring (1023 unread) drops the new byte rather than losing all 1023.
+  if (next == Serial.ReceiveHead.load(std::memory_order_acquire)) return;
+  Serial.ReceiveBuffer[tail] = byte;
+  Serial.ReceiveTail.store(next, std::memory_order_release);
+}
+
+// Without this the door's last bytes (the sign-off) would die with the
+// process: on the PC the UART goes on sending after the program ends.
+void WaitForTransmitterEmpty() {
+  SendBudget budget;
+  while (!(In(kLsr) & kLsrTransmitterEmpty)) {
+    if (budget.TickChanged() && budget.Spend()) return;
+    platform::ReleaseTimeSlice();
+  }
+}
+
+}  // namespace
+
+void PortOpen(int16_t port) {
+  if (Serial.PortIsOpen) return;
+  if (port < 1 || port > 4) return;
+  HandDoor32LineToCom1(port);
+  Serial.PortBase = kPortTable[static_cast<size_t>(port - 1)].base;
+  Serial.PortVector = kPortTable[static_cast<size_t>(port - 1)].vector;
+  platform::DisableInterrupts();
+  Serial.SavedVector = platform::GetIntVec(Serial.PortVector);
+  platform::SetIntVec(Serial.PortVector, ReceiveInterrupt);
+  Serial.ReceiveHead.store(0);
+  Serial.ReceiveTail.store(0);
+  Out(kMcr, In(kMcr) | kMcrDtrRtsOut2);
+  Out(kIer, 0x01);
+  platform::outb(kPicMask, platform::inb(kPicMask) & static_cast<uint8_t>(~IrqMaskBit()));
+  platform::EnableInterrupts();
+  PortSetFifo(14);
+  Serial.CtsFlow.store(true);
+  Serial.OutputPaused.store(false);
+  Serial.PortIsOpen = true;
+}
+
+void PortSetLine(int32_t rate, int16_t data_bits, int16_t parity, int16_t stop_bits) {
+  if (!Serial.PortIsOpen) return;
+  PortSetRate(rate);
+  PortSetFormat(data_bits, parity, stop_bits);
+}
+
+void PortSetRate(int32_t rate) {
+  // Above 115200 the divisor would be 0 and below 1 there is none: both are ignored like 0.
+  if (!Serial.PortIsOpen || rate < 1 || rate > kHighestRate) return;
+  const auto divisor = static_cast<uint16_t>(kHighestRate / rate);
+  platform::DisableInterrupts();
+  const uint8_t lcr = In(kLcr);
+  Out(kLcr, lcr | kLcrDlab);
+  Out(kData, static_cast<uint8_t>(divisor & 0xFF));
+  Out(kIer, static_cast<uint8_t>(divisor >> 8));
+  Out(kLcr, lcr);
+  platform::EnableInterrupts();
+}
+
+void PortSetFormat(int16_t data_bits, int16_t parity, int16_t stop_bits) {
+  if (!Serial.PortIsOpen) return;
+  if (parity < 0 || parity > 2 || data_bits < 5 || data_bits > 8 || stop_bits < 1 || stop_bits > 2) return;
+  uint8_t lcr = static_cast<uint8_t>(data_bits - 5);
+  if (stop_bits == 2) lcr |= 0x04;
+  if (parity == 1) lcr |= 0x18;
+  if (parity == 2) lcr |= 0x08;
+  platform::DisableInterrupts();
+  Out(kLcr, lcr);
+  platform::EnableInterrupts();
+}
+
+void PortSetFifo(int16_t level) {
+  if (!Serial.PortIsOpen && Serial.PortBase == 0) return;
+  uint8_t control = 0x00;
+  if (level == 1) control = 0x01;
+  if (level == 4) control = 0x41;
+  if (level == 8) control = 0x81;
+  if (level == 14) control = 0xC1;
+  Out(kIir, control);
+}
+
+void PortSend(uint8_t byte) {
+  if (!Serial.PortIsOpen) return;
+  SendBudget budget;
+  Out(kMcr, In(kMcr) | kMcrDtrRtsOut2);
+  if (!CtsWait(budget)) return;
+  PauseWait();
+  if (!TransmitterWait(budget)) return;
+  platform::DisableInterrupts();
+  Out(kData, byte);
+  platform::EnableInterrupts();
+}
+
+uint8_t PortRead() {
+  const uint16_t head = Serial.ReceiveHead.load(std::memory_order_relaxed);
+  if (head == Serial.ReceiveTail.load(std::memory_order_acquire)) return 255;
+  const uint8_t byte = Serial.ReceiveBuffer[head];
+  Serial.ReceiveHead.store(NextIndex(head), std::memory_order_release);
+  return byte;
+}
+
+bool PortHasInput() {
+  return Serial.ReceiveHead.load(std::memory_order_acquire) != Serial.ReceiveTail.load(std::memory_order_acquire);
+}
+
+bool CarrierPresent() {
+  // With no port open there is no line to have a carrier, and no port is touched.
+  if (!Serial.PortIsOpen) return false;
+  return (In(kMsr) & kMsrCarrier) != 0;
+}
+
+void PortClose() {
+  if (!Serial.PortIsOpen) return;
+  Serial.PortIsOpen = false;
+  PortSetFifo(0);
+  platform::DisableInterrupts();
+  platform::outb(kPicMask, platform::inb(kPicMask) | IrqMaskBit());
+  Out(kIer, 0x00);
+  Out(kMcr, In(kMcr) & static_cast<uint8_t>(~kMcrOut2));
+  platform::SetIntVec(Serial.PortVector, Serial.SavedVector);
+  platform::EnableInterrupts();
+  Out(kMcr, In(kMcr) & static_cast<uint8_t>(~kMcrRts));
+  WaitForTransmitterEmpty();
+}
+
+void ReceiveInterrupt() {
+  if ((In(kIir) & 0x07) == kIirReceiveBits) {
+    do {
+      StoreReceived(In(kData));
+    } while (In(kLsr) & kLsrDataReady);
+  }
+  platform::outb(kPicCommand, kEndOfInterrupt);
+}
+
+void ResetSerialDriverForTest() {
+  Serial.PortBase = 0;
+  Serial.PortVector = 0;
+  Serial.SavedVector = nullptr;
+  Serial.PortIsOpen = false;
+  Serial.CtsFlow.store(true);
+  Serial.XonXoffFlow.store(true);
+  Serial.OutputPaused.store(true);
+  Serial.ReceiveBuffer.fill(0);
+  Serial.ReceiveHead.store(0);
+  Serial.ReceiveTail.store(0);
+}

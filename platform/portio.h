@@ -19,3 +19,26 @@ void DisableInterrupts();  // cli
 void EnableInterrupts();   // sti
 
 }  // namespace platform
+
+#include <memory>
+
+namespace platform {
+
+class LineBackend;
+
+// Device side. A device's I/O thread calls this after raising its request
+// line: it runs the handler of every interrupt the 8259 has ready, each with
+// interrupts disabled, waiting while the program has them disabled. True
+// when a handler ran.
+bool RunPendingInterrupts();
+
+// Tests: gives COM1-COM4 a line of the test's own (in place of DOOR_COMn).
+void AttachComLineForTest(int com, std::shared_ptr<LineBackend> line);
+// Tests: waits (at most timeout_ms of real time) until every COM port's I/O
+// thread has moved all it can and no interrupt is waiting. False on time-out.
+bool SettleComPortsForTest(int timeout_ms = 5000);
+// Tests: all ports, the 8259, the vector table and the interrupt flag as
+// the BIOS left them; lines detached and line overrides cleared.
+void ResetPortIoForTest();
+
+}  // namespace platform

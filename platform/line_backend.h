@@ -1,0 +1,69 @@
+// What a UART's line is made of on Linux: a small interface between the
+// 16550 model and whatever carries the caller's bytes (a serial device, a
+// socket, a pty, a pipe pair, memory in tests). Bytes come in, bytes go out,
+// and the modem lines are read and driven.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+// The modem's outputs to the UART (the MSR inputs).
+struct ModemInputs {
+  bool cts = false;
+  bool dsr = false;
+  bool ring = false;
+  bool carrier = false;
+  bool operator==(const ModemInputs&) const = default;
+};
+
+struct LineFormat {
+  uint32_t rate_bps = 0;  // 0 when the divisor is 0
+  int data_bits = 8;      // 5-8
+  char parity = 'N';      // N, E, O, M (mark), S (space)
+  int stop_bits = 1;      // 1 or 2 (1.5 for 5 data bits counts as 2)
+};
+
+class LineBackend {
+ public:
+  virtual ~LineBackend() = default;
+
+  // Descriptors the line's I/O thread polls: readable input, writable output.
+  // -1 when the backend has none (it then calls the wake callback itself).
+  virtual int ReadFd() const { return -1; }
+  virtual int WriteFd() const { return -1; }
+
+  // Up to max bytes that have arrived; 0 when none are waiting (which is not a
+  // hang-up: a hang-up shows as the carrier dropping).
+  virtual size_t Read(uint8_t* bytes, size_t max) = 0;
+  // Hands bytes to the line; returns how many it took (0 when it would block).
+  // Bytes offered after a hang-up are taken and discarded.
+  virtual size_t Write(const uint8_t* bytes, size_t count) = 0;
+
+  // Cheap and safe from any thread: the UART reads it on every MSR read.
+  virtual ModemInputs Modem() const = 0;
+  virtual void SetModemOutputs(bool /*dtr*/, bool /*rts*/) {}
+  virtual void SetFormat(const LineFormat& /*format*/) {}
+
+  // Called by the I/O thread about once a tick, for backends that must ask
+  // the device for its modem lines.
+  virtual void Poll() {}
+
+  // Bytes the backend itself still holds for the line (a telnet reply, a
+  // partly written escape); tries to pass them on and says whether any remain.
+  virtual bool FlushPending() { return false; }
+
+  // The I/O thread gives every backend a way to wake it (thread-safe).
+  virtual void SetWake(std::function<void()> wake) { wake_ = std::move(wake); }
+
+ protected:
+  void Wake() const {
+    if (wake_) wake_();
+  }
+
+ private:
+  std::function<void()> wake_;
+};
+
+}  // namespace platform

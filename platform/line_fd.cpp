@@ -1,0 +1,67 @@
+#include "platform/line_fd.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Our own descriptors never block the I/O thread and never reach a child
+// (the DOS shell must not get the caller's line).
+void PrepareOwnedFd(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const int fd_flags = fcntl(fd, F_GETFD);
+  if (fd_flags >= 0) fcntl(fd, F_SETFD, fd_flags | FD_CLOEXEC);
+}
+
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+}  // namespace
+
+FdLine::FdLine(int read_fd, int write_fd, bool borrowed)
+    : read_fd_(read_fd), write_fd_(write_fd), borrowed_(borrowed) {
+  if (!borrowed_) {
+    PrepareOwnedFd(read_fd_);
+    if (write_fd_ != read_fd_) PrepareOwnedFd(write_fd_);
+  }
+}
+
+FdLine::~FdLine() {
+  if (borrowed_) return;
+  close(read_fd_);
+  if (write_fd_ != read_fd_) close(write_fd_);
+}
+
+int FdLine::ReadFd() const { return HungUp() ? -1 : read_fd_; }
+
+int FdLine::WriteFd() const { return HungUp() ? -1 : write_fd_; }
+
+size_t FdLine::Read(uint8_t* bytes, size_t max) {
+  if (HungUp() || max == 0) return 0;
+  const ssize_t got = read(read_fd_, bytes, max);
+  if (got > 0) return static_cast<size_t>(got);
+  // End of file, or an error such as a reset connection or a pty whose other
+  // side closed (EIO): the caller is gone.
+  if (got == 0 || !WouldBlock(errno)) HangUp();
+  return 0;
+}
+
+size_t FdLine::Write(const uint8_t* bytes, size_t count) {
+  if (HungUp()) return count;  // nobody is listening any more
+  const ssize_t put = write(write_fd_, bytes, count);
+  if (put >= 0) return static_cast<size_t>(put);
+  if (WouldBlock(errno)) return 0;
+  HangUp();
+  return count;
+}
+
+ModemInputs FdLine::Modem() const {
+  const bool up = !HungUp();
+  return ModemInputs{.cts = true, .dsr = up, .ring = false, .carrier = up};
+}
+
+}  // namespace platform

@@ -1,0 +1,148 @@
+#include "platform/line_open.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "platform/line_fd.h"
+#include "platform/line_none.h"
+#include "platform/line_socket.h"
+#include "platform/line_telnet.h"
+#include "platform/line_tty.h"
+#include "platform/video.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kTelnetPrefix = "telnet:";
+constexpr std::string_view kDoor32 = "door32";
+
+struct ComLines {
+  std::array<std::string, 4> overrides;
+};
+ComLines Lines;
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+std::optional<int> ParseFd(std::string_view text) {
+  int fd = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
+  if (error != std::errc() || end != text.data() + text.size() || fd < 0) return std::nullopt;
+  return fd;
+}
+
+// HOST:PORT, the port after the last colon (so an IPv6 host keeps its own).
+bool SplitHostPort(std::string_view text, std::string& host, std::string& port) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon + 1 == text.size()) return false;
+  host = std::string(text.substr(0, colon));
+  port = std::string(text.substr(colon + 1));
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return true;
+}
+
+std::unique_ptr<LineBackend> OpenFdLine(std::string_view numbers, std::string& error) {
+  const size_t comma = numbers.find(',');
+  const auto read_fd = ParseFd(numbers.substr(0, comma));
+  const auto write_fd = comma == std::string_view::npos ? read_fd : ParseFd(numbers.substr(comma + 1));
+  if (!read_fd || !write_fd) {
+    error = "not a descriptor number";
+    return nullptr;
+  }
+  if (fcntl(*read_fd, F_GETFD) < 0 || fcntl(*write_fd, F_GETFD) < 0) {
+    error = strerror(errno);
+    return nullptr;
+  }
+  if (IsSocket(*read_fd)) ConfigureCallerSocket(*read_fd);
+  return std::make_unique<FdLine>(*read_fd, *write_fd);
+}
+
+std::unique_ptr<LineBackend> OpenSocketLine(std::string_view where, bool listen, std::string& error) {
+  std::string host, port;
+  if (!SplitHostPort(where, host, port)) {
+    error = "expected HOST:PORT";
+    return nullptr;
+  }
+  const int fd = listen ? WaitForOneCaller(host, port, error) : ConnectToCaller(host, port, error);
+  if (fd < 0) return nullptr;
+  return std::make_unique<FdLine>(fd, fd);
+}
+
+std::unique_ptr<LineBackend> OpenDevice(const std::string& path, std::string& error) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = strerror(errno);
+    return nullptr;
+  }
+  if (!isatty(fd)) return std::make_unique<FdLine>(fd, fd);
+  return std::make_unique<TtyLine>(fd);
+}
+
+std::unique_ptr<LineBackend> OpenRawLine(std::string_view spec, std::string& error) {
+  if (StartsWith(spec, "fd:")) return OpenFdLine(spec.substr(3), error);
+  if (spec == "stdio") return std::make_unique<FdLine>(STDIN_FILENO, STDOUT_FILENO, true);
+  if (StartsWith(spec, "tcp:")) return OpenSocketLine(spec.substr(4), false, error);
+  if (StartsWith(spec, "listen:")) return OpenSocketLine(spec.substr(7), true, error);
+  if (spec == kDoor32) {
+    error = "no handle was passed by the BBS";
+    return nullptr;
+  }
+  if (spec.empty()) {
+    error = "no line named";
+    return nullptr;
+  }
+  return OpenDevice(std::string(spec), error);
+}
+
+// Only the local console hears of it; the text goes through the text window,
+// which shows every byte as a glyph.
+void ReportUnopenedLine(int com, const std::string& spec, const std::string& error) {
+  WriteTextLn("COM" + std::to_string(com) + ": cannot open " + spec + " (" + error + "); no carrier");
+}
+
+}  // namespace
+
+void SetComLineOverride(int com, const std::string& spec) {
+  if (com >= 1 && com <= 4) Lines.overrides[static_cast<size_t>(com - 1)] = spec;
+}
+
+std::string ComLineSpec(int com) {
+  const std::string name = "DOOR_COM" + std::to_string(com);
+  const char* configured = std::getenv(name.c_str());
+  const std::string env = configured != nullptr ? configured : "";
+  const std::string& handed = Lines.overrides[static_cast<size_t>(com - 1)];
+  if (!handed.empty()) {
+    // The BBS's own handle wins; the telnet layer is never guessed, only asked for.
+    return env == std::string(kTelnetPrefix) + std::string(kDoor32) ? std::string(kTelnetPrefix) + handed : handed;
+  }
+  if (!env.empty()) return env;
+  return "/dev/ttyS" + std::to_string(com - 1);
+}
+
+std::unique_ptr<LineBackend> OpenComLine(int com) {
+  const std::string spec = ComLineSpec(com);
+  std::string_view raw = spec;
+  const bool telnet = StartsWith(raw, kTelnetPrefix);
+  if (telnet) raw.remove_prefix(kTelnetPrefix.size());
+  std::string error;
+  std::unique_ptr<LineBackend> line = OpenRawLine(raw, error);
+  if (!line) {
+    ReportUnopenedLine(com, spec, error);
+    return std::make_unique<NoLine>();
+  }
+  if (telnet) return std::make_unique<TelnetLine>(std::move(line));
+  return line;
+}
+
+void ResetComLinesForTest() { Lines = ComLines{}; }
+
+}  // namespace platform
+

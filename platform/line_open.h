@@ -1,0 +1,31 @@
+// Which line each COM port has. DOOR_COM1..DOOR_COM4 name it:
+//   /dev/ttyS0 ...      a serial device (the default: /dev/ttyS0../dev/ttyS3)
+//   fd:N  or  fd:R,W    an inherited socket, pty, or pipe pair
+//   stdio               the program's stdin and stdout
+//   tcp:HOST:PORT       connect to the caller
+//   listen:HOST:PORT    wait for one caller, then run
+//   door32              the handle the BBS passed (see SetComLineOverride)
+// and any of them prefixed telnet: runs the telnet layer on it.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/line_backend.h"
+
+namespace platform {
+
+// The door library hands down a line the BBS opened for it (DOOR32.SYS):
+// it replaces the port's configured line; DOOR_COMn=telnet:door32 adds the
+// telnet layer to it. An empty spec removes the override.
+void SetComLineOverride(int com, const std::string& spec);
+
+// The line spec in force for COM1-COM4.
+std::string ComLineSpec(int com);
+
+// Opens it. A line that cannot be opened is reported on the local console
+// and gives a line without carrier.
+std::unique_ptr<LineBackend> OpenComLine(int com);
+
+void ResetComLinesForTest();
+
+}  // namespace platform

@@ -1,0 +1,247 @@
+#include "platform/line_pump.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "platform/idle.h"
+#include "platform/line_open.h"
+#include "platform/portio.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint64_t kModemPollNs = 55'000'000;  // about a BIOS tick
+constexpr size_t kReadChunkBytes = Uart16550::kFifoBytes;
+
+uint64_t NowNs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+bool WritesLineSettings(int offset, uint8_t lcr) {
+  return offset == Uart16550::kLcr || offset == Uart16550::kMcr || ((lcr & 0x80) && offset <= Uart16550::kIer);
+}
+
+}  // namespace
+
+ComPort::ComPort(int com, IrqLine irq) : com_(com), uart_(irq) {}
+
+ComPort::~ComPort() { Detach(); }
+
+uint8_t ComPort::In(int offset) {
+  EnsureLine();
+  bool made_room = false;
+  uint8_t value = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (offset == Uart16550::kMsr && line_) uart_.SetModemInputs(line_->Modem());
+    const bool was_full = uart_.ReceiveRoom() == 0;
+    value = uart_.Read(offset, NowNs());
+    made_room = was_full && uart_.ReceiveRoom() > 0;
+  }
+  if (made_room) Kick();  // the I/O thread may go on reading the line
+  return value;
+}
+
+void ComPort::Out(int offset, uint8_t value) {
+  EnsureLine();
+  bool new_output = false;
+  {
+    std::lock_guard lock(mutex_);
+    const bool had_output = uart_.HasOutput();
+    const uint8_t lcr_before = uart_.Read(Uart16550::kLcr, 0);
+    uart_.Write(offset, value, NowNs());
+    new_output = !had_output && uart_.HasOutput();
+    if (WritesLineSettings(offset, lcr_before)) ApplyLineSettingsLocked(offset);
+  }
+  if (new_output) Kick();
+}
+
+void ComPort::Attach(std::shared_ptr<LineBackend> line) {
+  Detach();
+  {
+    std::lock_guard lock(open_mutex_);
+    open_tried_ = true;
+  }
+  wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  line->SetWake([this] { Kick(); });
+  {
+    std::lock_guard lock(mutex_);
+    line_ = std::move(line);
+    applied_outputs_ = 0xFF;  // unknown: the next MCR write reaches the line
+    applied_format_ = LineFormat{};
+    applied_format_.rate_bps = UINT32_MAX;
+    ApplyLineSettingsLocked(Uart16550::kLcr);
+  }
+  stop_ = false;
+  attached_ = true;
+  thread_ = std::thread([this] { Run(); });
+}
+
+void ComPort::Detach() {
+  if (thread_.joinable()) {
+    stop_ = true;
+    Kick();
+    thread_.join();
+  }
+  attached_ = false;
+  std::shared_ptr<LineBackend> line;
+  {
+    std::lock_guard lock(mutex_);
+    line.swap(line_);
+  }
+  if (line) line->SetWake(nullptr);
+  if (wake_fd_ >= 0) close(wake_fd_);
+  wake_fd_ = -1;
+  wake_pending_ = false;
+}
+
+void ComPort::Kick() {
+  kicks_.fetch_add(1);
+  if (wake_fd_ >= 0 && !wake_pending_.exchange(true)) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = write(wake_fd_, &one, sizeof one);
+  }
+}
+
+bool ComPort::Idle() const { return !attached_ || idle_at_kick_.load() == kicks_.load(); }
+
+void ComPort::Reset() {
+  Detach();
+  {
+    std::lock_guard lock(open_mutex_);
+    open_tried_ = false;
+  }
+  std::lock_guard lock(mutex_);
+  uart_.Reset();
+}
+
+void ComPort::EnsureLine() {
+  if (attached_.load(std::memory_order_acquire)) return;
+  std::unique_lock lock(open_mutex_);
+  if (open_tried_) return;
+  open_tried_ = true;
+  lock.unlock();
+  // Opening may wait (for a caller to connect): no lock is held meanwhile.
+  Attach(OpenComLine(com_));
+}
+
+void ComPort::ApplyLineSettingsLocked(int offset) {
+  if (!line_) return;
+  if (offset == Uart16550::kMcr) {
+    const uint8_t outputs = uart_.ModemControl() & (Uart16550::kDtr | Uart16550::kRts);
+    if (outputs != applied_outputs_) {
+      applied_outputs_ = outputs;
+      line_->SetModemOutputs(outputs & Uart16550::kDtr, outputs & Uart16550::kRts);
+    }
+    return;
+  }
+  const LineFormat format = uart_.Format();
+  if (format.rate_bps != applied_format_.rate_bps || format.data_bits != applied_format_.data_bits ||
+      format.parity != applied_format_.parity || format.stop_bits != applied_format_.stop_bits) {
+    applied_format_ = format;
+    line_->SetFormat(format);
+  }
+}
+
+void ComPort::Run() {
+  std::string batch;  // bytes taken from the UART that the line has not taken yet
+  bool readable = true;
+  uint64_t next_modem_poll_ns = 0;
+  while (!stop_.load()) {
+    const uint64_t kicks_seen = kicks_.load();
+    bool progressed = false;
+    if (RunPendingInterrupts()) {
+      WakeIdle();  // the program may be waiting for what the handler did
+      progressed = true;
+    }
+    progressed |= MoveOutput(batch);
+    readable = MoveInput(readable);  // after a full chunk there may be more waiting
+    progressed |= readable;
+
+    const uint64_t now = NowNs();
+    if (now >= next_modem_poll_ns) {
+      line_->Poll();
+      next_modem_poll_ns = now + kModemPollNs;
+    }
+    uint64_t timeout_ns = kModemPollNs;
+    bool want_read = false;
+    {
+      std::lock_guard lock(mutex_);
+      uart_.SetModemInputs(line_->Modem());
+      uart_.CheckTimeout(now);
+      if (const auto deadline = uart_.TimeoutDeadline()) timeout_ns = *deadline > now ? *deadline - now : 0;
+      want_read = uart_.ReceiveRoom() > 0;
+    }
+    if (progressed || timeout_ns == 0) continue;
+    const bool want_write = !batch.empty() || line_->FlushPending();
+    // Nothing left to do: tests may count the port as settled.
+    if (timeout_ns == kModemPollNs && !want_write) idle_at_kick_ = kicks_seen;
+    WaitForWork(want_read, want_write, timeout_ns);
+    idle_at_kick_ = UINT64_MAX;
+    readable = true;
+  }
+}
+
+bool ComPort::MoveOutput(std::string& batch) {
+  bool was_full = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!uart_.HasOutput() && batch.empty()) return false;
+    was_full = !uart_.ThrEmpty();
+    uart_.TakeOutput(batch);
+  }
+  size_t taken = 0;
+  while (taken < batch.size()) {
+    const size_t put = line_->Write(reinterpret_cast<const uint8_t*>(batch.data()) + taken, batch.size() - taken);
+    if (put == 0) break;
+    taken += put;
+  }
+  batch.erase(0, taken);
+  {
+    std::lock_guard lock(mutex_);
+    uart_.OutputDone(batch.size());
+  }
+  if (was_full && taken > 0) WakeIdle();  // a send waiting for the holding register may go on
+  return taken > 0;
+}
+
+bool ComPort::MoveInput(bool readable) {
+  if (line_->ReadFd() >= 0 && !readable) return false;
+  size_t room = 0;
+  {
+    std::lock_guard lock(mutex_);
+    room = uart_.ReceiveRoom();
+  }
+  if (room == 0) return false;
+  uint8_t bytes[kReadChunkBytes];
+  const size_t got = line_->Read(bytes, room < sizeof bytes ? room : sizeof bytes);
+  if (got == 0) return false;
+  std::lock_guard lock(mutex_);
+  uart_.Receive(bytes, got, NowNs());
+  return true;
+}
+
+void ComPort::WaitForWork(bool want_read, bool want_write, uint64_t timeout_ns) {
+  pollfd fds[3];
+  nfds_t count = 0;
+  fds[count++] = pollfd{wake_fd_, POLLIN, 0};
+  if (want_read && line_->ReadFd() >= 0) fds[count++] = pollfd{line_->ReadFd(), POLLIN, 0};
+  if (want_write && line_->WriteFd() >= 0) fds[count++] = pollfd{line_->WriteFd(), POLLOUT, 0};
+  const timespec timeout{static_cast<time_t>(timeout_ns / 1'000'000'000ull),
+                         static_cast<long>(timeout_ns % 1'000'000'000ull)};
+  ppoll(fds, count, &timeout, nullptr);
+  if (fds[0].revents & POLLIN) {
+    wake_pending_ = false;
+    uint64_t drained = 0;
+    [[maybe_unused]] const ssize_t ignored = read(wake_fd_, &drained, sizeof drained);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+// One COM port: a 16550 model, the line behind it and the I/O thread that
+// moves bytes between them. The CPU side (inb/outb) and the I/O thread both
+// go through one lock around the model. The I/O thread also runs the
+// interrupt handlers the controller delivers, as the PC's CPU would.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/line_backend.h"
+#include "platform/uart16550.h"
+
+namespace platform {
+
+class ComPort {
+ public:
+  ComPort(int com, IrqLine irq);
+  ~ComPort();
+  ComPort(const ComPort&) = delete;
+  ComPort& operator=(const ComPort&) = delete;
+
+  uint8_t In(int offset);
+  void Out(int offset, uint8_t value);
+
+  // The line opens on the first access to the port's registers (a listen:
+  // line waits for its caller there), unless a test attached one before.
+  void Attach(std::shared_ptr<LineBackend> line);
+  void Detach();
+  // Wakes the I/O thread (thread-safe, cheap when it is already awake).
+  void Kick();
+  // True when the I/O thread is blocked with nothing to do and no time-out.
+  bool Idle() const;
+  bool Attached() const { return attached_.load(); }
+  void Reset();
+
+ private:
+  void EnsureLine();
+  void ApplyLineSettingsLocked(int offset);
+  void Run();
+  bool MoveOutput(std::string& batch);
+  bool MoveInput(bool readable);
+  void WaitForWork(bool want_read, bool want_write, uint64_t timeout_ns);
+
+  const int com_;
+  std::mutex open_mutex_;
+  bool open_tried_ = false;
+
+  std::mutex mutex_;  // the model and the line settings last applied
+  Uart16550 uart_;
+  uint8_t applied_outputs_ = 0;
+  LineFormat applied_format_;
+
+  std::shared_ptr<LineBackend> line_;
+  std::atomic<bool> attached_{false};
+  std::thread thread_;
+  int wake_fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> wake_pending_{false};
+  std::atomic<uint64_t> kicks_{0};
+  std::atomic<uint64_t> idle_at_kick_{UINT64_MAX};
+};
+
+}  // namespace platform
