@@ -10,16 +10,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from boardfixture import CALLER, Board  # noqa: E402
 from doorharness import Door, binary_exists, dump_attr, dump_rows  # noqa: E402
-
-CONFIG = b"GAP\r\n\\\r\nConsole Test BBS\r\nline four\r\n0\r\n"
-
-
-def write_config(directory):
-    path = os.path.join(directory, "door.cfg")
-    with open(path, "wb") as f:
-        f.write(CONFIG)
-    return path
 
 
 def wait_for_same_screen(door, timeout=15):
@@ -41,14 +33,15 @@ class ConsoleTest(unittest.TestCase):
         self.addCleanup(self._tmp.cleanup)
 
     def test_local_logon_then_screen_matches_dump_then_terminal_restored(self):
-        with Door([write_config(self.dir), "LOCAL"], cwd=self.dir) as door:
+        board = Board(self.dir)
+        with Door([board.config, "LOCAL"], cwd=board.dir) as door:
             door.wait_for_text("Please enter your name:")
             before_clear = door.raw_output()
             self.assertIn("■ Local Logon".encode(), before_clear)
             self.assertNotIn(b"\x1b[", before_clear, "start-up text is plain lines")
 
-            door.send(b"Ann Smith\r")
-            door.wait_for_text("(LOCAL)")
+            door.send(CALLER.encode() + b"\r")
+            door.wait_for_text("Strike Any Key When ready!")
             dump = wait_for_same_screen(door)
             self.assertEqual(door.screen_lines(), dump_rows(dump))
             self.assertEqual(dump_attr(dump, 2, 24), 0x70)
