@@ -1,0 +1,74 @@
+// The idle wait: it blocks, and returns for a wake from another thread, a
+// readable descriptor, or the next tick.
+#include "platform/idle.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/clock.h"
+#include "support/virtual_pc.h"
+
+namespace {
+
+constexpr int kGenerousMs = 60'000;  // only reached when the wake is lost
+
+class IdleTest : public VirtualPcTest {
+ protected:
+  void SetUp() override {
+    VirtualPcTest::SetUp();
+    platform::UseRealClock();
+    ASSERT_EQ(pipe2(pipe_, O_CLOEXEC), 0);
+  }
+  void TearDown() override {
+    platform::RemoveIdleReadFd(pipe_[0]);
+    close(pipe_[0]);
+    if (pipe_[1] >= 0) close(pipe_[1]);
+    VirtualPcTest::TearDown();
+  }
+  int pipe_[2] = {-1, -1};
+};
+
+TEST_F(IdleTest, WakeFromAnotherThreadEndsTheWait) {
+  std::thread device([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    platform::WakeIdle();
+  });
+  EXPECT_EQ(platform::WaitForIdleEvent(kGenerousMs), platform::IdleWake::kWoken);
+  device.join();
+  EXPECT_EQ(platform::WaitForIdleEvent(0), platform::IdleWake::kTimeout) << "the wake was consumed";
+}
+
+TEST_F(IdleTest, WakeBeforeTheWaitIsNotLost) {
+  platform::WakeIdle();
+  platform::WakeIdle();
+  EXPECT_EQ(platform::WaitForIdleEvent(kGenerousMs), platform::IdleWake::kWoken);
+  EXPECT_EQ(platform::WaitForIdleEvent(0), platform::IdleWake::kTimeout);
+}
+
+TEST_F(IdleTest, ReadableDescriptorEndsTheWaitOnlyWhileRegistered) {
+  platform::AddIdleReadFd(pipe_[0]);
+  ASSERT_EQ(write(pipe_[1], "k", 1), 1);
+  EXPECT_EQ(platform::WaitForIdleEvent(kGenerousMs), platform::IdleWake::kReadable);
+  platform::RemoveIdleReadFd(pipe_[0]);
+  EXPECT_EQ(platform::WaitForIdleEvent(0), platform::IdleWake::kTimeout);
+}
+
+TEST_F(IdleTest, RegressionHungUpDescriptorIsDroppedInsteadOfSpinning) {
+  platform::AddIdleReadFd(pipe_[0]);
+  close(pipe_[1]);
+  pipe_[1] = -1;
+  EXPECT_EQ(platform::WaitForIdleEvent(kGenerousMs), platform::IdleWake::kReadable);
+  EXPECT_EQ(platform::WaitForIdleEvent(0), platform::IdleWake::kTimeout);
+}
+
+TEST_F(IdleTest, TimeSliceReturnsByTheNextTick) {
+  // Bounded above only generously: the point is that it returns on its own.
+  const uint64_t start = platform::MonotonicMs();
+  platform::ReleaseTimeSlice();
+  EXPECT_LT(platform::MonotonicMs() - start, static_cast<uint64_t>(kGenerousMs));
+}
+
+}  // namespace

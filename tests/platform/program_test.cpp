@@ -1,0 +1,159 @@
+// Program life: the exit chain, the I/O-error end, the command line, and
+// the signals a BBS sends, serviced where the program waits.
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/dosfile.h"
+#include "platform/idle.h"
+#include "platform/program.h"
+#include "platform/screendump.h"
+#include "screentext.h"
+#include "support/virtual_pc.h"
+
+namespace {
+
+// What the handlers did, in order.
+std::vector<std::string> g_trace;
+
+void FirstInstalled() { g_trace.push_back("first"); }
+void SecondInstalled() { g_trace.push_back("second"); }
+void EndsAgainWithSeven() {
+  g_trace.push_back("ends-again");
+  platform::ProgramExit(7);
+}
+void RemovesItself() {
+  g_trace.push_back("removes-itself");
+  platform::RemoveExitHandler(RemovesItself);
+}
+
+class ProgramTest : public VirtualPcTest {
+ protected:
+  void SetUp() override {
+    VirtualPcTest::SetUp();
+    g_trace.clear();
+  }
+  static int ExitCodeOf(void (*action)()) {
+    try {
+      action();
+    } catch (const platform::ProgramEnded& ended) {
+      return ended.code;
+    }
+    return -1;
+  }
+};
+
+TEST_F(ProgramTest, HandlersRunLastInstalledFirstAndOnlyOnce) {
+  platform::InstallExitHandler(FirstInstalled);
+  platform::InstallExitHandler(RemovesItself);
+  platform::InstallExitHandler(SecondInstalled);
+  EXPECT_EQ(ExitCodeOf([] { platform::ProgramExit(3); }), 3);
+  EXPECT_EQ(g_trace, (std::vector<std::string>{"second", "removes-itself", "first"}));
+  g_trace.clear();
+  EXPECT_EQ(ExitCodeOf([] { platform::ProgramExit(0); }), 0);
+  EXPECT_TRUE(g_trace.empty()) << "a handler that has run is off the chain";
+}
+
+TEST_F(ProgramTest, AnEndFromInsideAHandlerCarriesOnWithTheRestAndItsCode) {
+  platform::InstallExitHandler(FirstInstalled);
+  platform::InstallExitHandler(EndsAgainWithSeven);
+  platform::InstallExitHandler(SecondInstalled);
+  EXPECT_EQ(ExitCodeOf([] { platform::ProgramExit(0); }), 7);
+  EXPECT_EQ(g_trace, (std::vector<std::string>{"second", "ends-again", "first"}));
+}
+
+TEST_F(ProgramTest, RemovedHandlerDoesNotRun) {
+  platform::InstallExitHandler(FirstInstalled);
+  platform::InstallExitHandler(SecondInstalled);
+  platform::RemoveExitHandler(FirstInstalled);
+  EXPECT_EQ(ExitCodeOf([] { platform::ProgramExit(0); }), 0);
+  EXPECT_EQ(g_trace, (std::vector<std::string>{"second"}));
+}
+
+TEST_F(ProgramTest, IoErrorEndsWithTheErrorNumberAndOneLineAfterTheHandlers) {
+  platform::InstallExitHandler([] {
+    g_trace.push_back("handler");
+    platform::WriteTextLn("signed off");
+  });
+  EXPECT_EQ(ExitCodeOf([] { platform::CheckIo(2, "flagged.dat"); }), 2);
+  EXPECT_EQ(g_trace, (std::vector<std::string>{"handler"}));
+  EXPECT_EQ(platform::testing::TrimmedRow(1), "signed off");
+  EXPECT_EQ(platform::testing::TrimmedRow(2), "I/O error 2 (file not found): flagged.dat");
+}
+
+TEST_F(ProgramTest, ControlBytesInTheFileNameCannotBreakTheMessageLine) {
+  EXPECT_EQ(ExitCodeOf([] { platform::IoErrorExit(101, "A\rB\nC\x1B[2J"); }), 101);
+  EXPECT_EQ(platform::testing::TrimmedRow(1), "I/O error 101 (disk write error): A?B?C\x1B[2J");
+  EXPECT_EQ(platform::testing::TrimmedRow(2), "");
+}
+
+TEST_F(ProgramTest, CheckIoPassesSuccess) {
+  EXPECT_EQ(ExitCodeOf([] { platform::CheckIo(0, "x"); }), -1);
+}
+
+TEST_F(ProgramTest, CommandLineAsDosKeepsIt) {
+  SetCommandLine({"vorthanex", "door.cfg", "local"});
+  EXPECT_EQ(platform::ParamCount(), 2);
+  EXPECT_EQ(platform::ParamStr(0), "vorthanex");
+  EXPECT_EQ(platform::ParamStr(2), "local");
+  EXPECT_EQ(platform::ParamStr(3), "");
+  EXPECT_EQ(platform::ParamStr(-1), "");
+  SetCommandLine({});
+  EXPECT_EQ(platform::ParamCount(), 0);
+}
+
+TEST_F(ProgramTest, TerminateAndHangupEndWithCodeZeroAtTheNextWait) {
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    platform::InstallProgramSignalHandlers();
+    platform::InstallExitHandler(FirstInstalled);
+    g_trace.clear();
+    std::raise(signal_number);
+    EXPECT_TRUE(g_trace.empty()) << "nothing happens inside the signal handler";
+    EXPECT_EQ(ExitCodeOf(platform::ReleaseTimeSlice), 0) << signal_number;
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"first"}));
+    EXPECT_EQ(ExitCodeOf(platform::ReleaseTimeSlice), -1) << "serviced once";
+  }
+}
+
+TEST_F(ProgramTest, TerminateWhileExitingDoesNotStartASecondEnd) {
+  platform::InstallProgramSignalHandlers();
+  platform::InstallExitHandler([] {
+    g_trace.push_back("waits");
+    std::raise(SIGTERM);
+    platform::DelayMs(1000);  // DoorExit pauses like this; the signal must not end it again
+    g_trace.push_back("done");
+  });
+  EXPECT_EQ(ExitCodeOf([] { platform::ProgramExit(4); }), 4);
+  EXPECT_EQ(g_trace, (std::vector<std::string>{"waits", "done"}));
+}
+
+TEST_F(ProgramTest, TerminateCutsARealDelayShort) {
+  platform::UseRealClock();
+  platform::InstallProgramSignalHandlers();
+  std::thread sender([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::raise(SIGTERM);
+  });
+  const uint64_t start = platform::MonotonicMs();
+  const int code = ExitCodeOf([] { platform::DelayMs(120'000); });
+  sender.join();
+  EXPECT_EQ(code, 0);
+  EXPECT_LT(platform::MonotonicMs() - start, 60'000u) << "the delay ran on past the signal";
+}
+
+TEST_F(ProgramTest, UserSignalWritesTheScreenDumpAtTheNextWait) {
+  const std::string dump = ScratchDir() + "/screen.bin";
+  setenv("DOOR_SCREEN_DUMP", dump.c_str(), 1);
+  platform::InstallProgramSignalHandlers();
+  platform::WriteText("HELLO");
+  std::raise(SIGUSR1);
+  EXPECT_EQ(ExitCodeOf(platform::ReleaseTimeSlice), -1) << "a dump does not end the program";
+  unsetenv("DOOR_SCREEN_DUMP");
+  const std::string bytes = ReadHostFile(dump);
+  ASSERT_EQ(bytes.size(), 4000u);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("H\x07" "E\x07", 4));
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// Text files: line ends, the end of the file, long lines, appending, writing
+// to the disk, and telling another program's change to the file.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/doserror.h"
+#include "platform/dosfile.h"
+#include "platform/program.h"
+#include "support/virtual_pc.h"
+
+using platform::TextFile;
+
+namespace {
+
+class TextFileTest : public VirtualPcTest {
+ protected:
+  // Every line ReadLn gives until Eof.
+  std::vector<std::string> LinesOf(const std::string& bytes) {
+    const std::string path = WriteScratchFile("lines.txt", bytes);
+    TextFile file;
+    EXPECT_EQ(file.Reset(path), 0);
+    std::vector<std::string> lines;
+    for (int guard = 0; !file.Eof() && guard < 1000; ++guard) {
+      std::string line;
+      EXPECT_EQ(file.ReadLn(line), 0);
+      lines.push_back(line);
+    }
+    return lines;
+  }
+};
+
+struct LineCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST_F(TextFileTest, LineEndsAndTheEndOfTheFile) {
+  const std::string nul_line("a\0b", 3);
+  const std::vector<LineCase> cases = {
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+      {"lone CR", "one\rtwo\r", {"one", "two"}},
+      {"lone LF", "one\ntwo\n", {"one", "two"}},
+      {"mixed, empty lines kept", "a\r\n\rb\n\nc", {"a", "", "b", "", "c"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+      {"no line end at the end", "one\r\ntwo", {"one", "two"}},
+      {"Ctrl-Z in the middle ends the file", "one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw"}},
+      {"Ctrl-Z at a line start", "one\r\n\x1Atwo", {"one"}},
+      {"empty file", "", {}},
+      {"NUL bytes are data", nul_line + "\r\n", {nul_line}},
+      {"bytes above 127 are data", "\xFE\xB0\xDB\r\n", {"\xFE\xB0\xDB"}},
+  };
+  for (const LineCase& c : cases) EXPECT_EQ(LinesOf(c.bytes), c.lines) << c.what;
+}
+
+TEST_F(TextFileTest, LongLineIsCutTo255AndTheRestSkipped) {
+  const std::string long_line(300, 'x');
+  const auto lines = LinesOf(long_line + "\r\nnext\r\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(255, 'x'));
+  EXPECT_EQ(lines[1], "next");
+}
+
+TEST_F(TextFileTest, LinesLongerThanTheReadBufferArriveWhole) {
+  // A CR LF split across two reads from the disk is still one line end.
+  const std::string first(4095, 'a');
+  const auto lines = LinesOf(first + "\r\n" + "b\r\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].size(), 255u);
+  EXPECT_EQ(lines[1], "b");
+}
+
+TEST_F(TextFileTest, ReadTakesBandsOfALineAndStopsAtItsEnd) {
+  const std::string path = WriteScratchFile("list.lst", "FILE.ZIP  1234 A fine file\r\nnext\r\n");
+  TextFile file;
+  ASSERT_EQ(file.Reset(path), 0);
+  std::string band;
+  EXPECT_EQ(file.Read(band, 10), 0);
+  EXPECT_EQ(band, "FILE.ZIP  ");
+  EXPECT_EQ(file.Read(band, 5), 0);
+  EXPECT_EQ(band, "1234 ");
+  EXPECT_FALSE(file.Eoln());
+  EXPECT_EQ(file.Read(band, 200), 0);
+  EXPECT_EQ(band, "A fine file");
+  EXPECT_TRUE(file.Eoln());
+  EXPECT_EQ(file.Read(band, 5), 0);
+  EXPECT_EQ(band, "") << "Read never passes a line end";
+  EXPECT_EQ(file.SkipLn(), 0);
+  EXPECT_EQ(file.ReadLn(band), 0);
+  EXPECT_EQ(band, "next");
+  EXPECT_TRUE(file.Eof());
+  EXPECT_TRUE(file.Eoln());
+}
+
+TEST_F(TextFileTest, ReadCharGivesLineEndsAndStopsAtCtrlZ) {
+  const std::string path = WriteScratchFile("c.txt", "a\r\x1Az");
+  TextFile file;
+  ASSERT_EQ(file.Reset(path), 0);
+  uint8_t c = 0;
+  EXPECT_EQ(file.ReadChar(c), 0);
+  EXPECT_EQ(c, 'a');
+  EXPECT_EQ(file.ReadChar(c), 0);
+  EXPECT_EQ(c, 13);
+  EXPECT_EQ(file.ReadChar(c), platform::kDosReadPastEnd);
+}
+
+TEST_F(TextFileTest, MissingFileAndWrongDirection) {
+  TextFile file;
+  EXPECT_EQ(file.Reset(ScratchDir() + "/none.txt"), platform::kDosFileNotFound);
+  EXPECT_EQ(file.Reset(ScratchDir()), platform::kDosAccessDenied) << "a directory is no file";
+  std::string line;
+  EXPECT_EQ(file.ReadLn(line), platform::kDosFileNotOpen);
+  EXPECT_EQ(file.Close(), platform::kDosFileNotOpen);
+
+  ASSERT_EQ(file.Rewrite(ScratchDir() + "/out.txt"), 0);
+  EXPECT_EQ(file.ReadLn(line), platform::kDosFileNotOpenForInput);
+  ASSERT_EQ(file.Reset(ScratchDir() + "/out.txt"), 0);
+  EXPECT_EQ(file.Write("x"), platform::kDosFileNotOpenForOutput);
+}
+
+TEST_F(TextFileTest, AppendNeverCreates) {
+  TextFile file;
+  const std::string path = ScratchDir() + "/flagged.dat";
+  EXPECT_EQ(file.Append(path), platform::kDosFileNotFound);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+TEST_F(TextFileTest, AppendWritesAtTheEndAndFlushPutsItOnTheDisk) {
+  const std::string path = WriteScratchFile("flagged.dat", "old\r\n");
+  TextFile file;
+  ASSERT_EQ(file.Append(path), 0);
+  EXPECT_EQ(file.Write("NEW.ZIP\r"), 0);
+  EXPECT_EQ(ReadHostFile(path), "old\r\n") << "Write only buffers";
+  EXPECT_EQ(file.Flush(), 0);
+  EXPECT_EQ(ReadHostFile(path), "old\r\nNEW.ZIP\r");
+  EXPECT_EQ(file.WriteLn("last"), 0);
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(ReadHostFile(path), "old\r\nNEW.ZIP\rlast\r\n");
+}
+
+TEST_F(TextFileTest, AppendStartsAtAnEndOfFileMarkSoReadersSeeTheNewLines) {
+  const std::string path = WriteScratchFile("flagged.dat", "made by hand\r\n\x1A");
+  TextFile file;
+  ASSERT_EQ(file.Append(path), 0);
+  EXPECT_EQ(file.WriteLn("A.ZIP"), 0);
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(ReadHostFile(path), "made by hand\r\nA.ZIP\r\n");
+}
+
+TEST_F(TextFileTest, RewriteEmptiesAndLargeWritesArriveWhole) {
+  const std::string path = WriteScratchFile("flagged.bak", "previous contents");
+  TextFile file;
+  ASSERT_EQ(file.Rewrite(path), 0);
+  const std::string line(200, 'y');
+  std::string expected;
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(file.WriteLn(line), 0);
+    expected += line + "\r\n";
+  }
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(ReadHostFile(path), expected);
+}
+
+TEST_F(TextFileTest, WriteToAFullDiskIsDiskWriteError) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  TextFile file;
+  ASSERT_EQ(file.Append("/dev/full"), 0);
+  EXPECT_EQ(file.Write("x"), 0);
+  EXPECT_EQ(file.Flush(), platform::kDosDiskWriteError);
+}
+
+TEST_F(TextFileTest, StampTellsAnotherProgramsAppendAndReplacement) {
+  const std::string path = WriteScratchFile("flagged.dat", "");
+  TextFile log;
+  ASSERT_EQ(log.Append(path), 0);
+  ASSERT_EQ(log.Write("MINE.ZIP\r"), 0);
+  ASSERT_EQ(log.Flush(), 0);
+  const TextFile::Stamp after_mine = log.CurrentStamp();
+  EXPECT_EQ(after_mine.size, 9u);
+  EXPECT_EQ(log.CurrentStamp(), after_mine);
+
+  {
+    TextFile other;
+    ASSERT_EQ(other.Append(path), 0);
+    ASSERT_EQ(other.Write("THEIRS.ZIP\r"), 0);
+  }
+  EXPECT_NE(log.CurrentStamp(), after_mine);
+
+  const TextFile::Stamp before_replace = log.CurrentStamp();
+  const std::string fresh = WriteScratchFile("fresh.dat", "THEIRS.ZIP\rMINE.\r");  // same size, new inode
+  ASSERT_EQ(std::rename(fresh.c_str(), path.c_str()), 0);
+  EXPECT_NE(log.CurrentStamp().inode, before_replace.inode);
+}
+
+TEST_F(TextFileTest, LockWritesWhatWasBufferedBeforeUnlocking) {
+  const std::string path = WriteScratchFile("flagged.dat", "");
+  TextFile log;
+  ASSERT_EQ(log.Append(path), 0);
+  ASSERT_EQ(log.Lock(), 0);
+  ASSERT_EQ(log.Write("A.ZIP\r"), 0);
+  ASSERT_EQ(log.Unlock(), 0);
+  EXPECT_EQ(ReadHostFile(path), "A.ZIP\r");
+}
+
+TEST_F(TextFileTest, LockWaitsForTheOtherHolder) {
+  const std::string path = WriteScratchFile("flagged.dat", "");
+  TextFile holder;
+  TextFile waiter;
+  ASSERT_EQ(holder.Append(path), 0);
+  ASSERT_EQ(waiter.Append(path), 0);
+  ASSERT_EQ(holder.Lock(), 0);
+  // The waiter retries in DelayMs; a signal ending the program gets it out.
+  platform::InstallProgramSignalHandlers();
+  std::raise(SIGTERM);
+  try {
+    waiter.Lock();
+    ADD_FAILURE() << "Lock returned while the other holder kept the lock";
+  } catch (const platform::ProgramEnded& ended) {
+    EXPECT_EQ(ended.code, 0);
+  }
+  ASSERT_EQ(holder.Unlock(), 0);
+  EXPECT_EQ(waiter.Lock(), 0);
+  EXPECT_EQ(waiter.Unlock(), 0);
+}
+
+}  // namespace
