@@ -9,6 +9,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from boardfixture import Board  # noqa: E402
 from doorharness import Door, _door_binary, binary_exists  # noqa: E402
 
 QUESTION = "<S>creen or <P>rinter ?:"
@@ -28,18 +29,10 @@ class FlaglistTest(unittest.TestCase):
         self._tmp = tempfile.TemporaryDirectory()
         self.addCleanup(self._tmp.cleanup)
         self.dir = self._tmp.name
+        # The board's files share the directory; flaglist looks only at its own two.
+        self.board = Board(self.dir, log=None)
+        self.path, self.write, self.read = self.board.path, self.board.write, self.board.read
         self.paper = self.path("paper.prn")
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
 
     def flaglist(self, printer=None):
         return Door([], cwd=self.dir, program="flaglist",
