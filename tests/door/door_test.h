@@ -22,6 +22,7 @@ class DoorAppTest : public DoorlibTest {
     UseApplicationWindow();
     platform::SetTextAttr(7);
     DoorSession.UserName = "Ann Smith";
+    DoorSession.StartHour = 12;  // the virtual clock's start: the caller's hour has just begun
   }
   void TearDown() override {
     ResetRequestSession();

@@ -94,7 +94,7 @@ TEST_F(ListingPagerTest, UnusualListingBytesAreShownAndReadingEnds) {
       {"no final line end", "ONE\r\nTWO", {"ONE", "TWO", ""}},
       {"lone CRs", "ONE\rTWO\rTHREE\r", {"ONE", "TWO", "THREE", ""}},
       {"Ctrl-Z in the middle", "ONE\r\nTW\x1AO\r\nTHREE\r\n", {"ONE", "TW", ""}},
-      {"NUL bytes", std::string("A\0B\r\nC\r\n", 7), {std::string("A\0B", 3), "C", ""}},
+      {"NUL bytes (the local screen skips them)", std::string("A\0B\r\nC\r\n", 7), {"AB", "C", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

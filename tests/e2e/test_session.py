@@ -11,7 +11,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from boardfixture import BBS_NAME, CALLER, Board, art_bytes, header  # noqa: E402
 from doorharness import Door, binary_exists  # noqa: E402
 
-
 FRAME_TOP = "╔" + "═" * 39 + "╗"
 FRAME_BOTTOM = "╚" + "═" * 39 + "╝"
 FLAG_PROMPT = "<F>lag file, E<X>IT or <C>ONTINUE ?:"

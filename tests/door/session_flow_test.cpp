@@ -1,0 +1,70 @@
+#include "door/session_flow.h"
+
+#include "door_test.h"
+#include "farewell/farewell_art.h"
+
+namespace {
+
+class SessionFlowTest : public DoorAppTest {
+ protected:
+  void SetUp() override {
+    DoorAppTest::SetUp();
+    platform::SetCommandLineForTest({"vorthanex", "door.cfg"});
+    WriteFile("door.cfg", "GAP\r\n\\\r\nThe Lantern Room BBS\r\n");
+    WriteFile("view.lst", "Prairie,PRAIRIE,long.lst\r\nOwl,OWL,short.lst\r\n");
+    std::string long_listing;
+    for (int n = 1; n <= 40; ++n) long_listing += "LONG" + std::to_string(n) + ".ZIP\r\n";
+    WriteFile("long.lst", long_listing);
+    WriteFile("short.lst", "SHORT.ZIP\r\n");
+  }
+};
+
+TEST_F(SessionFlowTest, StartUpWritesTheArtAndNamesTheDoorButNeedsAnExistingLog) {
+  platform::ScriptKeys(" ");
+  EXPECT_EQ(ExitCodeOf([] { StartRequestSession(); }), 2);
+  EXPECT_FALSE(Exists("flagged.dat")) << "the door never creates the log";
+  EXPECT_EQ(ReadFile(std::string(kFarewellArtName)), FarewellArtBytes());
+  EXPECT_EQ(DoorSession.DoorName, "FILE ORDERING");
+  EXPECT_EQ(platform::ScriptedKeysLeft(), 1u) << "it ends before the title screen";
+}
+
+TEST_F(SessionFlowTest, EAtTheAnsiQuestionLeavesTheLogUntouchedAndTheArtOnDisk) {
+  WriteFile("flagged.dat", "old\r\n");
+  DoorSession.AnsiEnabled = false;
+  platform::ScriptKeys("e");
+  EXPECT_EQ(ExitCodeOf([] { StartRequestSession(); }), 0);
+  EXPECT_EQ(ReadFile("flagged.dat"), "old\r\n");
+  EXPECT_TRUE(Exists(std::string(kFarewellArtName)));
+}
+
+TEST_F(SessionFlowTest, XFromAMiddlePageAndCOnTheLastPageGoBackToTheMenu) {
+  WriteFile("flagged.dat", "");
+  platform::ScriptKeys(" ");
+  StartRequestSession();
+  EXPECT_FALSE(RequestSession.HeaderWritten);
+
+  platform::ScriptKeys("1CX");  // page 1, page 2 of 3, exit
+  BrowseOneArea();
+  EXPECT_FALSE(RequestSession.ListingFile.IsOpen());
+  EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
+
+  platform::ScriptKeys("1CCC");  // all three pages: C on the last one returns
+  BrowseOneArea();
+  EXPECT_EQ(RowText(2), "LONG37.ZIP");
+  EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
+
+  platform::ScriptKeys("2c");
+  BrowseOneArea();
+  EXPECT_EQ(RowText(2), "SHORT.ZIP");
+  EXPECT_EQ(ReadFile("flagged.dat"), "");
+}
+
+TEST_F(SessionFlowTest, EndSessionShowsTheFarewellAndDeletesTheArtByItsDosName) {
+  WriteFarewellArt();
+  DoorSession.DoorName = "FILE ORDERING";
+  EXPECT_EQ(ExitCodeOf([] { EndSession(); }), 0);
+  EXPECT_FALSE(Exists(std::string(kFarewellArtName)));
+  EXPECT_EQ(RowText(4), "") << "the screen is cleared after the farewell";
+}
+
+}  // namespace
