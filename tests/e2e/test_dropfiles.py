@@ -74,7 +74,9 @@ class DropFileStartTest(unittest.TestCase):
         for bbs_type, files, name, security, minutes in LOCAL_STARTS:
             with self.subTest(bbs_type):
                 board = self.board_with(bbs_type, "c:\\NODE1", files)
-                with Door([board.config], cwd=board.dir, env={"DOOR_DRIVE_C": board.dir}) as door:
+                # Config named relative to the door's directory: with drive C mapped,
+                # a name that starts with a slash is on the current drive's root.
+                with Door(["door.cfg"], cwd=board.dir, env={"DOOR_DRIVE_C": board.dir}) as door:
                     self.assert_status_line(door, name, security, "LOCAL", minutes)
                     door.send_key("F9")
                     self.assertEqual(door.wait_exit(), 0)
@@ -88,7 +90,7 @@ class DropFileStartTest(unittest.TestCase):
 
     def test_missing_drop_file_ends_with_its_message(self):
         board = self.board_with("WC", "c:\\node1\\", {})
-        with Door([board.config], cwd=board.dir, env={"DOOR_DRIVE_C": board.dir}) as door:
+        with Door(["door.cfg"], cwd=board.dir, env={"DOOR_DRIVE_C": board.dir}) as door:
             self.assertEqual(door.wait_exit(), 0)
             self.assertIn("■ ERROR: C:\\NODE1\\CALLINFO.BBS not found!".encode(), door.raw_output())
 
