@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from boardfixture import BBS_NAME, CALLER, Board, art_bytes, header  # noqa: E402
+from boardfixture import BBS_NAME, CALLER, Board, art_bytes, header, listing_line  # noqa: E402
 from doorharness import Door, binary_exists  # noqa: E402
 
 FRAME_TOP = "╔" + "═" * 39 + "╗"
@@ -47,8 +47,8 @@ class SessionTest(unittest.TestCase):
             rows = menu.rows()
             self.assertEqual(rows[1][22:58], "You may order Files from These Areas")
             self.assertEqual(rows[3][19:60], FRAME_TOP)
-            self.assertEqual(rows[4][19:60].rstrip(), "║     1...Silicon Prairie")
-            self.assertEqual(rows[6][25:42], "3...Harbour Lights")
+            self.assertEqual(rows[4][19:60], "║     1...Silicon Prairie".ljust(40) + "║")
+            self.assertEqual(rows[6][25:43], "3...Harbour Lights")
             self.assertEqual(rows[7][19:60], FRAME_BOTTOM)
             self.assertEqual(menu.attr(26, 5), 0x0E)
             self.assertEqual(menu.attr(20, 5), 0x0D)
@@ -57,7 +57,7 @@ class SessionTest(unittest.TestCase):
             door.send(b"1")
             door.wait_for_text(FLAG_PROMPT)
             page = door.dump().rows()
-            self.assertTrue(page[1].startswith("FILE0001.ZIP      1037  03-14-93  Sample file"))
+            self.assertEqual(page[1].rstrip(), listing_line(1))
             self.assertTrue(page[18].startswith("FILE0018.ZIP"))
             door.send(b"fFILE0002.ZIP\r")
             # Page 2 of 3: a request cut at 13 keystrokes, a lone Enter, then X.
@@ -67,7 +67,7 @@ class SessionTest(unittest.TestCase):
             door.send(b"F\r")
             door.send(b"x")
             door.wait_for_text("OR ENTER CHOICE:")
-            self.assertEqual(door.dump().rows()[4][25:42], "1...Silicon Prairie",
+            self.assertEqual(door.dump().rows()[4][25:44], "1...Silicon Prairie",
                              "X from a middle page goes back to the menu")
 
             # Area 2 fits one page: C there goes back to the menu.
