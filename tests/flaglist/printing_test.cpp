@@ -70,6 +70,14 @@ TEST_F(PrintingTest, NothingPrintedMakesNoJob) {
   EXPECT_FALSE(Exists("paper.prn"));
 }
 
+TEST_F(PrintingTest, AbsentPrinterIsNoObstacleWhenNothingIsPrinted) {
+  WriteLog(kTwoRequestLog);
+  SetPrinter("/dev/no-such-printer");
+  platform::ScriptKeys("S ");
+  EXPECT_EQ(ExitCodeOf(RunFlaglist), 0);
+  EXPECT_EQ(Log(), kPreambleBytes);
+}
+
 TEST_F(PrintingTest, SpoolerGetsTheWholeListingAsOneJob) {
   std::string log;
   for (int i = 0; i < 2000; ++i) log += "REQUEST" + std::to_string(i) + ".ZIP\r";
