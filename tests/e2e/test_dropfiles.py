@@ -3,14 +3,20 @@ file (in a directory named by a DOS path through DOOR_DRIVE_C, or by a Linux
 path) and the sysop's status line shows the caller's name, security level,
 rate and time left; a missing drop file ends it with its message and code 0."""
 
+import contextlib
+import functools
 import os
+import socket
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from boardfixture import Board  # noqa: E402
 from doorharness import Door, binary_exists  # noqa: E402
+
+import doorharness  # noqa: E402
 
 FIXTURES = os.path.join(os.environ.get("DOOR_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..")),
                         "tests", "fixtures", "dropfiles")
@@ -45,6 +51,62 @@ LOCAL_STARTS = [
              "USERS": fixture("USERS")}, "MARTA QUILL", 110, 42),
     ("DOOR32", {"door32.sys": with_lines(fixture("DOOR32.SYS"), {1: b"0", 2: b"0"})}, "Marta Quill", 110, 42),
 ]
+
+def files_name(bbs_type):
+    """The caller's name as the fixture of that format spells it."""
+    return "Marta Quill" if bbs_type in ("GAP", "TRITEL", "DOOR32") else "MARTA QUILL"
+
+
+# (BBS type, drop files, rate) of a caller on COM1.
+REMOTE_STARTS = [
+    ("GAP", {"DOOR.SYS": with_lines(fixture("DOOR.SYS"), {1: b"COM1:"})}, 9600),
+    ("RBBS", {"DORINFO1.DEF": fixture("DORINFO1.DEF")}, 2400),
+    ("WC", {"CALLINFO.BBS": with_lines(fixture("CALLINFO.BBS"), {29: b"COM1"})}, 9600),
+    ("SF", {"SFDOORS.DAT": with_lines(fixture("SFDOORS.DAT"), {6: b"1"})}, 2400),
+    ("TRITEL", {"TRITEL.SYS": with_lines(fixture("TRITEL.SYS"), {12: b"1"})}, 14400),
+    ("PCB", {"PCBOARD.SYS": with_bytes(fixture("PCBOARD.SYS"), 125, b"1"), "USERS": fixture("USERS")}, 14400),
+]
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def call_in(port, timeout=15):
+    """Connects as the caller to a door that listens on the port."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            return socket.create_connection(("127.0.0.1", port), timeout=timeout)
+        except OSError:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.05)
+
+
+@contextlib.contextmanager
+def handing_down(fd):
+    """Starts the door with this descriptor open in it, as a BBS hands a
+    DOOR32.SYS door its caller's socket."""
+    original = doorharness.subprocess.Popen
+    doorharness.subprocess.Popen = functools.partial(original, pass_fds=(fd,))
+    try:
+        yield
+    finally:
+        doorharness.subprocess.Popen = original
+
+
+def read_until(sock, data, timeout=15):
+    sock.settimeout(timeout)
+    got = b""
+    while data not in got:
+        chunk = sock.recv(4096)
+        if not chunk:
+            break
+        got += chunk
+    return got
 
 
 @unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
@@ -87,6 +149,34 @@ class DropFileStartTest(unittest.TestCase):
             self.assert_status_line(door, "Marta Quill", 110, "LOCAL", 42)
             door.send_key("F9")
             self.assertEqual(door.wait_exit(), 0)
+
+    def test_each_format_on_a_callers_line_shows_the_rate(self):
+        for bbs_type, files, rate in REMOTE_STARTS:
+            with self.subTest(bbs_type):
+                board = self.board_with(bbs_type, "c:\\node1", files)
+                port = free_port()
+                env = {"DOOR_DRIVE_C": board.dir, "DOOR_COM1": f"listen:127.0.0.1:{port}"}
+                with Door(["door.cfg"], cwd=board.dir, env=env) as door:
+                    with call_in(port) as caller:
+                        self.assert_status_line(door, files_name(bbs_type), 110, rate, 42)
+                        door.send_key("F9")
+                        self.assertIn(b"Lumadex", read_until(caller, b"Lumadex"))
+                        self.assertEqual(door.wait_exit(), 0)
+
+    def test_door32_runs_on_the_handle_the_bbs_passed(self):
+        board = self.board_with("DOOR32", "c:\\node1", {})
+        bbs_end, door_end = socket.socketpair()
+        with bbs_end, door_end:
+            board.write(os.path.join("node1", "DOOR32.SYS"),
+                        with_lines(fixture("DOOR32.SYS"), {1: b"1", 2: str(door_end.fileno()).encode(), 3: b"0"}))
+            with handing_down(door_end.fileno()):
+                door = Door(["door.cfg"], cwd=board.dir, env={"DOOR_DRIVE_C": board.dir})
+            with door:
+                door_end.close()
+                self.assert_status_line(door, "Marta Quill", 110, 115200, 42)
+                door.send_key("F9")
+                self.assertIn(b"Lumadex", read_until(bbs_end, b"Lumadex"))
+                self.assertEqual(door.wait_exit(), 0)
 
     def test_missing_drop_file_ends_with_its_message(self):
         board = self.board_with("WC", "c:\\node1\\", {})
