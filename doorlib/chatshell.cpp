@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "doorlib/input.h"
 #include "doorlib/output.h"
@@ -57,6 +58,7 @@ struct ChatShellState {
   std::array<uint8_t, platform::kVideoBytes> ChatScreen{};
   std::array<uint8_t, platform::kVideoBytes> ShellScreen{};
   std::array<uint8_t, (kLastColumn - 1) * 2> ChatLine{};  // columns 1-79 of the cursor's row
+  std::function<void()> IdleStep;  // tests only; empty: ReleaseTimeSlice
 };
 ChatShellState chat_shell;
 
@@ -144,6 +146,14 @@ void ShowTyped(uint8_t ch) {
   }
 }
 
+void GiveAwayTimeSlice() {
+  if (chat_shell.IdleStep) {
+    chat_shell.IdleStep();
+  } else {
+    platform::ReleaseTimeSlice();
+  }
+}
+
 bool Remote() { return DoorSession.BaudRate != 0; }
 
 // One pass per key from either side, until the sysop's Esc. Returns at the
@@ -166,7 +176,7 @@ void RunChatLoop() {
       DoorSetColor(kCallerChatColour, kBlack);
       ShowTyped(PortRead());  // the caller's Esc and 0 are text like any other byte
     }
-    platform::ReleaseTimeSlice();
+    GiveAwayTimeSlice();
   }
 }
 
@@ -258,5 +268,7 @@ void DoorShell() {
   platform::GotoXY(place.column, place.row);
   RepaintBothScreens(chat_shell.ShellScreen.data(), place);
 }
+
+void SetChatIdleStepForTest(std::function<void()> step) { chat_shell.IdleStep = std::move(step); }
 
 void ResetChatShell() { chat_shell = ChatShellState{}; }

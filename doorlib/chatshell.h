@@ -2,6 +2,7 @@
 // repaint they use.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 void DoorChat();
 void DoorShell();
@@ -10,5 +11,9 @@ void DoorRestoreScreen(uint16_t left, uint16_t top, uint16_t right, uint16_t bot
 void ChatPutChar(uint8_t ch);
 void DoorRepaint(const uint8_t* saved_screen);
 
-// Tests: both saved screens and the line copy back to blank.
+// Tests: what one pass of the chat loop does to give the processor away
+// (platform::ReleaseTimeSlice unless replaced), so a test can move the clock
+// or make a key arrive between passes; an empty function restores it.
+void SetChatIdleStepForTest(std::function<void()> step);
+// Tests: both saved screens and the line copy blank, the idle step restored.
 void ResetChatShell();

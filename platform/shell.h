@@ -15,7 +15,9 @@ std::string CommandInterpreterName();
 // door, and the serial line's I/O thread keeps receiving. The interpreter's
 // standard descriptors are the sysop's terminal; no other descriptor of the
 // door reaches it. Returns its exit status, or -1 when none was started: no
-// name, not an executable file, or a headless console (no sysop to type at it).
+// name, not an executable file, a headless console (no sysop to type at it),
+// or a caller's line on the door's standard descriptors (DOOR_COMn=stdio or
+// fd:0-2), which the interpreter would otherwise be reading.
 int RunCommandInterpreter();
 
 }  // namespace platform

@@ -1,0 +1,319 @@
+// Chat mode and the screen repaint on the virtual PC (local sessions): word
+// wrap read back from video memory, the keys of both sides, and the screen
+// as it was afterwards.
+#include "doorlib/chatshell.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "doorlib/output.h"
+#include "doorlib_test.h"
+#include "platform/cga_ports.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+// The platform's window, recording what the interpreter draws on it: glyphs
+// as text (control bytes as <hh>), a {hh} marker where the attribute of the
+// drawn bytes changes, and [clear]; colour changes are counted.
+class TeeWindow final : public TextWindow {
+ public:
+  explicit TeeWindow(TextWindow& screen) : screen_(screen) {}
+
+  std::string trace;
+  int colour_changes = 0;
+
+  void PutChar(uint8_t byte) override {
+    char text[8];
+    if (screen_.TextAttr() != traced_attribute_) {
+      traced_attribute_ = screen_.TextAttr();
+      std::snprintf(text, sizeof text, "{%02X}", traced_attribute_);
+      trace += text;
+    }
+    if (byte >= 32 && byte < 127) {
+      trace += static_cast<char>(byte);
+    } else {
+      std::snprintf(text, sizeof text, "<%02X>", byte);
+      trace += text;
+    }
+    screen_.PutChar(byte);
+  }
+  int WhereX() override { return screen_.WhereX(); }
+  int WhereY() override { return screen_.WhereY(); }
+  void GotoXY(int column, int row) override { screen_.GotoXY(column, row); }
+  void ClrScr() override {
+    trace += "[clear]";
+    screen_.ClrScr();
+  }
+  void ClrEol() override { screen_.ClrEol(); }
+  uint8_t TextAttr() override { return screen_.TextAttr(); }
+  void SetTextAttr(uint8_t attribute) override {
+    ++colour_changes;
+    screen_.SetTextAttr(attribute);
+  }
+  void Forget() {
+    trace.clear();
+    colour_changes = 0;
+    traced_attribute_ = screen_.TextAttr();
+  }
+
+ private:
+  TextWindow& screen_;
+  uint8_t traced_attribute_ = 0xFF;
+};
+
+// "\b \b" as the interpreter draws it: its backspace blanks the cell it moves to.
+constexpr char kErased[] = "<08> <08> <08> <08>";
+
+std::string Repeat(int count, char ch) { return std::string(static_cast<std::size_t>(count), ch); }
+
+class ChatTest : public DoorlibTest {
+ protected:
+  void SetUp() override {
+    DoorlibTest::SetUp();
+    ResetChatShell();
+    UseApplicationWindow();
+    platform::SetTextAttr(7);
+    UseLocalTextWindow(&tee_);
+  }
+  void TearDown() override {
+    ResetChatShell();
+    DoorlibTest::TearDown();
+  }
+
+  static std::string Screen() {
+    return std::string(reinterpret_cast<const char*>(platform::VideoMemory()), platform::kVideoBytes);
+  }
+  // Fills rows 1-23 with a pattern of characters and attributes, as a screen
+  // the application drew; the cursor and colour as given.
+  static void DrawApplicationScreen(int column, int row, uint8_t attribute) {
+    uint8_t* video = platform::VideoMemory();
+    for (int cell = 0; cell < platform::kScreenColumns * 23; ++cell) {
+      video[cell * 2] = static_cast<uint8_t>('A' + cell % 26);
+      video[cell * 2 + 1] = static_cast<uint8_t>(0x10 + cell % 7);
+    }
+    platform::GotoXY(column, row);
+    platform::SetTextAttr(attribute);
+  }
+  // The screen expected after chat or the shell: rows 1-23 as before but for
+  // columns 79-80 of row 23, which the clear blanked in the colour restored.
+  static std::string RepaintedFrom(std::string before, uint8_t cleared_attribute) {
+    for (int column = 79; column <= 80; ++column) {
+      const std::size_t cell = static_cast<std::size_t>(22 * 160 + (column - 1) * 2);
+      before[cell] = ' ';
+      before[cell + 1] = static_cast<char>(cleared_attribute);
+    }
+    return before.substr(0, 23 * 160);
+  }
+
+  TeeWindow tee_{LocalTextWindow()};
+};
+
+TEST_F(ChatTest, PutCharWrapsTheWordCutAtColumn79) {
+  struct Case {
+    const char* name;
+    std::string typed;  // from column 1 of row 1
+    char next;
+    std::string row1, row2, row3;
+    std::string drawn;  // what the next character made the interpreter draw
+    int column, row;    // the cursor afterwards
+  } const cases[] = {
+      {"before column 80 the character is just written", "ab cd", 'e', "ab cde", "", "", "e", 7, 1},
+      {"partial word moves down", Repeat(71, 'x') + " partial", 's', Repeat(71, 'x'), "partials", "",
+       [] {
+         std::string erase;
+         for (int i = 0; i < 7; ++i) erase += kErased;
+         return erase;
+       }() + " <0D><0A>partials",
+       9, 2},
+      {"no blank: the screen wraps by itself", Repeat(79, 'a'), 'b', Repeat(79, 'a') + "b", "", "", "b", 1, 2},
+      {"a blank in column 1 is no blank", " " + Repeat(78, 'a'), 'b', " " + Repeat(78, 'a') + "b", "", "", "b", 1,
+       2},
+      {"blank in column 2: the longest word moved", "a " + Repeat(77, 'w'), 'q', "a", Repeat(77, 'w') + "q", "",
+       [] {
+         std::string erase;
+         for (int i = 0; i < 77; ++i) erase += kErased;
+         return erase;
+       }() + " <0D><0A>" + Repeat(77, 'w') + "q",
+       79, 2},
+      // The blank goes into column 80, where the local screen wraps at once,
+      // so the line end leaves row 2 empty.
+      {"blank in column 79: nothing erased", Repeat(78, 'a') + " ", 'z', Repeat(78, 'a'), "", "z", " <0D><0A>z", 2,
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ClrScr();
+    DoorWrite(c.typed);
+    tee_.Forget();
+    ChatPutChar(static_cast<uint8_t>(c.next));
+    EXPECT_EQ(RowText(1), c.row1);
+    EXPECT_EQ(RowText(2), c.row2);
+    EXPECT_EQ(RowText(3), c.row3);
+    // Colour changes of DoorWriteLn's line end aside, only these bytes were drawn.
+    std::string drawn = tee_.trace;
+    for (std::size_t at; (at = drawn.find('{')) != std::string::npos;) drawn.erase(at, 4);
+    EXPECT_EQ(drawn, c.drawn);
+    EXPECT_EQ(platform::WhereX(), c.column);
+    EXPECT_EQ(platform::WhereY(), c.row);
+  }
+}
+
+TEST_F(ChatTest, PutCharReadsTheRowAtTheMonochromeSegment) {
+  platform::ResetVideoForTest(7);
+  UseApplicationWindow();
+  DoorSession.VideoSegment = platform::kMonoTextSegment;
+  DoorWrite(Repeat(75, 'x') + " abc");
+  ChatPutChar('d');
+  EXPECT_EQ(RowText(2), "abcd");
+}
+
+TEST_F(ChatTest, KeysOfTheSysopInWhiteEnterAsTwoLineEndsEscEnds) {
+  platform::ScriptKeys("hi\ryo\x1b");
+  tee_.Forget();
+  DoorChat();
+  const std::string until_clear = tee_.trace.substr(0, tee_.trace.find("[clear]"));
+  EXPECT_EQ(until_clear,
+            "<0D><0A>{0D}Chat mode entered..........{07}<0D><0A><0D><0A>"
+            "{0F}hi{07}<0D><0A><0D><0A>{0F}yo"
+            "{07}<0D><0A>{0D}Chat mode ended..........{07}<0D><0A>");
+  EXPECT_FALSE(DoorSession.InChat);
+  EXPECT_EQ(platform::GetTime().second, 1) << "the ended text stays for a second";
+}
+
+TEST_F(ChatTest, ScreenCursorAndColourAsTheyWereAfterChat) {
+  DrawApplicationScreen(10, 5, 0x1E);
+  const std::string before = Screen();
+  platform::ScriptKeys("some words typed in chat\r\rmore\x1b");
+  DoorChat();
+  EXPECT_EQ(Screen().substr(0, 23 * 160), RepaintedFrom(before, 0x1E));
+  EXPECT_EQ(platform::WhereX(), 10);
+  EXPECT_EQ(platform::WhereY(), 5);
+  EXPECT_EQ(platform::TextAttr(), 0x1E);
+}
+
+TEST_F(ChatTest, WithoutAnsiTheCharactersComeBackInOneColourAndTheCursorStaysAtRow23) {
+  DoorSession.AnsiEnabled = false;
+  DrawApplicationScreen(10, 5, 0x07);
+  std::string expected = RepaintedFrom(Screen(), 0x07);
+  for (std::size_t cell = 1; cell < expected.size(); cell += 2) expected[cell] = 0x07;
+  platform::ScriptKeys("x\x1b");
+  DoorChat();
+  EXPECT_EQ(Screen().substr(0, 23 * 160), expected);
+  EXPECT_EQ(platform::WhereX(), 79);
+  EXPECT_EQ(platform::WhereY(), 23);
+}
+
+TEST_F(ChatTest, F10InsideChatDoesNothing) {
+  platform::ScriptExtendedKey(platform::scan::kF10);
+  platform::ScriptKeys("x\x1b");
+  tee_.Forget();
+  DoorChat();
+  const std::string& trace = tee_.trace;
+  const std::size_t first = trace.find("Chat mode entered");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(trace.find("Chat mode entered", first + 1), std::string::npos);
+  EXPECT_NE(trace.find("{0F}x"), std::string::npos);
+}
+
+TEST_F(ChatTest, F9InsideChatEndsTheProgram) {
+  platform::ScriptExtendedKey(platform::scan::kF9);
+  EXPECT_EQ(ExitCodeOf([] { DoorChat(); }), 0);
+}
+
+TEST_F(ChatTest, RemoteSessionWithoutCarrierEndsTheProgramSilently) {
+  DoorSession.BaudRate = 2400;
+  platform::ScriptKeys("x\x1b");
+  tee_.Forget();
+  EXPECT_EQ(ExitCodeOf([] { DoorChat(); }), 0);
+  EXPECT_EQ(tee_.trace.find("{0F}x"), std::string::npos) << "nothing was typed after the carrier went";
+}
+
+TEST_F(ChatTest, StatusLineRefreshedOnceAMinuteAndNoTimeLimitInChat) {
+  DoorSession.StartHour = 12;
+  DoorSession.MinutesLeft = 1;
+  DoorStatusLine(true);
+  std::vector<std::string> minutes_on;
+  SetChatIdleStepForTest([&] {
+    minutes_on.push_back(ScreenText(77, 24, 3));
+    platform::AdvanceVirtualClockMs(30'000);
+    if (minutes_on.size() == 8) platform::ScriptKeys("\x1b");
+  });
+  EXPECT_EQ(ExitCodeOf([] { DoorChat(); }), -1) << "chat outlasts the caller's minute";
+  // Passes at 0, 30, 60 s see no refresh; more than 60 s, at 90 s, does, and
+  // the next one comes more than 60 s later, at 180 s.
+  const std::vector<std::string> expected = {"  0", "  0", "  0", "  1", "  1", "  1", "  3", "  3"};
+  EXPECT_EQ(minutes_on, expected);
+}
+
+TEST_F(ChatTest, RepaintSendsOneColourSequenceForAScreenOfOneAttribute) {
+  std::vector<uint8_t> saved(platform::kVideoBytes);
+  for (std::size_t cell = 0; cell < saved.size(); cell += 2) {
+    saved[cell] = static_cast<uint8_t>('a' + cell / 2 % 26);
+    saved[cell + 1] = 0x1E;
+  }
+  for (bool ansi : {true, false}) {
+    SCOPED_TRACE(ansi ? "with ANSI" : "without ANSI");
+    DoorSession.AnsiEnabled = ansi;
+    platform::SetTextAttr(7);
+    platform::ClrScr();
+    tee_.Forget();
+    DoorRepaint(saved.data());
+    EXPECT_EQ(tee_.colour_changes, ansi ? 1 : 0);
+    std::string glyphs = tee_.trace;
+    for (std::size_t at; (at = glyphs.find('{')) != std::string::npos;) glyphs.erase(at, 4);
+    EXPECT_EQ(glyphs.size(), 1838u);
+    EXPECT_EQ(ScreenText(78, 23, 1), std::string(1, static_cast<char>(saved[(22 * 80 + 77) * 2])));
+    EXPECT_EQ(ScreenText(79, 23, 2), "  ");
+  }
+}
+
+TEST_F(ChatTest, RepaintColourOnlyWhereTheAttributeChangesBlackFirstCellNone) {
+  std::vector<uint8_t> saved(platform::kVideoBytes);
+  for (std::size_t cell = 0; cell < saved.size(); cell += 2) {
+    saved[cell] = 'x';
+    saved[cell + 1] = cell < 20 ? 0x00 : (cell < 40 ? 0x4F : 0x00);  // 10 black, 10 white on red, black
+  }
+  DoorRepaint(saved.data());
+  EXPECT_EQ(tee_.colour_changes, 2);
+  EXPECT_EQ(AttributeAt(11, 1), 0x4F);
+  EXPECT_EQ(AttributeAt(21, 1), 0x00);
+}
+
+TEST_F(ChatTest, SaveAndRestoreMoveRectanglesRowAfterRow) {
+  uint8_t* video = platform::VideoMemory();
+  for (int i = 0; i < platform::kVideoBytes; ++i) video[i] = static_cast<uint8_t>(i * 7);
+  const std::string before = Screen();
+  std::vector<uint8_t> box(3 * 2 * 2, 0);
+  DoorSaveScreen(79, 24, 80, 25, box.data());  // the bottom right corner, 2 x 2
+  const std::vector<uint8_t> expected = {video[(23 * 80 + 78) * 2], video[(23 * 80 + 78) * 2 + 1],
+                                         video[(23 * 80 + 79) * 2], video[(23 * 80 + 79) * 2 + 1],
+                                         video[(24 * 80 + 78) * 2], video[(24 * 80 + 78) * 2 + 1],
+                                         video[(24 * 80 + 79) * 2], video[(24 * 80 + 79) * 2 + 1],
+                                         0, 0, 0, 0};
+  EXPECT_EQ(box, expected) << "nothing written past the rectangle";
+  std::memset(video, 0, platform::kVideoBytes);
+  DoorRestoreScreen(79, 24, 80, 25, box.data());
+  EXPECT_EQ(std::memcmp(video + (23 * 80 + 78) * 2, before.data() + (23 * 80 + 78) * 2, 4), 0);
+  EXPECT_EQ(std::memcmp(video + (24 * 80 + 78) * 2, before.data() + (24 * 80 + 78) * 2, 4), 0);
+  EXPECT_EQ(video[(23 * 80 + 77) * 2], 0) << "nothing restored outside the rectangle";
+}
+
+TEST_F(ChatTest, SnowCheckBlanksTheDisplayAroundEachCopy) {
+  platform::ResetCgaPortsForTest();
+  *platform::RealModePointer(platform::kBiosDataSegment, 0x65) = 0x29;
+  uint8_t line[158];
+  platform::SetSnowCheck(false);  // as DoorStart leaves it
+  DoorSaveScreen(1, 1, 79, 1, line);
+  EXPECT_TRUE(platform::CgaModeControlWrites().empty()) << "snow check is off";
+  platform::SetSnowCheck(true);
+  DoorSaveScreen(1, 1, 79, 1, line);
+  DoorRestoreScreen(1, 1, 79, 1, line);
+  platform::SetSnowCheck(false);
+  const std::vector<uint8_t> expected = {0x25, 0x29, 0x25, 0x29};
+  EXPECT_EQ(platform::CgaModeControlWrites(), expected);
+}
+
+}  // namespace
