@@ -10,7 +10,7 @@ bool WindowActsOn(uint8_t byte) { return byte == 7 || byte == 8 || byte == 10 ||
 
 // Puts the byte's glyph straight into video memory at the cursor and moves
 // the cursor on as the window does after a glyph: wrapping after the last
-// column, scrolling at the bottom.
+// column, scrolling at the bottom. flaglist's window is the whole screen.
 void PutGlyphDirect(uint8_t byte) {
   const platform::ScreenPosition at = platform::CursorOnScreen();
   uint8_t* cell = platform::VideoMemory() + (at.row - 1) * platform::kScreenColumns * 2 + (at.column - 1) * 2;
