@@ -1,0 +1,133 @@
+// Receiving: the interrupt fills the ring, the program reads it in order,
+// XON and XOFF steer output and never reach the ring.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/clock.h"
+#include "serial_test_fixture.h"
+
+namespace {
+
+std::string Pattern(size_t count, size_t start = 0) {
+  std::string bytes;
+  for (size_t i = 0; i < count; ++i) {
+    const auto byte = static_cast<char>('A' + (start + i) % 26);
+    bytes.push_back(byte);
+  }
+  return bytes;
+}
+
+TEST_F(SerialDriverTest, EmptyRingReads255AndHasNoInput) {
+  OpenCom1();
+  Settle();
+  EXPECT_FALSE(PortHasInput());
+  EXPECT_EQ(PortRead(), 255);
+}
+
+TEST_F(SerialDriverTest, RingReadsInOrderAcrossItsWrap) {
+  OpenCom1();
+  std::string received;
+  // 3 x 500 bytes: the indexes pass 1023 and wrap; the last chunk ends below
+  // the FIFO trigger, so the character time-out delivers its tail.
+  for (int chunk = 0; chunk < 3; ++chunk) {
+    Line(1).Type(Pattern(500, static_cast<size_t>(chunk) * 500));
+    Settle();
+    received += DrainRing();
+  }
+  EXPECT_EQ(received, Pattern(1500));
+}
+
+TEST_F(SerialDriverTest, FullRingDropsTheNewByte) {
+  OpenCom1();
+  Line(1).Type(Pattern(1100));
+  Settle();
+  EXPECT_EQ(DrainRing(), Pattern(1023));
+}
+
+TEST_F(SerialDriverTest, ByteOf255IsStoredLikeAnyOther) {
+  OpenCom1();
+  Line(1).Type(std::string("\xFF", 1));
+  Settle();
+  ASSERT_TRUE(PortHasInput());
+  EXPECT_EQ(PortRead(), 255);
+  EXPECT_FALSE(PortHasInput());
+}
+
+// A send held by XOFF runs on its own thread while the test plays the caller.
+class PausedSendTest : public SerialDriverTest {
+ protected:
+  void StartPausedSend() {
+    OpenCom1();
+    Line(1).Type("\x13");
+    Settle();
+    sender_ = std::thread([this] {
+      PortSend('x');
+      done_ = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Settle();
+    ASSERT_FALSE(done_) << "XOFF should hold the byte";
+    EXPECT_EQ(Line(1).TakeSent(), "");
+  }
+  void ExpectSendFinishes() {
+    sender_.join();
+    Settle();
+    EXPECT_EQ(Line(1).TakeSent(), "x");
+  }
+  void TearDown() override {
+    if (sender_.joinable()) {
+      Line(1).SetCarrier(false);
+      sender_.join();
+    }
+    SerialDriverTest::TearDown();
+  }
+  std::thread sender_;
+  std::atomic<bool> done_{false};
+};
+
+TEST_F(PausedSendTest, XonResumesAndNeitherReachesTheRing) {
+  StartPausedSend();
+  Line(1).Type("\x11");
+  ExpectSendFinishes();
+  EXPECT_EQ(DrainRing(), "");
+}
+
+TEST_F(PausedSendTest, AnyOtherByteResumesAndIsStored) {
+  StartPausedSend();
+  Line(1).Type("k");
+  ExpectSendFinishes();
+  EXPECT_EQ(DrainRing(), "k");
+}
+
+TEST_F(PausedSendTest, CarrierLossEndsThePause) {
+  StartPausedSend();
+  Line(1).SetCarrier(false);
+  ExpectSendFinishes();
+}
+
+TEST_F(SerialDriverTest, FlowBytesAmongDataAreFilteredOut) {
+  OpenCom1();
+  Line(1).Type("a\x13" "b\x11" "c\x13");
+  Settle();
+  EXPECT_EQ(DrainRing(), "abc");
+  // The last byte was an XOFF: output is paused again (the pause wait needs carrier).
+  Line(1).SetCarrier(false);
+  PortSend('z');
+  Settle();
+  EXPECT_EQ(Line(1).TakeSent(), "z");
+}
+
+TEST_F(SerialDriverTest, OpenClearsThePausedFlagItStartsWith) {
+  // OutputPaused starts true; an open port must send at once.
+  OpenCom1();
+  const uint16_t before = platform::BiosTickCount();
+  Send("hi");
+  Settle();
+  EXPECT_EQ(Line(1).TakeSent(), "hi");
+  EXPECT_EQ(platform::BiosTickCount(), before) << "no waiting";
+}
+
+}  // namespace

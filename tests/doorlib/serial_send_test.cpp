@@ -1,0 +1,81 @@
+// Sending: CTS and the transmitter share one budget of 18 tick changes per
+// byte; a byte that misses it is dropped; nothing is sent with no port open.
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "serial_test_fixture.h"
+
+namespace {
+
+TEST_F(SerialDriverTest, BytesReachTheLineInOrder) {
+  OpenCom1();
+  std::string all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+  Send(all);
+  Settle();
+  EXPECT_EQ(Line(1).TakeSent(), all);
+}
+
+TEST_F(SerialDriverTest, WithCtsLowEachByteIsDroppedAfterAboutOneSecond) {
+  OpenCom1();
+  Line(1).SetCts(false);
+  const uint16_t start = platform::BiosTickCount();
+  PortSend('a');
+  const uint16_t after_first = platform::BiosTickCount();
+  PortSend('b');
+  const uint16_t after_second = platform::BiosTickCount();
+  EXPECT_EQ(static_cast<uint16_t>(after_first - start), 18);
+  EXPECT_EQ(static_cast<uint16_t>(after_second - after_first), 18) << "each byte has its own budget";
+  Line(1).SetCts(true);
+  PortSend('c');
+  Settle();
+  EXPECT_EQ(Line(1).TakeSent(), "c");
+}
+
+TEST_F(SerialDriverTest, StuckTransmitterDropsTheByteAfterTheBudget) {
+  OpenCom1();
+  Line(1).HoldTransmitter(true);
+  // Fill the UART's output queue until the holding register stays full.
+  std::string queued;
+  while (platform::inb(0x3FD) & 0x20) {
+    queued.push_back(static_cast<char>('0' + queued.size() % 10));
+    PortSend(static_cast<uint8_t>(queued.back()));
+  }
+  const uint16_t start = platform::BiosTickCount();
+  PortSend('!');
+  EXPECT_EQ(static_cast<uint16_t>(platform::BiosTickCount() - start), 18);
+  Line(1).HoldTransmitter(false);
+  Settle();
+  EXPECT_EQ(Line(1).TakeSent(), queued);
+}
+
+TEST_F(SerialDriverTest, NoPortOpenSendsNothingAndTouchesNoPort) {
+  PortSend('x');
+  PortSetRate(9600);
+  PortSetFormat(8, 0, 1);
+  EXPECT_FALSE(CarrierPresent());
+  PortClose();
+  Settle();
+  EXPECT_EQ(Line(1).TakeSent(), "");
+  EXPECT_EQ(platform::inb(0x3FC), 0x00) << "DTR never raised";
+  EXPECT_EQ(platform::inb(0x3FB), 0x00);
+}
+
+TEST_F(SerialDriverTest, SendRaisesDtrRtsOut2AgainEachByte) {
+  OpenCom1();
+  platform::outb(0x3FC, 0x00);
+  PortSend('a');
+  EXPECT_EQ(platform::inb(0x3FC) & 0x0B, 0x0B);
+}
+
+// The process ends right after the close; on the virtual clock the budget
+// would pass before the I/O thread had a chance, so this runs in real time.
+TEST_F(SerialDriverTest, CloseLetsTheLastBytesReachTheLine) {
+  platform::UseRealClock();
+  OpenCom1();
+  Send("bye\r\n");
+  PortClose();
+  EXPECT_EQ(Line(1).TakeSent(), "bye\r\n") << "without waiting for the I/O thread";
+}
+
+}  // namespace

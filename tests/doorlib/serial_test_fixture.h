@@ -1,0 +1,65 @@
+// The serial driver on the virtual PC: the UART and 8259 models of the
+// platform with an in-memory caller's line on each of COM1-COM4.
+#pragma once
+#include <array>
+#include <memory>
+#include <string>
+
+#include "doorlib/serial.h"
+#include "doorlib/session.h"
+#include "platform/line_memory.h"
+#include "platform/line_open.h"
+#include "platform/portio.h"
+#include "support/virtual_pc.h"
+
+class SerialDriverTest : public VirtualPcTest {
+ protected:
+  void SetUp() override {
+    VirtualPcTest::SetUp();
+    platform::ResetPortIoForTest();
+    ResetSerialDriverForTest();
+    ResetDoorSession();
+    for (int com = 1; com <= 4; ++com) {
+      lines_[static_cast<size_t>(com - 1)] = std::make_shared<platform::MemoryLine>();
+      platform::AttachComLineForTest(com, lines_[static_cast<size_t>(com - 1)]);
+    }
+  }
+
+  void TearDown() override {
+    platform::ResetPortIoForTest();
+    ResetSerialDriverForTest();
+    ResetDoorSession();
+    VirtualPcTest::TearDown();
+  }
+
+  platform::MemoryLine& Line(int com) { return *lines_[static_cast<size_t>(com - 1)]; }
+
+  static void Settle() { ASSERT_TRUE(platform::SettleComPortsForTest()); }
+
+  // Opens COM1 at 38400 8N1, as the door's start-up does.
+  static void OpenCom1() {
+    PortOpen(1);
+    PortSetLine(38400, 8, 0, 1);
+  }
+
+  static std::string DrainRing() {
+    std::string bytes;
+    while (PortHasInput()) bytes.push_back(static_cast<char>(PortRead()));
+    return bytes;
+  }
+
+  static uint16_t Divisor(uint16_t base) {
+    const uint8_t lcr = platform::inb(base + 3);
+    platform::outb(base + 3, lcr | 0x80);
+    const uint16_t divisor = static_cast<uint16_t>(platform::inb(base) | (platform::inb(base + 1) << 8));
+    platform::outb(base + 3, lcr);
+    return divisor;
+  }
+
+  static void Send(const std::string& bytes) {
+    for (char c : bytes) PortSend(static_cast<uint8_t>(c));
+  }
+
+ private:
+  std::array<std::shared_ptr<platform::MemoryLine>, 4> lines_;
+};
