@@ -58,6 +58,28 @@ class ConsoleTest(unittest.TestCase):
             final = door.last_dump()
             self.assertEqual(dump_rows(final)[23:], [" " * 80, " " * 80])
 
+    def test_shell_gets_a_line_mode_terminal_and_the_door_repaints_after_it(self):
+        board = Board(self.dir)
+        env = {"COMSPEC": "/bin/sh", "PS1": "$ "}
+        with Door([board.config, "LOCAL"], cwd=board.dir, env=env) as door:
+            door.wait_for_text("Please enter your name:")
+            door.send(CALLER.encode() + b"\r")
+            door.wait_for_text("Strike Any Key When ready!")
+            door.send_key("Alt+D")
+            door.wait_for_text("Type EXIT to return to the door.....")
+            door.send(b"echo shell-$((6*7))\r")
+            door.wait_for_text("echo shell-$((6*7))")  # the terminal echoes: line mode
+            door.wait_for_text("shell-42")
+            door.send(b"exit\r")
+            door.wait_until(lambda: "shell-42" not in door.screen_text(), what="the repaint")
+            dump = wait_for_same_screen(door)
+            self.assertEqual(door.screen_lines(), dump_rows(dump))
+            self.assertIn("Strike Any Key When ready!", door.screen_text())
+            lflag = termios.tcgetattr(door._master)[3]
+            self.assertFalse(lflag & termios.ECHO, "the door has its raw terminal back")
+            door.send_key("F9")
+            self.assertEqual(door.wait_exit(), 0)
+
     def test_start_up_error_reads_as_plain_lines(self):
         for env in ({}, {"DOOR_CONSOLE": "none"}):
             with self.subTest(env=env), Door([], cwd=self.dir, env=env) as door:
