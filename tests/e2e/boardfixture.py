@@ -31,13 +31,14 @@ DEFAULT_AREAS = [
 
 
 class Board:
-    def __init__(self, directory, areas=None, line7="no", heading=None, log=b""):
+    def __init__(self, directory, areas=None, line7="no", heading=None, log=b"",
+                 bbs_type="GAP", drop_path="\\"):
         """log=None leaves flagged.dat out; heading=None leaves heading.txt out."""
         self.dir = directory
         self.areas = DEFAULT_AREAS if areas is None else areas
         self.config = self.path("door.cfg")
-        self.write("door.cfg", b"GAP\r\n\\\r\n" + BBS_NAME.encode() + b"\r\nline four\r\n0\r\n"
-                   b"line six\r\n" + line7.encode() + b"\r\n")
+        self.write("door.cfg", f"{bbs_type}\r\n{drop_path}\r\n{BBS_NAME}\r\nline four\r\n0\r\n"
+                   f"line six\r\n{line7}\r\n".encode("cp437"))
         self.write("view.lst", b"".join(f"{menu},{label}{name}\r\n".encode("cp437")
                                         for menu, label, name, _ in self.areas))
         for _, _, name, data in self.areas:
