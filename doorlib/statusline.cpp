@@ -37,11 +37,36 @@ int CentredColumn(int centre, std::string_view text) {
   return centre - static_cast<int>(text.size() / 2);
 }
 
-// Writes a text at a screen position on the status rows (window rows 24-25).
-void WriteAt(int column, int screen_row, std::string_view text) {
-  platform::GotoXY(column, screen_row - (kStatusTopRow - 1));
-  platform::WriteText(text);
-}
+// Writes the status texts straight into the cells of rows 24-25, where the
+// window's own writing would scroll both rows up once a text reached column
+// 80 of row 25 (a four-character minutes value does). A text wraps from row
+// 24 to row 25 as the window would and stops at the last cell; its bytes are
+// shown as glyphs, never acted on as controls. A position outside the rows
+// leaves the pen where the last text ended, as a cursor move would.
+class StatusRowPen {
+ public:
+  void WriteAt(int column, int screen_row, std::string_view text) {
+    if (column >= 1 && column <= platform::kScreenColumns && screen_row >= kStatusTopRow &&
+        screen_row <= kStatusBottomRow) {
+      column_ = column;
+      row_ = screen_row;
+    }
+    for (char byte : text) {
+      if (row_ > kStatusBottomRow) return;
+      uint8_t* cell = platform::VideoMemory() + ((row_ - 1) * platform::kScreenColumns + column_ - 1) * 2;
+      cell[0] = static_cast<uint8_t>(byte);
+      cell[1] = kStatusAttribute;
+      if (++column_ > platform::kScreenColumns) {
+        column_ = 1;
+        ++row_;
+      }
+    }
+  }
+
+ private:
+  int column_ = 1;
+  int row_ = kStatusTopRow;
+};
 
 std::string RateText() {
   if (DoorSession.BaudRate == 0) return "(LOCAL)";
@@ -49,23 +74,25 @@ std::string RateText() {
 }
 
 void DrawCallerFacts() {
-  WriteAt(2, 24, DoorSession.UserName + " ");
-  WriteAt(CentredColumn(40, DoorSession.DoorName), 24, DoorSession.DoorName);
-  WriteAt(66, 24, "Time On  : " + RightAligned3(DoorMinutesOn()));
-  WriteAt(2, 25, "Security Level: " + std::to_string(DoorSession.SecurityLevel));
-  WriteAt(33, 25, "[HOME] For Help");
+  StatusRowPen pen;
+  pen.WriteAt(2, 24, DoorSession.UserName + " ");
+  pen.WriteAt(CentredColumn(40, DoorSession.DoorName), 24, DoorSession.DoorName);
+  pen.WriteAt(66, 24, "Time On  : " + RightAligned3(DoorMinutesOn()));
+  pen.WriteAt(2, 25, "Security Level: " + std::to_string(DoorSession.SecurityLevel));
+  pen.WriteAt(33, 25, "[HOME] For Help");
   const std::string rate = RateText();
-  WriteAt(CentredColumn(55, rate), 25, rate);
+  pen.WriteAt(CentredColumn(55, rate), 25, rate);
   // Each row's minutes come from a clock reading of their own.
-  WriteAt(66, 25, "Time Left :" + RightAligned3(DoorSession.MinutesLeft - DoorMinutesOn()));
+  pen.WriteAt(66, 25, "Time Left :" + RightAligned3(DoorSession.MinutesLeft - DoorMinutesOn()));
 }
 
 void DrawFunctionKeyHelp() {
-  WriteAt(2, 24, "[F6] Take 5 Minutes");
-  WriteAt(30, 24, "[ALT]+[D] Drop To DOS");
-  WriteAt(65, 24, "[F9] Quit Door");
-  WriteAt(2, 25, "[F7] Give 5 Minutes");
-  WriteAt(30, 25, "[F10] Chat Mode");
+  StatusRowPen pen;
+  pen.WriteAt(2, 24, "[F6] Take 5 Minutes");
+  pen.WriteAt(30, 24, "[ALT]+[D] Drop To DOS");
+  pen.WriteAt(65, 24, "[F9] Quit Door");
+  pen.WriteAt(2, 25, "[F7] Give 5 Minutes");
+  pen.WriteAt(30, 25, "[F10] Chat Mode");
 }
 
 void ReadCursorShapeOnce() {

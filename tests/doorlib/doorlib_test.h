@@ -1,0 +1,65 @@
+// The door library's test fixture: a virtual PC (clock at 12:00:00, scripted
+// keyboard, blank video memory, ProgramExit throwing) plus a fresh session
+// record, interpreter state and status line, and readers of the screen.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "doorlib/ansilocal.h"
+#include "doorlib/input.h"
+#include "doorlib/session.h"
+#include "doorlib/statusline.h"
+#include "doorlib/textwindow.h"
+#include "platform/program.h"
+#include "platform/video.h"
+#include "support/virtual_pc.h"
+
+class DoorlibTest : public VirtualPcTest {
+ protected:
+  void SetUp() override {
+    VirtualPcTest::SetUp();
+    ResetDoorLibrary();
+  }
+  void TearDown() override {
+    ResetDoorLibrary();
+    VirtualPcTest::TearDown();
+  }
+
+  static void ResetDoorLibrary() {
+    ResetDoorSession();
+    ResetLocalAnsi();
+    ResetStatusLine();
+    UseLocalTextWindow(nullptr);
+    SetReadKeyIdleStepForTest({});
+  }
+
+  // The application's window, as DoorStart leaves it.
+  static void UseApplicationWindow() { platform::Window(1, 1, platform::kScreenColumns, 23); }
+
+  static const uint8_t* Cell(int column, int row) {
+    return platform::VideoMemory() + (row - 1) * platform::kScreenColumns * 2 + (column - 1) * 2;
+  }
+  static std::string ScreenText(int column, int row, int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) text += static_cast<char>(Cell(column + i, row)[0]);
+    return text;
+  }
+  static std::string RowText(int row) {
+    std::string text = ScreenText(1, row, platform::kScreenColumns);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  static uint8_t AttributeAt(int column, int row) { return Cell(column, row)[1]; }
+
+  // Runs what must end the program; gives its exit code, or -1 when it returned.
+  static int ExitCodeOf(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const platform::ProgramEnded& ended) {
+      return ended.code;
+    }
+    return -1;
+  }
+};

@@ -1,0 +1,163 @@
+#include "doorlib/input.h"
+
+#include "doorlib_test.h"
+#include "platform/clock.h"
+#include "platform/idle.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+constexpr char kInactivityMessage[] = "Keyboard input time has expired!";
+constexpr char kTimeUsedMessage[] = "Sorry, your time has expired!";
+constexpr uint8_t kYellowOnBlack = 0x0E;
+
+class ReadKeyTest : public DoorlibTest {
+ protected:
+  void SetUp() override {
+    DoorlibTest::SetUp();
+    UseApplicationWindow();
+    DoorSession.MinutesLeft = 600;  // only the inactivity limit matters unless a test says so
+    StartDoorNow();
+  }
+
+  static void StartDoorNow() {
+    const platform::TimeOfDay now = platform::GetTime();
+    DoorSession.StartHour = now.hour;
+    DoorSession.StartMinute = now.minute;
+    DoorSession.StartSecond = now.second;
+  }
+  static void StartClockAt(uint16_t hour, uint16_t minute, uint16_t second) {
+    platform::UseVirtualClock({hour, minute, second, 0});
+    StartDoorNow();
+  }
+
+  // The door started `minutes_on` minutes before 12:00:00, the clock's time now.
+  static void StartedMinutesAgo(uint16_t minutes_on, int16_t minutes_left) {
+    platform::UseVirtualClock({12, 0, 0, 0});
+    DoorSession.StartHour = 11;
+    DoorSession.StartMinute = static_cast<uint16_t>(60 - minutes_on);
+    DoorSession.StartSecond = 0;
+    DoorSession.MinutesLeft = minutes_left;
+  }
+
+  // From the next wait on, `action` runs once, when `seconds` have passed since now.
+  static void AtSecondsFromNow(int32_t seconds, std::function<void()> action) {
+    const int32_t from = SecondsOfDayNow();
+    SetReadKeyIdleStepForTest([from, seconds, action, done = false]() mutable {
+      platform::ReleaseTimeSlice();
+      if (!done && ElapsedSeconds(from, SecondsOfDayNow()) >= seconds) {
+        done = true;
+        action();
+      }
+    });
+  }
+
+  // Reads keys until the program ends; gives the seconds that took.
+  static int32_t SecondsUntilDrop() {
+    const int32_t from = SecondsOfDayNow();
+    EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);
+    return ElapsedSeconds(from, SecondsOfDayNow());
+  }
+
+  // The expiry message in yellow on black after an empty line, cursor from row 1.
+  static void ExpectEndMessage(const std::string& message) {
+    EXPECT_EQ(RowText(1), "");
+    EXPECT_EQ(RowText(2), message);
+    EXPECT_EQ(AttributeAt(1, 2), kYellowOnBlack);
+  }
+};
+
+TEST(ElapsedSecondsTest, WrapsOnceAtMidnight) {
+  struct Case {
+    int32_t from, to, elapsed;
+  } const cases[] = {
+      {0, 0, 0},
+      {100, 161, 61},
+      {86370, 40, 70},  // 23:59:30 to 00:00:40
+      {10, 5, 86395},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ElapsedSeconds(c.from, c.to), c.elapsed) << c.from << "->" << c.to;
+}
+
+TEST_F(ReadKeyTest, MinutesOnAcrossMidnight) {
+  DoorSession.StartHour = 23;
+  DoorSession.StartMinute = 50;
+  DoorSession.MinutesLeft = 45;
+  platform::UseVirtualClock({0, 20, 59, 0});
+  EXPECT_EQ(DoorMinutesOn(), 30);
+  EXPECT_EQ(DoorMinutesLeft(), 15);
+}
+
+TEST_F(ReadKeyTest, SilentCallerDroppedAfterThreeQuietPeriods) {
+  // Three periods of 61 clock seconds, then the 1000 ms pause.
+  EXPECT_EQ(SecondsUntilDrop(), 184);
+  ExpectEndMessage(kInactivityMessage);
+  // The third period's refresh came before the message.
+  EXPECT_EQ(ScreenText(66, 24, 14), "Time On  :   3");
+}
+
+TEST_F(ReadKeyTest, QuietPeriodsCountAcrossMidnight) {
+  StartClockAt(23, 59, 0);
+  EXPECT_EQ(SecondsUntilDrop(), 184);
+  ExpectEndMessage(kInactivityMessage);
+}
+
+TEST_F(ReadKeyTest, KeyInThirdPeriodIsReturnedAndNextCallCountsAfresh) {
+  AtSecondsFromNow(150, [] { platform::ScriptKeys("x"); });
+  EXPECT_EQ(DoorReadKey(), 'x');
+  SetReadKeyIdleStepForTest({});
+  EXPECT_EQ(SecondsUntilDrop(), 184);
+}
+
+TEST_F(ReadKeyTest, SysopKeyAfterTwoPeriodsRestartsTheCount) {
+  const int32_t from = SecondsOfDayNow();
+  AtSecondsFromNow(130, [] { platform::ScriptExtendedKey(platform::scan::kF7); });
+  EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);
+  // 130 s before F7, then three full periods and the pause.
+  EXPECT_EQ(ElapsedSeconds(from, SecondsOfDayNow()), 130 + 184);
+  EXPECT_EQ(DoorSession.MinutesLeft, 605);
+  ExpectEndMessage(kInactivityMessage);
+}
+
+TEST_F(ReadKeyTest, TimeUsedUpEndsTheSessionInTheFirstIteration) {
+  StartedMinutesAgo(31, 30);
+  platform::ScriptKeys("k");
+  EXPECT_EQ(DoorReadKey(), 'k') << "a waiting key comes before the time check";
+  EXPECT_EQ(SecondsUntilDrop(), 1);
+  ExpectEndMessage(kTimeUsedMessage);
+}
+
+TEST_F(ReadKeyTest, TakingTimeBelowTheMinutesUsedEndsTheNextPass) {
+  StartedMinutesAgo(1, 6);
+  platform::ScriptExtendedKey(platform::scan::kF6);
+  EXPECT_EQ(SecondsUntilDrop(), 1);
+  EXPECT_EQ(DoorSession.MinutesLeft, 1);
+  ExpectEndMessage(kTimeUsedMessage);
+}
+
+TEST_F(ReadKeyTest, KeyWaitingAfterFunctionKeyIsReturnedBeforeTheTimeCheck) {
+  StartedMinutesAgo(1, 6);
+  platform::ScriptExtendedKey(platform::scan::kF6);
+  platform::ScriptKeys("a");
+  EXPECT_EQ(DoorReadKey(), 'a');
+  EXPECT_EQ(DoorSession.MinutesLeft, 1);
+}
+
+TEST_F(ReadKeyTest, ExtendedKeysAreConsumedAndNeverReturned) {
+  platform::ScriptExtendedKey(platform::scan::kF1);
+  platform::ScriptExtendedKey(platform::scan::kHome);
+  platform::ScriptKeys("q");
+  EXPECT_EQ(DoorReadKey(), 'q');
+  EXPECT_TRUE(DoorSession.StatusHelpShown);
+  EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
+}
+
+TEST_F(ReadKeyTest, EveryCallRefreshesTheStatusLine) {
+  platform::AdvanceVirtualClockMs(125'000);
+  platform::ScriptKeys("z");
+  DoorReadKey();
+  EXPECT_EQ(ScreenText(66, 24, 14), "Time On  :   2");
+  EXPECT_EQ(ScreenText(66, 25, 14), "Time Left :598");
+}
+
+}  // namespace
