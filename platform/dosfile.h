@@ -47,10 +47,13 @@ class TextFile {
   int Lock();
   int Unlock();
   // Identity of what is on the disk now, to tell whether another program
-  // changed the file since this one last wrote it.
+  // changed the file since this one last wrote it. The modification time
+  // tells an emptied and refilled file of the same size (to the file
+  // system's clock, a few milliseconds).
   struct Stamp {
     uint64_t size = 0;
     uint64_t inode = 0;
+    int64_t modified_ns = 0;
     bool operator==(const Stamp&) const = default;
   };
   Stamp CurrentStamp() const;

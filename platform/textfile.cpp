@@ -242,7 +242,8 @@ int TextFile::Unlock() {
 TextFile::Stamp TextFile::CurrentStamp() const {
   struct stat info {};
   if (host_path_.empty() || stat(host_path_.c_str(), &info) != 0) return {};
-  return {static_cast<uint64_t>(info.st_size), static_cast<uint64_t>(info.st_ino)};
+  return {static_cast<uint64_t>(info.st_size), static_cast<uint64_t>(info.st_ino),
+          static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 }  // namespace platform

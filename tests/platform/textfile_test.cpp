@@ -1,6 +1,7 @@
 // Text files: line ends, the end of the file, long lines, appending, writing
 // to the disk, and telling another program's change to the file.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -196,6 +197,27 @@ TEST_F(TextFileTest, StampTellsAnotherProgramsAppendAndReplacement) {
   const std::string fresh = WriteScratchFile("fresh.dat", "THEIRS.ZIP\rMINE.\r");  // same size, new inode
   ASSERT_EQ(std::rename(fresh.c_str(), path.c_str()), 0);
   EXPECT_NE(log.CurrentStamp().inode, before_replace.inode);
+}
+
+TEST_F(TextFileTest, StampTellsALogEmptiedAndRefilledToTheSameSize) {
+  const std::string path = WriteScratchFile("flagged.dat", "");
+  TextFile log;
+  ASSERT_EQ(log.Append(path), 0);
+  ASSERT_EQ(log.Write("AAAA.ZIP\r"), 0);
+  ASSERT_EQ(log.Flush(), 0);
+  const TextFile::Stamp after_mine = log.CurrentStamp();
+  {
+    TextFile other;  // flaglist's fresh log, then another node's request of the same size
+    ASSERT_EQ(other.Rewrite(path), 0);
+    ASSERT_EQ(other.Write("BBBB.ZIP\r"), 0);
+  }
+  // Set the other program's write a second later, beyond the file system's clock granularity.
+  const timespec later[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(after_mine.modified_ns / 1'000'000'000) + 1, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+  const TextFile::Stamp now = log.CurrentStamp();
+  EXPECT_EQ(now.size, after_mine.size);
+  EXPECT_EQ(now.inode, after_mine.inode);
+  EXPECT_NE(now, after_mine);
 }
 
 TEST_F(TextFileTest, LockWritesWhatWasBufferedBeforeUnlocking) {
