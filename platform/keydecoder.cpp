@@ -1,6 +1,7 @@
 // Key decoding: escape sequences, Alt+letter, Backspace, UTF-8 to CP437.
 #include "platform/keydecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -138,7 +139,7 @@ KeyDecoder::Step KeyDecoder::DecodeUnknownSequence(bool decide_now) {
   if (pending_[1] == 'O') {
     end = pending_.size() >= 3 ? 3 : 0;
   } else {
-    for (std::size_t i = 2; i < pending_.size(); ++i) {
+    for (std::size_t i = 2; i < pending_.size() && i < kMaxSequenceBytes; ++i) {
       const auto b = static_cast<uint8_t>(pending_[i]);
       if (b >= 0x40 && b <= 0x7E) {
         end = i + 1;
@@ -148,7 +149,7 @@ KeyDecoder::Step KeyDecoder::DecodeUnknownSequence(bool decide_now) {
   }
   if (end == 0) {
     if (!decide_now && pending_.size() < kMaxSequenceBytes) return Step::kNeedMore;
-    end = pending_.size();
+    end = std::min(pending_.size(), kMaxSequenceBytes);  // the same cut however the bytes came
   }
   Take(end);
   return Step::kDecoded;

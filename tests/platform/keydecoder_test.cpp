@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace platform {
@@ -80,7 +81,7 @@ TEST(KeyDecoderTest, EscFollowedLaterByALetterIsTwoKeysNotAlt) {
 
 TEST(KeyDecoderTest, OverlongUnknownSequenceIsDroppedNotKeptForever) {
   std::string endless = "\x1b[";
-  endless += std::string(KeyDecoder::kMaxSequenceBytes, '1');
+  endless += std::string(KeyDecoder::kMaxSequenceBytes - endless.size(), '1');
   EXPECT_EQ(Decode({{endless, 0}, {"x", 1}}), "x");
 }
 
@@ -91,6 +92,39 @@ TEST(KeyDecoderTest, TerminfoSequencesAreUsedBesideTheFallbacks) {
   std::string out;
   decoder.Feed("\x1b[Z9\x1b[A", 0, out);
   EXPECT_EQ(out, Extended(67) + Extended(72));
+}
+
+// Keys typed quickly arrive in reads cut anywhere; the keys must not depend on
+// where the cuts fall, and every 0 must be followed by a scan code.
+TEST(KeyDecoderTest, RandomInputDecodesTheSameHoweverItIsCut) {
+  const std::string fragments[] = {"\x1b[20~", "\x1bOP", "\x1b[A", "\x1b" "d", "\x1b[1;5C", "\x1b[",
+                                   "\xc3\xa9", "\xe2\x96", "\x80", "a", "\r", "\x7f", "\x1b\x1b",
+                                   std::string(1, '\0'), "\x1bO", "~", "5", std::string(20, ';')};
+  std::mt19937 random(20240601);
+  for (int run = 0; run < 500; ++run) {
+    std::string input;
+    for (int i = 0; i < 12; ++i) input += fragments[random() % std::size(fragments)];
+    input += "z";  // ends every pending prefix without a pause
+
+    KeyDecoder whole(FallbackKeySequences());
+    std::string keys_whole;
+    whole.Feed(input, 0, keys_whole);
+
+    KeyDecoder cut(FallbackKeySequences());
+    std::string keys_cut;
+    for (std::size_t at = 0; at < input.size();) {
+      const std::size_t length = 1 + random() % 4;
+      cut.Feed(std::string_view(input).substr(at, length), 0, keys_cut);
+      at += length;
+    }
+    ASSERT_EQ(keys_cut, keys_whole) << ::testing::PrintToString(input);
+    for (std::size_t i = 0; i < keys_whole.size(); ++i) {
+      if (keys_whole[i] == '\0') {
+        ASSERT_LT(i + 1, keys_whole.size()) << ::testing::PrintToString(input);
+        ++i;
+      }
+    }
+  }
 }
 
 }  // namespace
