@@ -1,0 +1,222 @@
+// The line backends on real descriptors, which line each port gets, and the
+// whole port (UART, 8259, vector, I/O thread) driven through inb/outb.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/line_fd.h"
+#include "platform/line_memory.h"
+#include "platform/line_open.h"
+#include "platform/line_telnet.h"
+#include "platform/line_tty.h"
+#include "platform/cga_ports.h"
+#include "platform/portio.h"
+#include "support/virtual_pc.h"
+
+namespace {
+
+using platform::FdLine;
+
+std::string ReadAll(platform::LineBackend& line) {
+  std::string got;
+  uint8_t bytes[64];
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < give_up) {
+    const size_t count = line.Read(bytes, sizeof bytes);
+    got.append(reinterpret_cast<char*>(bytes), count);
+    if (count == 0 && !got.empty()) break;
+    if (count == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return got;
+}
+
+std::string ReadPeer(int fd) {
+  char bytes[256];
+  const ssize_t count = read(fd, bytes, sizeof bytes);
+  return count > 0 ? std::string(bytes, static_cast<size_t>(count)) : std::string();
+}
+
+class SocketPairTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0); }
+  void TearDown() override {
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+  void HangUpPeer() {
+    close(fds_[1]);
+    fds_[1] = -1;
+  }
+  int fds_[2] = {-1, -1};  // [0] the door's line, [1] the caller
+};
+
+TEST_F(SocketPairTest, CarrierStaysUntilThePeerHangsUp) {
+  FdLine line(fds_[0], fds_[0]);
+  uint8_t byte = 0;
+  EXPECT_EQ(line.Read(&byte, 1), 0u);
+  EXPECT_TRUE(line.Modem().carrier) << "no input is no hang-up";
+  EXPECT_TRUE(line.Modem().cts);
+  ASSERT_EQ(write(fds_[1], "hi", 2), 2);
+  EXPECT_EQ(ReadAll(line), "hi");
+  EXPECT_EQ(line.Write(reinterpret_cast<const uint8_t*>("ok"), 2), 2u);
+  EXPECT_EQ(ReadPeer(fds_[1]), "ok");
+  HangUpPeer();
+  EXPECT_EQ(line.Read(&byte, 1), 0u);
+  EXPECT_FALSE(line.Modem().carrier);
+  EXPECT_EQ(line.ReadFd(), -1) << "a hung-up line is not polled again";
+  EXPECT_EQ(line.Write(reinterpret_cast<const uint8_t*>("lost"), 4), 4u) << "output after a hang-up is discarded";
+}
+
+TEST_F(SocketPairTest, TelnetLineNegotiatesAndTranslatesBothWays) {
+  platform::TelnetLine line(std::make_unique<FdLine>(fds_[0], fds_[0]));
+  EXPECT_EQ(ReadPeer(fds_[1]), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFB" + std::string(1, '\0') + "\xFF\xFD\x03\xFF\xFD" +
+                                   std::string(1, '\0'));
+  const std::string typed = "\xFF\xFD\x18" "a\r\n\xFF\xFF";
+  ASSERT_EQ(write(fds_[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  EXPECT_EQ(ReadAll(line), "a\r\xFF");
+  EXPECT_EQ(ReadPeer(fds_[1]), "\xFF\xFC\x18") << "WONT for an option we do not have";
+  EXPECT_EQ(line.Write(reinterpret_cast<const uint8_t*>("\xFF"), 1), 1u);
+  EXPECT_EQ(ReadPeer(fds_[1]), "\xFF\xFF");
+}
+
+TEST(PtyLineTest, PtyAsASerialDeviceHasCarrierUntilTheOtherSideCloses) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  platform::TtyLine line(slave);
+  line.SetFormat({.rate_bps = 38400, .data_bits = 8, .parity = 'N', .stop_bits = 1});
+  line.Poll();
+  EXPECT_TRUE(line.Modem().carrier);
+  ASSERT_EQ(write(master, "\r\x13\xFF", 3), 3);
+  EXPECT_EQ(ReadAll(line), "\r\x13\xFF") << "raw: no CR translation, no flow control by the kernel";
+  close(master);
+  uint8_t byte = 0;
+  line.Read(&byte, 1);
+  EXPECT_FALSE(line.Modem().carrier);
+}
+
+struct SpecCase {
+  const char* env;
+  const char* handed;
+  const char* spec;
+};
+
+class ComLineSpecTest : public ::testing::TestWithParam<SpecCase> {
+ protected:
+  void TearDown() override {
+    unsetenv("DOOR_COM2");
+    platform::ResetComLinesForTest();
+  }
+};
+
+TEST_P(ComLineSpecTest, EnvironmentDefaultAndTheBbsHandle) {
+  const SpecCase& c = GetParam();
+  if (c.env != nullptr) setenv("DOOR_COM2", c.env, 1);
+  if (c.handed != nullptr) platform::SetComLineOverride(2, c.handed);
+  EXPECT_EQ(platform::ComLineSpec(2), c.spec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ComLineSpecTest,
+                         ::testing::Values(SpecCase{nullptr, nullptr, "/dev/ttyS1"},
+                                           SpecCase{"telnet:listen:127.0.0.1:2323", nullptr, "telnet:listen:127.0.0.1:2323"},
+                                           SpecCase{nullptr, "fd:5", "fd:5"},
+                                           SpecCase{"listen:127.0.0.1:2323", "fd:5", "fd:5"},
+                                           SpecCase{"telnet:door32", "fd:5", "telnet:fd:5"}));
+
+// The whole port through the bus, with a handler of the test's own.
+class PortIoTest : public VirtualPcTest {
+ protected:
+  void SetUp() override {
+    VirtualPcTest::SetUp();
+    platform::ResetPortIoForTest();
+    line_ = std::make_shared<platform::MemoryLine>();
+    platform::AttachComLineForTest(2, line_);
+    Handled = 0;
+    InterruptedBy = std::thread::id();
+  }
+  void TearDown() override {
+    platform::ResetPortIoForTest();
+    VirtualPcTest::TearDown();
+  }
+  static void CountingHandler() {
+    while (platform::inb(0x2FD) & 0x01) platform::inb(0x2F8);
+    InterruptedBy = std::this_thread::get_id();
+    ++Handled;
+    platform::outb(0x20, 0x20);
+  }
+  static void OpenCom2WithFifoTrigger1() {
+    platform::SetIntVec(0x0B, CountingHandler);
+    platform::outb(0x2FB, 0x83);
+    platform::outb(0x2F8, 1);
+    platform::outb(0x2FB, 0x03);
+    platform::outb(0x2FC, 0x0B);
+    platform::outb(0x2F9, 0x01);
+    platform::outb(0x2FA, 0x01);
+    platform::outb(0x21, platform::inb(0x21) & ~0x08);
+  }
+  std::shared_ptr<platform::MemoryLine> line_;
+  static inline std::atomic<int> Handled{0};
+  static inline std::thread::id InterruptedBy;
+};
+
+TEST_F(PortIoTest, HandlerRunsOnTheIoThreadAndNeverWhileInterruptsAreDisabled) {
+  OpenCom2WithFifoTrigger1();
+  platform::DisableInterrupts();
+  line_->Type("a");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Handled, 0);
+  platform::EnableInterrupts();
+  ASSERT_TRUE(platform::SettleComPortsForTest());
+  EXPECT_EQ(Handled, 1);
+  EXPECT_NE(InterruptedBy, std::this_thread::get_id());
+}
+
+TEST_F(PortIoTest, MaskedIrqRaisesNothingUntilUnmasked) {
+  OpenCom2WithFifoTrigger1();
+  platform::outb(0x21, platform::inb(0x21) | 0x08);
+  line_->Type("a");
+  ASSERT_TRUE(platform::SettleComPortsForTest());
+  EXPECT_EQ(Handled, 0);
+  platform::outb(0x21, platform::inb(0x21) & ~0x08);
+  ASSERT_TRUE(platform::SettleComPortsForTest());
+  EXPECT_EQ(Handled, 1);
+}
+
+TEST_F(PortIoTest, UnhookedInterruptIsMaskedRatherThanRepeatedForever) {
+  OpenCom2WithFifoTrigger1();
+  platform::SetIntVec(0x0B, nullptr);
+  line_->Type("a");
+  ASSERT_TRUE(platform::SettleComPortsForTest());
+  EXPECT_EQ(platform::inb(0x21) & 0x08, 0x08);
+}
+
+TEST_F(PortIoTest, TransmittedBytesReachTheLine) {
+  OpenCom2WithFifoTrigger1();
+  for (char c : std::string("hello")) platform::outb(0x2F8, static_cast<uint8_t>(c));
+  ASSERT_TRUE(platform::SettleComPortsForTest());
+  EXPECT_EQ(line_->TakeSent(), "hello");
+  EXPECT_EQ(platform::inb(0x2FD) & 0x60, 0x60);
+}
+
+TEST_F(PortIoTest, UnopenableLineHasNoCarrier) {
+  platform::ResetPortIoForTest();
+  setenv("DOOR_COM3", "/nonexistent/ttyS9", 1);
+  EXPECT_EQ(platform::inb(0x3EE) & 0x90, 0x10) << "CTS but no carrier";
+  unsetenv("DOOR_COM3");
+}
+
+TEST_F(PortIoTest, CgaStatusAlternatesRetraceAndModeWritesAreKept) {
+  const uint8_t first = platform::inb(0x3DA) & 0x08;
+  const uint8_t second = platform::inb(0x3DA) & 0x08;
+  EXPECT_NE(first, second);
+  platform::outb(0x3D8, 0x25);
+  platform::outb(0x3D8, 0x29);
+  EXPECT_EQ(platform::CgaModeControlWrites(), (std::vector<uint8_t>{0x25, 0x29}));
+}
+
+}  // namespace
