@@ -34,14 +34,16 @@ TEST_F(RecordFileTest, WholeRecordsAndAShortOneAtTheEnd) {
 }
 
 TEST_F(RecordFileTest, ReadOnlyFileIsReadableButNotWritable) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
-  const std::string path = WriteScratchFile("pcboard.sys", "0123456789");
+  // Root may open any file of its own for writing; a read-only kernel setting it may not.
+  std::string path = WriteScratchFile("pcboard.sys", "Linux");
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  if (access(path.c_str(), W_OK) == 0) path = "/proc/sys/kernel/ostype";
+  if (access(path.c_str(), W_OK) == 0 || access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no read-only file";
   RecordFile file;
   ASSERT_EQ(file.Reset(path, 1), 0);
   char byte = 0;
   EXPECT_EQ(file.Read(&byte), 0);
-  EXPECT_EQ(byte, '0');
+  EXPECT_EQ(byte, 'L');
   EXPECT_EQ(file.Write("x"), platform::kDosAccessDenied);
   EXPECT_EQ(file.Rewrite(path, 1), platform::kDosAccessDenied) << "creating never falls back";
 }
