@@ -2,7 +2,8 @@
 // as UTF-8, 16 colours, blink, the cursor and its shape) and reads the local
 // keyboard from it. Until the whole screen is first cleared, text written to
 // the screen prints as plain lines, so start-up messages read like any
-// command's output. DOOR_CONSOLE=none, or no terminal, runs headless: video
+// command's output. DOOR_CONSOLE=none, no terminal, or a caller's line on the
+// program's own stdin/stdout (DOOR_COMn=stdio, fd:0,1) runs headless: video
 // memory is still kept, there are no local keys, and the plain lines go to
 // standard error.
 #pragma once

@@ -80,6 +80,20 @@ class ConsoleTest(unittest.TestCase):
             door.send_key("F9")
             self.assertEqual(door.wait_exit(), 0)
 
+    def test_caller_line_on_standard_descriptors_keeps_the_console_off_them(self):
+        board = Board(self.dir)
+        for line in ("stdio", "telnet:fd:0,1"):
+            with self.subTest(line=line), Door([board.config, "LOCAL"], cwd=board.dir,
+                                               env={"DOOR_COM3": line}) as door:
+                door.wait_for_text("Please enter your name:")
+                door.send(CALLER.encode() + b"\r")
+                time.sleep(0.5)
+                out = door.raw_output()
+                self.assertNotIn(b"Strike Any Key", out, "the console reads no keys from them")
+                self.assertNotIn(b"\x1b[", out, "and draws nothing on them")
+                lflag = termios.tcgetattr(door._master)[3]
+                self.assertTrue(lflag & termios.ECHO, "nor takes them into raw mode")
+
     def test_start_up_error_reads_as_plain_lines(self):
         for env in ({}, {"DOOR_CONSOLE": "none"}):
             with self.subTest(env=env), Door([], cwd=self.dir, env=env) as door:
