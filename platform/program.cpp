@@ -107,11 +107,14 @@ void InstallProgramSignalHandlers() {
 void ProgramStart(int argc, char** argv) {
   g_program.args.assign(argv, argv + argc);
   InstallProgramSignalHandlers();
+  ConsoleStart();
+  // After the console has its state, so that state outlives this handler
+  // (atexit handlers run before the destruction of what existed when they
+  // were registered). The programs end through ProgramExit; this is the net.
   if (!g_program.atexit_registered) {
     g_program.atexit_registered = true;
     std::atexit(EndAtReturnFromMain);
   }
-  ConsoleStart();
 }
 
 int ParamCount() { return g_program.args.empty() ? 0 : static_cast<int>(g_program.args.size()) - 1; }
