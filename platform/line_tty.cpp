@@ -45,7 +45,9 @@ TtyLine::TtyLine(int fd) : FdLine(fd, fd), fd_(fd) {
     // nor drop DTR when the door ends (the BBS still has the caller).
     mode.c_cflag |= CLOCAL | CREAD;
     mode.c_cflag &= ~(HUPCL | CRTSCTS);
-    mode.c_cc[VMIN] = 0;
+    // With VMIN 0 a read that finds nothing returns 0, which reads as a hang-up;
+    // with 1 the non-blocking read says EAGAIN instead.
+    mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     tcsetattr(fd_, TCSANOW, &mode);
   }

@@ -91,11 +91,12 @@ TEST(PtyLineTest, PtyAsASerialDeviceHasCarrierUntilTheOtherSideCloses) {
   platform::TtyLine line(slave);
   line.SetFormat({.rate_bps = 38400, .data_bits = 8, .parity = 'N', .stop_bits = 1});
   line.Poll();
-  EXPECT_TRUE(line.Modem().carrier);
+  uint8_t byte = 0;
+  EXPECT_EQ(line.Read(&byte, 1), 0u);
+  EXPECT_TRUE(line.Modem().carrier) << "a raw tty read that finds nothing is no hang-up";
   ASSERT_EQ(write(master, "\r\x13\xFF", 3), 3);
   EXPECT_EQ(ReadAll(line), "\r\x13\xFF") << "raw: no CR translation, no flow control by the kernel";
   close(master);
-  uint8_t byte = 0;
   line.Read(&byte, 1);
   EXPECT_FALSE(line.Modem().carrier);
 }

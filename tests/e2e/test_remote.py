@@ -1,0 +1,203 @@
+"""A caller on the door's serial line: over a socket the door listens on,
+over a socketpair handed down as fd:N, over a pty standing in for a serial
+device, and through Debian's telnet client with the telnet layer on. The
+caller's screen must show what the sysop's shows, and a dropped line ends
+the door at once with everything flagged so far in the log."""
+
+import contextlib
+import functools
+import os
+import pty
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+import pyte
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import doorharness  # noqa: E402
+from boardfixture import Board, header  # noqa: E402
+from callerline import FIXTURES, Caller, door_sys, free_port, terminal_text  # noqa: E402
+from doorharness import Door, binary_exists  # noqa: E402
+
+CALLER_NAME = "Marta Quill"
+FLAG_PROMPT = "<F>lag file, E<X>IT or <C>ONTINUE ?:"
+
+
+@contextlib.contextmanager
+def handing_down(fd):
+    """Starts the door with this descriptor open in it."""
+    original = doorharness.subprocess.Popen
+    doorharness.subprocess.Popen = functools.partial(original, pass_fds=(fd,))
+    try:
+        yield
+    finally:
+        doorharness.subprocess.Popen = original
+
+
+def window_rows(lines):
+    """Rows 1-23, the application's window, without trailing blanks."""
+    return [line.rstrip() for line in lines[:23]]
+
+
+@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
+@unittest.skipUnless(os.path.exists(os.path.join(FIXTURES, "DOOR.SYS")), "no sample DOOR.SYS")
+class RemoteCallerTest(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self._tmp.cleanup)
+        self.board = Board(self._tmp.name, log=b"", drop_path=self._tmp.name)
+        self.board.write("DOOR.SYS", door_sys(rate=38400))
+
+    def assert_caller_sees_the_local_window(self, door, caller, text):
+        caller.wait_for_text(text)
+        door.wait_for_text(text)
+        self.assertEqual(window_rows(caller.screen_lines()), window_rows(door.dump().rows()))
+
+    def test_caller_on_a_socket_sees_the_local_window_through_a_session(self):
+        port = free_port()
+        with Door([self.board.config], cwd=self.board.dir, env={"DOOR_COM1": f"listen:127.0.0.1:{port}"}) as door:
+            with Caller.connect(port) as caller:
+                self.assert_caller_sees_the_local_window(door, caller, "Strike Any Key When ready!")
+                caller.send(b" ")
+                self.assert_caller_sees_the_local_window(door, caller, "OR ENTER CHOICE:")
+                caller.send(b"1")
+                self.assert_caller_sees_the_local_window(door, caller, FLAG_PROMPT)
+                caller.send(b"fFILE0002.ZIP\r")
+                caller.send(b"x")
+                caller.wait_for_text("OR ENTER CHOICE:")
+                caller.send(b"q")
+                self.assertEqual(door.wait_exit(), 0)
+                caller.wait_closed()
+                self.assertIn(b"Lumadex", caller.raw(), "the sign-off reaches the caller before the door ends")
+        self.assertEqual(self.board.read("flagged.dat"), header("PRAIRIE,", CALLER_NAME) + b"FILE0002.ZIP\r")
+
+    def test_carrier_drop_in_a_listing_ends_the_door_with_the_requests_so_far(self):
+        door_end, caller_end = socket.socketpair()
+        with door_end, caller_end:
+            with handing_down(door_end.fileno()):
+                door = Door([self.board.config], cwd=self.board.dir,
+                            env={"DOOR_COM1": f"fd:{door_end.fileno()}"})
+            with door:
+                door_end.close()
+                caller = Caller(caller_end)
+                caller.wait_for_text("Strike Any Key When ready!")
+                caller.send(b" 1")
+                caller.wait_for_text(FLAG_PROMPT)
+                caller.send(b"FFILE0003.ZIP\r")
+                caller.wait_for_text("FILE0003.ZIP")
+                # The caller's modem drops while the next page is on its way.
+                caller.send(b"C")
+                caller_end.shutdown(socket.SHUT_WR)
+                self.assertEqual(door.wait_exit(), 0)
+                caller.wait_closed()
+                self.assertNotIn(b"Lumadex", caller.raw(), "nothing is sent once the carrier is gone")
+        self.assertEqual(self.board.read("flagged.dat"), header("PRAIRIE,", CALLER_NAME) + b"FILE0003.ZIP\r")
+
+    def test_pty_as_the_serial_device(self):
+        master, slave = pty.openpty()
+        device = os.ttyname(slave)
+        try:
+            with Door([self.board.config], cwd=self.board.dir, env={"DOOR_COM1": device}) as door:
+                caller = PtyCaller(master)
+                caller.wait_for_text("Strike Any Key When ready!")
+                os.write(master, b" ")
+                caller.wait_for_text("OR ENTER CHOICE:")
+                self.assertEqual(window_rows(caller.screen_lines()), window_rows(door.dump().rows()))
+                os.write(master, b"q")
+                self.assertEqual(door.wait_exit(), 0)
+        finally:
+            os.close(slave)
+            os.close(master)
+
+
+class PtyCaller:
+    """Renders what arrives on a pty master (CP437) with pyte."""
+
+    def __init__(self, fd, rows=25, cols=80):
+        self._fd = fd
+        self._lock = threading.Condition()
+        self._screen = pyte.Screen(cols, rows)
+        self._stream = pyte.Stream(self._screen)
+        self.raw = bytearray()
+        threading.Thread(target=self._read_loop, daemon=True).start()
+
+    def _read_loop(self):
+        while True:
+            try:
+                data = os.read(self._fd, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            with self._lock:
+                self.raw += data
+                self._stream.feed(terminal_text(data))
+                self._lock.notify_all()
+
+    def screen_lines(self):
+        with self._lock:
+            return list(self._screen.display)
+
+    def wait_for_text(self, text, timeout=15):
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while not any(text in line for line in self._screen.display):
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError(f"timed out waiting for {text!r}; screen:\n" + "\n".join(self._screen.display))
+                self._lock.wait(left)
+
+
+@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
+@unittest.skipUnless(os.path.exists(os.path.join(FIXTURES, "DOOR.SYS")), "no sample DOOR.SYS")
+@unittest.skipUnless(os.access("/usr/bin/telnet", os.X_OK), "no telnet client")
+class TelnetClientTest(unittest.TestCase):
+    def test_a_real_telnet_client_runs_a_session(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            board = Board(tmp, log=b"", drop_path=tmp)
+            board.write("DOOR.SYS", door_sys(rate=38400))
+            port = free_port()
+            env = {"DOOR_COM1": f"telnet:listen:127.0.0.1:{port}"}
+            with Door([board.config], cwd=board.dir, env=env) as door:
+                master, slave = pty.openpty()
+                client = None
+                deadline = time.monotonic() + 15
+                caller = PtyCaller(master)
+                try:
+                    while True:
+                        client = subprocess.Popen(["/usr/bin/telnet", "127.0.0.1", str(port)],
+                                                  stdin=slave, stdout=slave, stderr=slave, start_new_session=True)
+                        try:
+                            caller.wait_for_text("Strike Any Key When ready!", timeout=3)
+                            break
+                        except AssertionError:
+                            client.kill()
+                            client.wait()
+                            if time.monotonic() > deadline:
+                                raise
+                    os.write(master, b" ")
+                    caller.wait_for_text("OR ENTER CHOICE:")
+                    os.write(master, b"1")
+                    caller.wait_for_text(FLAG_PROMPT)
+                    os.write(master, b"FTEL.ZIP\r")  # Enter: the client sends CR NUL or CR LF
+                    os.write(master, b"X")
+                    caller.wait_for_text("OR ENTER CHOICE:")
+                    os.write(master, b"Q")
+                    self.assertEqual(door.wait_exit(), 0)
+                    client.wait(timeout=15)
+                finally:
+                    if client and client.poll() is None:
+                        client.kill()
+                        client.wait()
+                    os.close(slave)
+                    os.close(master)
+            self.assertEqual(board.read("flagged.dat"), header("PRAIRIE,", CALLER_NAME) + b"TEL.ZIP\r")
+
+
+if __name__ == "__main__":
+    unittest.main()
