@@ -1,0 +1,196 @@
+// The library's caller-facing side on the virtual PC's COM1, with an
+// in-memory caller's line: the bytes the caller receives and sends.
+#include <filesystem>
+#include <memory>
+
+#include <unistd.h>
+
+#include "doorlib/output.h"
+#include "doorlib/serial.h"
+#include "doorlib_test.h"
+#include "platform/keyboard.h"
+#include "platform/line_memory.h"
+#include "platform/portio.h"
+
+namespace {
+
+const std::string E = "\x1b";
+
+class RemoteSessionTest : public DoorlibTest {
+ protected:
+  void SetUp() override {
+    DoorlibTest::SetUp();
+    platform::ResetPortIoForTest();
+    ResetSerialDriverForTest();
+    caller_ = std::make_shared<platform::MemoryLine>();
+    platform::AttachComLineForTest(1, caller_);
+    UseApplicationWindow();
+    DoorSession.StartHour = 12;
+    DoorSession.MinutesLeft = 600;
+  }
+  void TearDown() override {
+    platform::ResetPortIoForTest();
+    ResetSerialDriverForTest();
+    DoorlibTest::TearDown();
+  }
+
+  // A caller at 2400 bps on COM1.
+  static void ConnectCaller() {
+    DoorSession.BaudRate = 2400;
+    DoorSession.ComPort = 1;
+    PortOpen(1);
+    PortSetLine(2400, 8, 0, 1);
+  }
+  std::string Received() {
+    EXPECT_TRUE(platform::SettleComPortsForTest());
+    return caller_->TakeSent();
+  }
+  void CallerTypes(const std::string& bytes) {
+    caller_->Type(bytes);
+    EXPECT_TRUE(platform::SettleComPortsForTest());
+  }
+
+  std::shared_ptr<platform::MemoryLine> caller_;
+};
+
+TEST_F(RemoteSessionTest, LineEndIsSentInGreyThenTheColourAgain) {
+  ConnectCaller();
+  DoorSetColor(14, 0);
+  Received();
+  DoorWriteLn("T");
+  EXPECT_EQ(Received(), "T" + E + "[0;37;40m\r\n" + E + "[0;1;33;40m");
+
+  DoorSession.AnsiEnabled = false;
+  DoorWriteLn("T");
+  EXPECT_EQ(Received(), "T\r\n");
+}
+
+TEST_F(RemoteSessionTest, CursorAndClearSequencesAsSent) {
+  ConnectCaller();
+  DoorGotoXY(12, 2);
+  EXPECT_EQ(Received(), E + "[2;12H");
+  DoorGotoXY(1, 24);  // outside the local window: sent all the same
+  EXPECT_EQ(Received(), E + "[24;1H");
+  EXPECT_EQ(platform::WhereY(), 2);
+  DoorClrScr();
+  EXPECT_EQ(Received(), E + "[2J");
+  DoorSession.AnsiEnabled = false;
+  DoorClrScr();
+  DoorGotoXY(3, 3);
+  DoorSetColor(1, 1);
+  EXPECT_EQ(Received(), "\x0C");
+  DoorWriteNum(-32768);
+  EXPECT_EQ(Received(), "-32768");
+  DoorWrite(E + "[1m");
+  EXPECT_EQ(Received(), E + "[1m") << "sequences in texts go out whatever AnsiEnabled says";
+}
+
+TEST_F(RemoteSessionTest, LocalSessionSendsNothingEvenWithAPortOpen) {
+  ConnectCaller();
+  DoorSession.BaudRate = 0;
+  DoorWrite("text");
+  DoorWriteLn("line");
+  DoorSetColor(12, 8);
+  DoorGotoXY(5, 5);
+  DoorClrScr();
+  EXPECT_EQ(Received(), "");
+}
+
+TEST_F(RemoteSessionTest, CallerBytesComeBackAsSentAndTheSysopKeyFirst) {
+  ConnectCaller();
+  CallerTypes(std::string("\0\xff", 2));
+  EXPECT_EQ(DoorReadKey(), 0);
+  EXPECT_EQ(DoorReadKey(), 0xFF);
+  CallerTypes("c");
+  platform::ScriptKeys("s");
+  EXPECT_EQ(DoorReadKey(), 's') << "the local keyboard has priority";
+  EXPECT_EQ(DoorReadKey(), 'c');
+  EXPECT_EQ(Received(), "") << "no echo";
+}
+
+TEST_F(RemoteSessionTest, LostCarrierEndsTheReadSilently) {
+  ConnectCaller();
+  caller_->SetCarrier(false);
+  EXPECT_TRUE(platform::SettleComPortsForTest());
+  platform::ScriptKeys("k");
+  EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0) << "tested before a waiting key is taken";
+  EXPECT_EQ(Received(), "");
+}
+
+TEST_F(RemoteSessionTest, SilentCallerIsDroppedWithTheMessageOnBothSides) {
+  ConnectCaller();
+  EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);
+  EXPECT_EQ(Received(), E + "[0;1;33;40m" + E + "[0;37;40m\r\n" + E + "[0;1;33;40m" +
+                            "Keyboard input time has expired!" + E + "[0;37;40m\r\n" + E + "[0;1;33;40m");
+}
+
+// Start-up and exit with a DOOR.SYS drop file naming COM1 at 2400 bps.
+class RemoteStartTest : public RemoteSessionTest {
+ protected:
+  void SetUp() override {
+    RemoteSessionTest::SetUp();
+    const auto fixture = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "dropfiles";
+    std::string door_sys = ReadHostFile((fixture / "DOOR.SYS").string());
+    ASSERT_EQ(door_sys.substr(0, 6), "COM2:\r");
+    door_sys.replace(0, door_sys.find('\r'), "COM1:");
+    const std::size_t rate = door_sys.find('\n') + 1;
+    door_sys.replace(rate, door_sys.find('\r', rate) - rate, "2400");
+    WriteScratchFile("DOOR.SYS", door_sys);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    old_directory_ = cwd;
+    ASSERT_EQ(chdir(ScratchDir().c_str()), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(old_directory_.c_str()), 0);
+    RemoteSessionTest::TearDown();
+  }
+  void StartWithLockedRate(const std::string& locked) {
+    WriteScratchFile("door.cfg", "GAP\r\n.\r\nBoard\r\n\r\n" + locked + "\r\n");
+    SetCommandLine({"vorthanex", "door.cfg"});
+    DoorStart();
+  }
+  std::string old_directory_;
+};
+
+TEST_F(RemoteStartTest, LockedRateRunsThePortWhileTheStatusLineShowsTheCallersRate) {
+  StartWithLockedRate("38400");
+  EXPECT_EQ(DoorSession.BaudRate, 2400);
+  EXPECT_EQ(DoorSession.LockedBaud, 38400);
+  EXPECT_EQ(caller_->LastFormat().rate_bps, 38400u);
+  EXPECT_EQ(ScreenText(52, 25, 6), "(2400)");
+  EXPECT_EQ(Received(), "") << "start-up writes nothing to the caller";
+}
+
+TEST_F(RemoteStartTest, LockedRateLineShowsLocallyUntilTheScreenIsCleared) {
+  std::string echoed;
+  static std::string* sink = &echoed;
+  platform::SetScreenEcho([](uint8_t byte) { *sink += static_cast<char>(byte); });
+  StartWithLockedRate("38400");
+  platform::SetScreenEcho(nullptr);
+  EXPECT_EQ(echoed, "\xFE Serial port locked at: 38400\r\n");
+  EXPECT_EQ(RowText(1), "");
+}
+
+TEST_F(RemoteStartTest, ExitSignsOffToAConnectedCallerOnly) {
+  StartWithLockedRate("0");
+  EXPECT_EQ(caller_->LastFormat().rate_bps, 2400u);
+  EXPECT_EQ(ExitCodeOf([] { platform::ProgramExit(0); }), 0);
+  const std::string sent = Received();
+  EXPECT_NE(sent.find("Lumadex door library v1.0"), std::string::npos) << sent;
+  const std::string ending = " " + E + "[0;37;40m\r\n" + E + "[0;1;36;40m" + E + "[0;37;40m";
+  EXPECT_TRUE(sent.ends_with(ending)) << "a line holding a blank, then light grey: " << sent;
+}
+
+TEST_F(RemoteStartTest, ExitAfterCarrierLossSendsNoSignOffAndClearsTheStatusRows) {
+  StartWithLockedRate("0");
+  caller_->SetCarrier(false);
+  EXPECT_TRUE(platform::SettleComPortsForTest());
+  EXPECT_EQ(ExitCodeOf([] { platform::ProgramExit(0); }), 0);
+  EXPECT_EQ(Received(), E + "[0;37;40m") << "only DoorSetColor(7, 0)";
+  EXPECT_EQ(RowText(24), "");
+  EXPECT_EQ(RowText(25), "");
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(RowText(row).find("Lumadex"), std::string::npos);
+}
+
+}  // namespace
