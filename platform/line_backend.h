@@ -46,6 +46,10 @@ class LineBackend {
   virtual void SetModemOutputs(bool /*dtr*/, bool /*rts*/) {}
   virtual void SetFormat(const LineFormat& /*format*/) {}
 
+  // True when bytes really cross a wire at the UART's rate (a serial
+  // device); the receive time-out then keeps the chip's timing.
+  virtual bool PacedByWire() const { return false; }
+
   // Called by the I/O thread about once a tick, for backends that must ask
   // the device for its modem lines.
   virtual void Poll() {}

@@ -3,8 +3,10 @@
 #include <errno.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/idle.h"
@@ -17,6 +19,13 @@ namespace {
 
 constexpr uint64_t kModemPollNs = 55'000'000;  // about a BIOS tick
 constexpr size_t kReadChunkBytes = Uart16550::kFifoBytes;
+constexpr unsigned long kTimerSlackNs = 1'000;
+// Output gathering: the line counts as streaming within 2 ms of its last
+// write; the program as producing while its last byte is under 0.5 ms old.
+constexpr uint64_t kStreamingGapNs = 2'000'000;
+constexpr uint64_t kProducerGapNs = 500'000;
+constexpr uint64_t kMaxHoldNs = 2'000'000;
+constexpr size_t kBatchBytes = 2048;
 
 uint64_t NowNs() {
   return static_cast<uint64_t>(
@@ -56,8 +65,15 @@ void ComPort::Out(int offset, uint8_t value) {
     std::lock_guard lock(mutex_);
     const bool had_output = uart_.HasOutput();
     const uint8_t lcr_before = uart_.Read(Uart16550::kLcr, 0);
-    uart_.Write(offset, value, NowNs());
+    const uint64_t now = NowNs();
+    uart_.Write(offset, value, now);
     new_output = !had_output && uart_.HasOutput();
+    if (offset == Uart16550::kData && !(lcr_before & 0x80)) {
+      // A batch begun while the program is already producing is part of a
+      // stream; one begun after a quiet spell is an echo.
+      if (new_output) streaming_ = now - last_output_ns_.load(std::memory_order_relaxed) < kProducerGapNs;
+      last_output_ns_.store(now, std::memory_order_relaxed);
+    }
     if (WritesLineSettings(offset, lcr_before)) ApplyLineSettingsLocked(offset);
   }
   if (new_output) Kick();
@@ -151,9 +167,14 @@ void ComPort::ApplyLineSettingsLocked(int offset) {
 }
 
 void ComPort::Run() {
+  // The caller's line is latency-bound for keystrokes and throughput-bound
+  // for screens, so the thread keeps this timer precise.
+  prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
   std::string batch;  // bytes taken from the UART that the line has not taken yet
   bool readable = true;
   uint64_t next_modem_poll_ns = 0;
+  uint64_t last_write_ns = 0;
+  uint64_t hold_started_ns = 0;
   while (!stop_.load()) {
     const uint64_t kicks_seen = kicks_.load();
     bool progressed = false;
@@ -161,22 +182,29 @@ void ComPort::Run() {
       WakeIdle();  // the program may be waiting for what the handler did
       progressed = true;
     }
-    progressed |= MoveOutput(batch);
+    uint64_t now = NowNs();
+    const bool hold = HoldOutput(now, last_write_ns, hold_started_ns);
+    if (!hold && MoveOutput(batch)) {
+      last_write_ns = NowNs();
+      progressed = true;
+    }
     readable = MoveInput(readable);  // after a full chunk there may be more waiting
     progressed |= readable;
 
-    const uint64_t now = NowNs();
+    now = NowNs();
     if (now >= next_modem_poll_ns) {
       line_->Poll();
       next_modem_poll_ns = now + kModemPollNs;
     }
-    uint64_t timeout_ns = kModemPollNs;
+    uint64_t timeout_ns = hold ? kProducerGapNs : kModemPollNs;
     bool want_read = false;
     {
       std::lock_guard lock(mutex_);
       uart_.SetModemInputs(line_->Modem());
       uart_.CheckTimeout(now);
-      if (const auto deadline = uart_.TimeoutDeadline()) timeout_ns = *deadline > now ? *deadline - now : 0;
+      if (const auto deadline = uart_.TimeoutDeadline()) {
+        timeout_ns = std::min(timeout_ns, *deadline > now ? *deadline - now : 0);
+      }
       want_read = uart_.ReceiveRoom() > 0;
     }
     if (progressed || timeout_ns == 0) continue;
@@ -187,6 +215,26 @@ void ComPort::Run() {
     idle_at_kick_ = UINT64_MAX;
     readable = true;
   }
+}
+
+// A byte after a quiet spell goes out at once (an echo must not wait); while
+// the program streams a screen, bytes are gathered for a moment so a
+// page costs a few write() calls rather than hundreds.
+bool ComPort::HoldOutput(uint64_t now, uint64_t last_write_ns, uint64_t& hold_started_ns) {
+  size_t queued = 0;
+  {
+    std::lock_guard lock(mutex_);
+    queued = uart_.QueuedOutput();
+  }
+  if (queued == 0 || !streaming_.load(std::memory_order_relaxed) || now - last_write_ns > kStreamingGapNs) {
+    hold_started_ns = 0;
+    return false;
+  }
+  if (hold_started_ns == 0) hold_started_ns = now;
+  const bool producing = now - last_output_ns_.load(std::memory_order_relaxed) < kProducerGapNs;
+  if (producing && queued < kBatchBytes && now - hold_started_ns < kMaxHoldNs) return true;
+  hold_started_ns = 0;
+  return false;
 }
 
 bool ComPort::MoveOutput(std::string& batch) {
@@ -221,11 +269,15 @@ bool ComPort::MoveInput(bool readable) {
   }
   if (room == 0) return false;
   uint8_t bytes[kReadChunkBytes];
-  const size_t got = line_->Read(bytes, room < sizeof bytes ? room : sizeof bytes);
-  if (got == 0) return false;
+  const size_t asked = room < sizeof bytes ? room : sizeof bytes;
+  const size_t got = line_->Read(bytes, asked);
   std::lock_guard lock(mutex_);
-  uart_.Receive(bytes, got, NowNs());
-  return true;
+  if (got > 0) uart_.Receive(bytes, got, NowNs());
+  // Bytes that had no wire time to cross: once the line has nothing more
+  // waiting, the burst is over and waiting four character times for more
+  // would only delay the caller's key.
+  if (got < asked && !line_->PacedByWire()) uart_.EndOfBurst();
+  return got == asked;
 }
 
 void ComPort::WaitForWork(bool want_read, bool want_write, uint64_t timeout_ns) {

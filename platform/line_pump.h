@@ -40,6 +40,7 @@ class ComPort {
   void EnsureLine();
   void ApplyLineSettingsLocked(int offset);
   void Run();
+  bool HoldOutput(uint64_t now, uint64_t last_write_ns, uint64_t& hold_started_ns);
   bool MoveOutput(std::string& batch);
   bool MoveInput(bool readable);
   void WaitForWork(bool want_read, bool want_write, uint64_t timeout_ns);
@@ -61,6 +62,8 @@ class ComPort {
   std::atomic<bool> wake_pending_{false};
   std::atomic<uint64_t> kicks_{0};
   std::atomic<uint64_t> idle_at_kick_{UINT64_MAX};
+  std::atomic<uint64_t> last_output_ns_{0};  // the program's last THR write
+  std::atomic<bool> streaming_{false};
 };
 
 }  // namespace platform

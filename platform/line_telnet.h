@@ -22,6 +22,7 @@ class TelnetLine : public LineBackend {
   void SetModemOutputs(bool dtr, bool rts) override { inner_->SetModemOutputs(dtr, rts); }
   void SetFormat(const LineFormat& format) override { inner_->SetFormat(format); }
   void Poll() override { inner_->Poll(); }
+  bool PacedByWire() const override { return inner_->PacedByWire(); }
   void SetWake(std::function<void()> wake) override { inner_->SetWake(std::move(wake)); }
 
  private:

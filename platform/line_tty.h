@@ -19,6 +19,7 @@ class TtyLine : public FdLine {
   void SetModemOutputs(bool dtr, bool rts) override;
   void SetFormat(const LineFormat& format) override;
   void Poll() override;
+  bool PacedByWire() const override { return true; }
 
  private:
   int fd_;

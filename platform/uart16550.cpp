@@ -157,6 +157,12 @@ void Uart16550::CheckTimeout(uint64_t now_ns) {
   UpdateIrq();
 }
 
+void Uart16550::EndOfBurst() {
+  if (!TimeoutDeadline()) return;
+  timeout_fired_ = true;
+  UpdateIrq();
+}
+
 LineFormat Uart16550::Format() const {
   LineFormat format;
   format.rate_bps = divisor_ == 0 ? 0 : kClockDivisorBase / divisor_;

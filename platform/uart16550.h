@@ -50,6 +50,9 @@ class Uart16550 {
   // When the receive character time-out will fire, if one is running.
   std::optional<uint64_t> TimeoutDeadline() const;
   void CheckTimeout(uint64_t now_ns);
+  // The line says nothing more is on its way: the time-out fires now.
+  void EndOfBurst();
+  size_t QueuedOutput() const { return output_.size(); }
 
   uint8_t ModemControl() const { return mcr_; }
   LineFormat Format() const;
