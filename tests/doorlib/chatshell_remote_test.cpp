@@ -1,0 +1,130 @@
+// Chat mode and the repaint with a caller on COM1 (an in-memory line): what
+// the caller receives, and the caller's keys.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chatshell_fixture.h"
+#include "doorlib/chatshell.h"
+#include "doorlib/output.h"
+#include "doorlib/serial.h"
+#include "platform/line_memory.h"
+#include "platform/portio.h"
+
+namespace {
+
+const std::string kGrey = AnsiColorString(0x07);
+const std::string kWhite = AnsiColorString(0x0F);
+const std::string kCyan = AnsiColorString(0x0B);
+
+std::string Repeat(int count, char ch) { return std::string(static_cast<std::size_t>(count), ch); }
+
+class RemoteChatTest : public chatshell_test::ChatShellTest {
+ protected:
+  void SetUp() override {
+    ChatShellTest::SetUp();
+    platform::ResetPortIoForTest();
+    ResetSerialDriverForTest();
+    caller_ = std::make_shared<platform::MemoryLine>();
+    platform::AttachComLineForTest(1, caller_);
+    DoorSession.StartHour = 12;
+    DoorSession.MinutesLeft = 600;
+    DoorSession.BaudRate = 2400;
+    DoorSession.ComPort = 1;
+    PortOpen(1);
+    PortSetLine(2400, 8, 0, 1);
+  }
+  void TearDown() override {
+    platform::ResetPortIoForTest();
+    ResetSerialDriverForTest();
+    ChatShellTest::TearDown();
+  }
+  std::string Received() {
+    EXPECT_TRUE(platform::SettleComPortsForTest());
+    return caller_->TakeSent();
+  }
+  void CallerTypes(const std::string& bytes) {
+    caller_->Type(bytes);
+    EXPECT_TRUE(platform::SettleComPortsForTest());
+  }
+  // Once the caller's bytes are all taken, the sysop presses Esc.
+  static void SysopEscOnceTheCallerIsRead() {
+    SetChatIdleStepForTest([] {
+      if (!PortHasInput()) platform::ScriptKeys("\x1b");
+      platform::AdvanceVirtualClockMs(55);
+    });
+  }
+
+  std::shared_ptr<platform::MemoryLine> caller_;
+};
+
+TEST_F(RemoteChatTest, CallerReceivesTheWrapOfACutWord) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    char next;
+    std::string received;
+  } const cases[] = {
+      {"partial word moves down", Repeat(71, 'x') + " partial", 's',
+       [] {
+         std::string erase;
+         for (int i = 0; i < 7; ++i) erase += "\b \b";
+         return erase;
+       }() + " " + kGrey + "\r\n" + kGrey + "partials"},
+      {"no blank", Repeat(79, 'a'), 'b', "b"},
+      {"blank in column 79", Repeat(78, 'a') + " ", 'z', " " + kGrey + "\r\n" + kGrey + "z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ClrScr();
+    DoorWrite(c.typed);
+    Received();
+    ChatPutChar(static_cast<uint8_t>(c.next));
+    EXPECT_EQ(Received(), c.received);
+  }
+}
+
+TEST_F(RemoteChatTest, CallersKeysInLightCyanAndTheCallersEscIsText) {
+  CallerTypes("a\x1b" "b\r");
+  SysopEscOnceTheCallerIsRead();
+  DoorChat();
+  const std::string received = Received();
+  const std::string entered = "Chat mode entered.........." + kGrey + "\r\n" + AnsiColorString(0x0D) + kGrey + "\r\n" +
+                              AnsiColorString(0x0D);
+  const std::string typed = kCyan + "a" + kCyan + "\x1b" + kCyan + "b" + kCyan + kGrey + "\r\n" + kCyan + kGrey +
+                            "\r\n" + kCyan;
+  const std::size_t at = received.find(entered);
+  ASSERT_NE(at, std::string::npos) << received;
+  EXPECT_EQ(received.substr(at + entered.size(), typed.size()), typed);
+  EXPECT_NE(received.find("Chat mode ended..........", at), std::string::npos) << "only the sysop's Esc ended it";
+}
+
+TEST_F(RemoteChatTest, CarrierLostInChatEndsTheProgramWithoutAWord) {
+  int passes = 0;
+  SetChatIdleStepForTest([&] {
+    if (++passes == 3) caller_->SetCarrier(false);
+    EXPECT_TRUE(platform::SettleComPortsForTest());
+    platform::AdvanceVirtualClockMs(55);
+    if (passes == 1000) platform::ScriptKeys("\x1b");  // never reached when the carrier is watched
+  });
+  EXPECT_EQ(ExitCodeOf([] { DoorChat(); }), 0);
+  EXPECT_EQ(Received().find("Chat mode ended"), std::string::npos);
+}
+
+TEST_F(RemoteChatTest, RepaintOfOneAttributeSendsOneColourSequenceAnd1838Characters) {
+  std::vector<uint8_t> saved(platform::kVideoBytes);
+  std::string characters;
+  for (int cell = 0; cell < platform::kScreenColumns * platform::kScreenRows; ++cell) {
+    saved[static_cast<std::size_t>(cell * 2)] = static_cast<uint8_t>('A' + cell % 26);
+    saved[static_cast<std::size_t>(cell * 2 + 1)] = 0x1E;
+    if (cell < 22 * 80 + 78) characters += static_cast<char>('A' + cell % 26);
+  }
+  ASSERT_EQ(characters.size(), 1838u);
+  DoorRepaint(saved.data());
+  EXPECT_EQ(Received(), AnsiColorString(0x1E) + characters);
+  DoorSession.AnsiEnabled = false;
+  DoorRepaint(saved.data());
+  EXPECT_EQ(Received(), characters);
+}
+
+}  // namespace
