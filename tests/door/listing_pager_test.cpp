@@ -52,6 +52,31 @@ TEST_F(ListingPagerTest, LineIsShownAsItIsColouredByColumn) {
   EXPECT_EQ(AttributeAt(45, 22), 0x0D);
 }
 
+TEST_F(ListingPagerTest, LinesEndingAtABandBoundaryTakeTheColourOfTheirLastColumn) {
+  const struct {
+    int length;
+    uint8_t last_attribute;
+  } cases[] = {{13, 0x0E}, {14, 0x0A}, {23, 0x0A}, {24, 0x0C}, {33, 0x0C}, {34, 0x0B}, {79, 0x0B}};
+  for (const auto& c : cases) {
+    ResetRequestSession();
+    OpenListing(std::string(static_cast<std::size_t>(c.length), 'x') + "\r\nNEXT\r\n");
+    ShowListingPage();
+    EXPECT_EQ(RowText(2), std::string(static_cast<std::size_t>(c.length), 'x')) << c.length;
+    EXPECT_EQ(AttributeAt(c.length, 2), c.last_attribute) << c.length;
+    EXPECT_EQ(RowText(3), "NEXT") << c.length;
+  }
+}
+
+TEST_F(ListingPagerTest, WithoutAnsiEachLineIsStillShownWholeOneUnderAnother) {
+  DoorSession.AnsiEnabled = false;
+  const std::string first = "SQZPAK20.ZIP   118422  03-14-93  Squeeze-Pak archiver";
+  OpenListing(first + "\r\nTWO.ZIP\r\n");
+  ShowListingPage();
+  EXPECT_EQ(RowText(1), first);
+  EXPECT_EQ(RowText(2), "TWO.ZIP");
+  EXPECT_EQ(RowText(3), "ENTER CHOICE, OR <Q>UIT NOW:");
+}
+
 TEST_F(ListingPagerTest, EighteenLinesFillOnePageAndANineteenthMakesASecond) {
   OpenListing(Lines(18));
   ShowListingPage();
