@@ -32,14 +32,15 @@ constexpr int kRowBytes = platform::kScreenColumns * 2;
 constexpr int kLastColumn = platform::kScreenColumns;
 constexpr int kApplicationRows = 23;
 // Columns 79 and 80 of row 23 are never repainted: a character in column 80
-// of the last row would scroll the caller's screen.
+// of the window's last row would scroll both screens, and the blank and
+// backspace written after the repaint land in column 79.
 constexpr int kLastRepaintedColumnOfLastRow = 78;
 
 constexpr int kBlack = 0;
 constexpr int kChatNoticeColour = 13;  // light magenta
 constexpr int kSysopChatColour = 15;   // white
 constexpr int kCallerChatColour = 11;  // light cyan
-constexpr int kShellNoticeColour = 14; // yellow
+constexpr int kShellNoticeColour = 14;  // yellow
 constexpr uint8_t kShellLocalAttribute = 0x07;
 constexpr char kChatEnteredText[] = "Chat mode entered..........";
 constexpr char kChatEndedText[] = "Chat mode ended..........";
