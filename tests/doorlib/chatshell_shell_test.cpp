@@ -139,6 +139,23 @@ TEST_F(ShellTest, HeadlessConsoleRunsNoInterpreter) {
   EXPECT_EQ(Record(), "");
 }
 
+TEST_F(ShellTest, CallersLineOnTheStandardDescriptorsRunsNoInterpreter) {
+  struct Case {
+    const char* line;
+    bool runs;
+  } const cases[] = {
+      {"stdio", false}, {"telnet:stdio", false}, {"fd:0", false}, {"fd:5,1", false},
+      {"telnet:fd:2", false}, {"fd:7", true}, {"listen:127.0.0.1:2323", true},
+  };
+  ScopedEnv comspec("COMSPEC", WriteInterpreter());
+  for (const Case& c : cases) {
+    ScopedEnv line("DOOR_COM3", c.line);
+    std::filesystem::remove(record_);
+    EXPECT_EQ(platform::RunCommandInterpreter() == 0, c.runs) << c.line;
+    EXPECT_EQ(!Record().empty(), c.runs) << c.line;
+  }
+}
+
 TEST_F(ShellTest, NoInterpreterReturnsAtOnceWithTheScreenAsItWas) {
   struct Case {
     std::optional<std::string> comspec, shell;
