@@ -92,6 +92,23 @@ TEST_F(ChatTest, KeysOfTheSysopInWhiteEnterAsTwoLineEndsEscEnds) {
   EXPECT_EQ(platform::GetTime().second, 1) << "the ended text stays for a second";
 }
 
+TEST_F(ChatTest, BlankAndBackspaceInColumn80AreWrittenWithoutAWrap) {
+  struct Case {
+    char key;
+    std::string drawn;
+  } const cases[] = {{' ', " "}, {'\b', "<08> <08>"}};
+  const std::string row = "aa " + Repeat(76, 'a');  // a blank to wrap at, were it a letter
+  for (const Case& c : cases) {
+    platform::ScriptKeys(row + c.key + "\x1b");
+    tee_.Forget();
+    DoorChat();
+    const std::size_t typed = tee_.trace.find("{0F}");
+    ASSERT_NE(typed, std::string::npos);
+    EXPECT_EQ(tee_.trace.substr(typed, 4 + row.size() + c.drawn.size() + 4), "{0F}" + row + c.drawn + "{07}")
+        << int(c.key);
+  }
+}
+
 TEST_F(ChatTest, ScreenCursorAndColourAsTheyWereAfterChat) {
   DrawApplicationScreen(10, 5, 0x1E);
   const std::string before = Screen();
