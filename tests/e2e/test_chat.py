@@ -130,8 +130,8 @@ class ChatAndShellTest(unittest.TestCase):
         with open(record) as f:
             ran = f.read()
         self.assertIn("args=0", ran)
-        self.assertIn(" icanon", ran, "the terminal is handed back in its ordinary modes")
-        self.assertIn(" echo", ran)
+        modes = set(ran.split())
+        self.assertTrue({"icanon", "echo", "isig"} <= modes, "the terminal is handed back in its ordinary modes")
 
         since = len(caller.raw())
         caller.send(b" ")  # typed ahead while the sysop is away
