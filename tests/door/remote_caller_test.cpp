@@ -1,0 +1,70 @@
+// The door with a caller on COM1 (an in-memory line): what the caller
+// receives of the farewell, and what the caller's typed bytes become.
+#include <memory>
+
+#include "door/listing_pager.h"
+#include "door_test.h"
+#include "doorlib/serial.h"
+#include "farewell/farewell_art.h"
+#include "farewell/farewell_screen.h"
+#include "platform/line_memory.h"
+#include "platform/portio.h"
+
+namespace {
+
+class RemoteCallerTest : public DoorAppTest {
+ protected:
+  void SetUp() override {
+    DoorAppTest::SetUp();
+    platform::ResetPortIoForTest();
+    ResetSerialDriverForTest();
+    caller_ = std::make_shared<platform::MemoryLine>();
+    platform::AttachComLineForTest(1, caller_);
+    DoorSession.BaudRate = 2400;
+    DoorSession.ComPort = 1;
+    PortOpen(1);
+    PortSetLine(2400, 8, 0, 1);
+    DoorSession.DoorName = "FILE ORDERING";
+    DoorSession.BbsName = "The Lantern Room BBS";
+  }
+  void TearDown() override {
+    platform::ResetPortIoForTest();
+    ResetSerialDriverForTest();
+    DoorAppTest::TearDown();
+  }
+  std::string Received() {
+    EXPECT_TRUE(platform::SettleComPortsForTest());
+    return caller_->TakeSent();
+  }
+  std::shared_ptr<platform::MemoryLine> caller_;
+};
+
+TEST_F(RemoteCallerTest, WithoutAnsiTheCallerGetsTheArtFileUnchangedThenTheNames) {
+  DoorSession.AnsiEnabled = false;
+  WriteFarewellArt();
+  Received();
+  ShowFarewell();
+  EXPECT_EQ(Received(), FarewellArtBytes() + "FILE ORDERING" + "The Lantern Room BBS");
+}
+
+TEST_F(RemoteCallerTest, WithAnsiTheOverlayIsPlacedAndColoured) {
+  WriteFarewellArt();
+  Received();
+  ShowFarewell();
+  EXPECT_EQ(Received(), FarewellArtBytes() + "\x1b[4;34H\x1b[0;1;32;40mFILE ORDERING" +
+                            "\x1b[12;30H\x1b[0;1;33;40mThe Lantern Room BBS");
+}
+
+TEST_F(RemoteCallerTest, CallerBytesGoIntoTheLogAsTyped) {
+  WriteFile("flagged.dat", "");
+  RequestSession.RequestLog.Open();
+  RequestSession.AreaLabel = "PRAIRIE,";
+  caller_->Type(std::string("F\x00\xFF\x1b[2J\x07\x7f\rx", 11));
+  EXPECT_TRUE(platform::SettleComPortsForTest());
+  FlagPrompt();
+  EXPECT_EQ(ReadFile("flagged.dat"),
+            "\r\nAnn Smith  wants the following file from: PRAIRIE,:\r\n\r\n" +
+                std::string("\x00\xFF\x1b[2J\x07\x7f\r", 9));
+}
+
+}  // namespace
