@@ -3,6 +3,9 @@
 // record, interpreter state and status line, and readers of the screen.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <functional>
 #include <string>
@@ -23,8 +26,19 @@ class DoorlibTest : public VirtualPcTest {
     ResetDoorLibrary();
   }
   void TearDown() override {
+    if (!directory_before_.empty()) {
+      EXPECT_EQ(chdir(directory_before_.c_str()), 0);
+    }
     ResetDoorLibrary();
     VirtualPcTest::TearDown();
+  }
+
+  // Makes the scratch directory the door's current directory until the test ends.
+  void EnterScratchDirectory() {
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    directory_before_ = cwd;
+    ASSERT_EQ(chdir(ScratchDir().c_str()), 0);
   }
 
   static void ResetDoorLibrary() {
@@ -62,4 +76,7 @@ class DoorlibTest : public VirtualPcTest {
     }
     return -1;
   }
+
+ private:
+  std::string directory_before_;
 };

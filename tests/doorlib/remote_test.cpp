@@ -136,21 +136,13 @@ class RemoteStartTest : public RemoteSessionTest {
     const std::size_t rate = door_sys.find('\n') + 1;
     door_sys.replace(rate, door_sys.find('\r', rate) - rate, "2400");
     WriteScratchFile("DOOR.SYS", door_sys);
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_directory_ = cwd;
-    ASSERT_EQ(chdir(ScratchDir().c_str()), 0);
-  }
-  void TearDown() override {
-    EXPECT_EQ(chdir(old_directory_.c_str()), 0);
-    RemoteSessionTest::TearDown();
+    EnterScratchDirectory();
   }
   void StartWithLockedRate(const std::string& locked) {
     WriteScratchFile("door.cfg", "GAP\r\n.\r\nBoard\r\n\r\n" + locked + "\r\n");
     SetCommandLine({"vorthanex", "door.cfg"});
     DoorStart();
   }
-  std::string old_directory_;
 };
 
 TEST_F(RemoteStartTest, LockedRateRunsThePortWhileTheStatusLineShowsTheCallersRate) {

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <vector>
 
 #include "doorlib/output.h"
@@ -19,14 +18,7 @@ class SessionTest : public DoorlibTest {
  protected:
   void SetUp() override {
     DoorlibTest::SetUp();
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_directory_ = cwd;
-    ASSERT_EQ(chdir(ScratchDir().c_str()), 0);
-  }
-  void TearDown() override {
-    EXPECT_EQ(chdir(old_directory_.c_str()), 0);
-    DoorlibTest::TearDown();
+    EnterScratchDirectory();
   }
 
   void WriteConfig(const std::string& lines) { WriteScratchFile("door.cfg", lines); }
@@ -51,7 +43,6 @@ class SessionTest : public DoorlibTest {
     return false;
   }
 
-  std::string old_directory_;
 };
 
 TEST_F(SessionTest, ConfigurationFailuresShowTheirMessageAndEndWithCodeZero) {
