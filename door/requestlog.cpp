@@ -2,6 +2,7 @@
 
 namespace {
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kOwnTailLimit = 4096;
 }
 
 std::string RequestHeaderLine(std::string_view user_name, std::string_view area_label) {
@@ -37,8 +38,10 @@ bool RequestLogFile::AppendRequest(std::string_view user_name, std::string_view 
     block += kLineEnd;
     block += kLineEnd;
     WriteAndFlush(block);
+    RememberWritten(block, true);
   }
   WriteAndFlush(request);
+  RememberWritten(request, false);
   stamp_after_last_write_ = file_.CurrentStamp();
   written_ = true;
   platform::CheckIo(file_.Unlock(), kRequestLogName);
@@ -51,7 +54,22 @@ void RequestLogFile::WriteAndFlush(std::string_view bytes) {
 }
 
 bool RequestLogFile::ChangedSinceLastWrite() const {
-  return written_ && file_.CurrentStamp() != stamp_after_last_write_;
+  return written_ && (file_.CurrentStamp() != stamp_after_last_write_ || !OwnBlockStillLast());
+}
+
+bool RequestLogFile::OwnBlockStillLast() const {
+  const uint64_t size = stamp_after_last_write_.size;
+  if (size < own_block_tail_.size()) return false;
+  std::string on_disk;
+  if (file_.ReadAt(size - own_block_tail_.size(), own_block_tail_.size(), on_disk) != 0) return false;
+  return on_disk == own_block_tail_;
+}
+
+void RequestLogFile::RememberWritten(std::string_view bytes, bool block_starts) {
+  if (block_starts) own_block_tail_.clear();
+  own_block_tail_ += bytes;
+  if (own_block_tail_.size() > kOwnTailLimit)
+    own_block_tail_.erase(0, own_block_tail_.size() - kOwnTailLimit);
 }
 
 // A log that was replaced by a new file (deleted and made again, or renamed

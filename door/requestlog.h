@@ -31,7 +31,15 @@ class RequestLogFile {
   void ReopenIfReplaced();
 
   platform::TextFile file_;
+  bool OwnBlockStillLast() const;
+  void RememberWritten(std::string_view bytes, bool block_starts);
+
   platform::TextFile::Stamp stamp_after_last_write_{};
+  // The end of this caller's block as this door wrote it: the log is known
+  // unchanged only while the file still ends in exactly these bytes at the
+  // size it had after the last write (a stamp alone can repeat when a reset
+  // log is refilled to the same size within one tick of the file clock).
+  std::string own_block_tail_;
   bool written_ = false;
   uint64_t opened_inode_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "farewell/farewell_art.h"
 #include "farewell/farewell_screen.h"
 #include "platform/clock.h"
+#include "platform/doserror.h"
 #include "platform/dosfile.h"
 #include "platform/program.h"
 
@@ -53,10 +54,17 @@ void RunRequestSession() {
 // The request log is neither written nor closed here: every request was
 // flushed as it was typed, and the block gets no closing line, so the log
 // reads the same whichever way the session ended.
+//
+// Nodes of one board share the art file: when another node's caller has left
+// first and deleted it, it is written afresh rather than ending this caller's
+// session with "file not found", and its deletion finding it gone again is no
+// failure either.
 void EndSession() {
+  if (!platform::DosFileExists(kFarewellArtName)) WriteFarewellArt();
   ShowFarewell();
   platform::DelayMs(kPauseAfterFarewellMs);
   DoorClrScr();
-  platform::CheckIo(platform::DosDelete(kFarewellArtDeleteName), kFarewellArtDeleteName);
+  const int deleted = platform::DosDelete(kFarewellArtDeleteName);
+  if (deleted != platform::kDosFileNotFound) platform::CheckIo(deleted, kFarewellArtDeleteName);
   platform::ProgramExit(0);
 }

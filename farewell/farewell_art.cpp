@@ -1,6 +1,9 @@
 #include "farewell/farewell_art.h"
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/dosfile.h"
@@ -103,9 +106,14 @@ std::string FarewellArtBytes() {
   return art;
 }
 
+// Nodes of one board share the door's directory and so the art file: it is
+// written beside the old one and renamed over it, so a node that is playing
+// its farewell back never reads a file another node has just emptied.
 void WriteFarewellArt() {
+  const std::string scratch = std::string(kFarewellArtName) + "." + std::to_string(getpid());
   platform::TextFile art;
-  platform::CheckIo(art.Rewrite(kFarewellArtName), kFarewellArtName);
-  platform::CheckIo(art.Write(FarewellArtBytes()), kFarewellArtName);
-  platform::CheckIo(art.Close(), kFarewellArtName);
+  platform::CheckIo(art.Rewrite(scratch), scratch);
+  platform::CheckIo(art.Write(FarewellArtBytes()), scratch);
+  platform::CheckIo(art.Close(), scratch);
+  platform::CheckIo(platform::DosRename(scratch, kFarewellArtName), kFarewellArtName);
 }

@@ -90,6 +90,16 @@ int DosDelete(std::string_view dos_name) {
   return kDosOk;
 }
 
+int DosRename(std::string_view from, std::string_view to) {
+  const ResolvedPath source = ResolveDosPath(from);
+  if (source.error != 0) return source.error;
+  const ResolvedPath target = ResolveDosPath(to);
+  if (target.error != 0) return target.error;
+  if (source.host_path.empty() || target.host_path.empty()) return kDosFileNotFound;
+  if (rename(source.host_path.c_str(), target.host_path.c_str()) != 0) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
+
 bool DosFileExists(std::string_view dos_name) {
   if (dos_name.empty()) return false;
   const OpenedFile opened = OpenDosName(dos_name, O_RDONLY);

@@ -57,6 +57,9 @@ class TextFile {
     bool operator==(const Stamp&) const = default;
   };
   Stamp CurrentStamp() const;
+  // Reads length bytes at offset of the file as it is on the disk now (pread),
+  // whatever the file is open for; fewer bytes there is error 100.
+  int ReadAt(uint64_t offset, std::size_t length, std::string& out) const;
 
  private:
   enum class Mode { kClosed, kReading, kWriting };
@@ -106,6 +109,9 @@ class RecordFile {
 };
 
 int DosDelete(std::string_view dos_name);
+// Renames a file (DOS function 56h); an existing target is replaced at once,
+// so a reader sees either the old file or the new one, never a part of it.
+int DosRename(std::string_view from, std::string_view to);
 bool DosFileExists(std::string_view dos_name);
 
 }  // namespace platform

@@ -24,20 +24,20 @@ constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kEndOfFile = static_cast<char>(kCtrlZ);
 
-// A Ctrl-Z near the end (a DOS editor's end mark) would hide every appended
-// line from the readers: appending starts at it, as the DOS run-time does.
+// A Ctrl-Z at the very end (a DOS editor's end mark) would hide every
+// appended line from the readers: appending starts at that mark. Only a
+// trailing run of Ctrl-Z is cut; a Ctrl-Z with text after it is data (a
+// caller may type one into a request) and cutting there would lose the rest.
 void CutEndOfFileMark(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) return;
   const off_t start = info.st_size > kAppendScanBytes ? info.st_size - kAppendScanBytes : 0;
   char tail[kAppendScanBytes];
   const ssize_t got = pread(fd, tail, static_cast<std::size_t>(info.st_size - start), start);
-  for (ssize_t i = 0; i < got; ++i) {
-    if (tail[i] == kEndOfFile) {
-      [[maybe_unused]] const int ignored = ftruncate(fd, start + i);
-      return;
-    }
-  }
+  if (got != info.st_size - start) return;
+  ssize_t mark = got;
+  while (mark > 0 && tail[mark - 1] == kEndOfFile) --mark;
+  if (mark < got) [[maybe_unused]] const int ignored = ftruncate(fd, start + mark);
 }
 
 // fdatasync on a device or pipe that keeps nothing is no failure.
@@ -244,6 +244,25 @@ TextFile::Stamp TextFile::CurrentStamp() const {
   if (host_path_.empty() || stat(host_path_.c_str(), &info) != 0) return {};
   return {static_cast<uint64_t>(info.st_size), static_cast<uint64_t>(info.st_ino),
           static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+int TextFile::ReadAt(uint64_t offset, std::size_t length, std::string& out) const {
+  out.clear();
+  if (!IsOpen()) return kDosFileNotOpen;
+  out.resize(length);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t got = pread(fd_, out.data() + done, length - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      out.clear();
+      return DosErrorFromErrno(errno);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  out.resize(done);
+  return done == length ? kDosOk : kDosReadPastEnd;
 }
 
 }  // namespace platform

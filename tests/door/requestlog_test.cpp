@@ -1,5 +1,7 @@
 #include "door/requestlog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "door_test.h"
@@ -55,6 +57,23 @@ TEST_F(RequestLogTest, BlockOfAnotherNodeInBetweenGetsTheHeaderAgain) {
   Append("TWO.ZIP\r");
   EXPECT_EQ(ReadFile("flagged.dat"),
             kPreamble + Header("PRAIRIE,") + "ONE.ZIP\r" + other_node + Header("PRAIRIE,") + "TWO.ZIP\r");
+}
+
+// flaglist resets the log and another node refills it to the very size it had,
+// within one tick of the file system's clock: size, inode and time all match,
+// yet the last block is no longer this caller's.
+TEST_F(RequestLogTest, RegressionResetRefilledToTheSameSizeAndTimeGetsTheHeaderAgain) {
+  Append("ONE.ZIP\r");
+  const std::string before = ReadFile("flagged.dat");
+  struct stat info {};
+  ASSERT_EQ(stat("flagged.dat", &info), 0);
+  std::string other_node = kPreamble + Header("PRAIRIE,").replace(2, 9, "Bob Jones") + "TWO.ZIP\r";
+  ASSERT_EQ(other_node.size(), before.size());
+  WriteFile("flagged.dat", other_node);
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, "flagged.dat", times, 0), 0);
+  Append("THREE.ZIP\r");
+  EXPECT_EQ(ReadFile("flagged.dat"), other_node + Header("PRAIRIE,") + "THREE.ZIP\r");
 }
 
 TEST_F(RequestLogTest, RegressionLogReplacedByANewFileDoesNotSwallowRequests) {

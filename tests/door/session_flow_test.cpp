@@ -1,5 +1,9 @@
 #include "door/session_flow.h"
 
+#include <unistd.h>
+
+#include <string>
+
 #include "door_test.h"
 #include "farewell/farewell_art.h"
 
@@ -65,6 +69,22 @@ TEST_F(SessionFlowTest, EndSessionShowsTheFarewellAndDeletesTheArtByItsDosName) 
   EXPECT_EQ(ExitCodeOf([] { EndSession(); }), 0);
   EXPECT_FALSE(Exists(std::string(kFarewellArtName)));
   EXPECT_EQ(RowText(4), "") << "the screen is cleared after the farewell";
+}
+
+// Two nodes share the door's directory: the first caller to leave deletes the
+// shared art file, and the second must still get the farewell and exit 0.
+TEST_F(SessionFlowTest, ArtFileDeletedByAnotherNodeIsWrittenAfreshAtTheEnd) {
+  DoorSession.DoorName = "FILE ORDERING";
+  ASSERT_FALSE(Exists(std::string(kFarewellArtName)));
+  EXPECT_EQ(ExitCodeOf([] { EndSession(); }), 0);
+  EXPECT_FALSE(Exists(std::string(kFarewellArtName)));
+}
+
+TEST_F(SessionFlowTest, ArtFileIsReplacedWholeWithNoScratchFileLeft) {
+  WriteFarewellArt();
+  WriteFarewellArt();
+  EXPECT_EQ(ReadFile(std::string(kFarewellArtName)), FarewellArtBytes());
+  EXPECT_FALSE(Exists(std::string(kFarewellArtName) + "." + std::to_string(getpid())));
 }
 
 }  // namespace

@@ -154,6 +154,18 @@ TEST_F(TextFileTest, AppendStartsAtAnEndOfFileMarkSoReadersSeeTheNewLines) {
   EXPECT_EQ(ReadHostFile(path), "made by hand\r\nA.ZIP\r\n");
 }
 
+// A caller may type Ctrl-Z into a request: the requests after it are data,
+// and opening the log for the next caller must not cut them off.
+TEST_F(TextFileTest, RegressionAppendKeepsACtrlZWithTextAfterIt) {
+  const std::string log = "\r\nAnn  wants the following file from: A,:\r\n\r\nX\x1AY.ZIP\rNEXT.ZIP\r";
+  const std::string path = WriteScratchFile("flagged.dat", log);
+  TextFile file;
+  ASSERT_EQ(file.Append(path), 0);
+  EXPECT_EQ(file.Write("LAST.ZIP\r"), 0);
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(ReadHostFile(path), log + "LAST.ZIP\r");
+}
+
 TEST_F(TextFileTest, RewriteEmptiesAndLargeWritesArriveWhole) {
   const std::string path = WriteScratchFile("flagged.bak", "previous contents");
   TextFile file;
