@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kWriteWaitMs = 1000;     // a terminal that takes nothing for this long is given up
 constexpr uint32_t kMostBellsAtOnce = 3;  // a burst of bells is not replayed in full
-constexpr int kRestoreRow = 24;        // the shell's prompt continues on the door's row 24
 constexpr int kComPorts = 4;
 
 struct ConsoleState {
@@ -215,7 +214,10 @@ void ConsoleRestore() {
   ConsolePresent();
   if (ScreenOwned()) {
     const TerminalCaps& caps = s.renderer->caps();
-    WriteAll(s.out_fd, caps.reset + caps.show_cursor + caps.move(kRestoreRow, 1));
+    // The shell continues where the program left its cursor: the door's
+    // exit leaves it in column 1 of row 24, flaglist in column 1 of row 10.
+    const ScreenPosition at = CursorOnScreen();
+    WriteAll(s.out_fd, caps.reset + caps.show_cursor + caps.move(at.row, at.column));
   }
   LeaveRawMode();
   StopReading();

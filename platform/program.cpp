@@ -76,6 +76,7 @@ void ShowPendingIoError() {
   if (g_program.pending_io_error == 0) return;
   const int error = g_program.pending_io_error;
   g_program.pending_io_error = 0;
+  if (WhereX() != 1) WriteText("\r\n");  // the message is a line of its own
   WriteTextLn("I/O error " + std::to_string(error) + " (" + std::string(DosErrorText(error)) +
               "): " + PrintableName(g_program.pending_io_file));
 }

@@ -70,9 +70,12 @@ TEST_F(ConsoleTest, AfterTheFullClearOnlyChangesAreDrawn) {
   EXPECT_EQ(Drawn(), "\a");
 }
 
-TEST_F(ConsoleTest, RestoreLeavesTheLastScreenAndTheCursorOnRow24) {
+// The shell continues where the program left the cursor: row 24 after the
+// door's exit, row 10 after flaglist's.
+TEST_F(ConsoleTest, RestoreLeavesTheLastScreenAndTheCursorWhereTheProgramLeftIt) {
   ClearWholeScreen();
   WriteText("bye");
+  GotoXY(1, 24);
   Drawn();
   BiosSetCursorShape(0x2000);
   ConsoleRestore();
