@@ -50,8 +50,9 @@ class LineBackend {
   // device); the receive time-out then keeps the chip's timing.
   virtual bool PacedByWire() const { return false; }
 
-  // Called by the I/O thread about once a tick, for backends that must ask
-  // the device for its modem lines.
+  // Called by the I/O thread about once a tick when PollsModem, for backends
+  // that must ask the device for its modem lines.
+  virtual bool PollsModem() const { return false; }
   virtual void Poll() {}
 
   // Bytes the backend itself still holds for the line (a telnet reply, a

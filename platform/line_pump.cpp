@@ -192,26 +192,31 @@ void ComPort::Run() {
     progressed |= readable;
 
     now = NowNs();
-    if (now >= next_modem_poll_ns) {
+    if (line_->PollsModem() && now >= next_modem_poll_ns) {
       line_->Poll();
       next_modem_poll_ns = now + kModemPollNs;
     }
-    uint64_t timeout_ns = hold ? kProducerGapNs : kModemPollNs;
+    // Only a device with modem wires needs looking at; otherwise the thread
+    // sleeps until the line, the program or a time-out wants it.
+    constexpr uint64_t kNoTimeout = UINT64_MAX;
+    uint64_t timeout_ns = hold ? kProducerGapNs : line_->PollsModem() ? kModemPollNs : kNoTimeout;
     bool want_read = false;
+    bool receive_timer = false;
     {
       std::lock_guard lock(mutex_);
       uart_.SetModemInputs(line_->Modem());
       uart_.CheckTimeout(now);
       if (const auto deadline = uart_.TimeoutDeadline()) {
         timeout_ns = std::min(timeout_ns, *deadline > now ? *deadline - now : 0);
+        receive_timer = true;
       }
       want_read = uart_.ReceiveRoom() > 0;
     }
     if (progressed || timeout_ns == 0) continue;
     const bool want_write = !batch.empty() || line_->FlushPending();
     // Nothing left to do: tests may count the port as settled.
-    if (timeout_ns == kModemPollNs && !want_write) idle_at_kick_ = kicks_seen;
-    WaitForWork(want_read, want_write, timeout_ns);
+    if (!hold && !receive_timer && !want_write) idle_at_kick_ = kicks_seen;
+    WaitForWork(want_read, want_write, timeout_ns == kNoTimeout ? -1 : static_cast<int64_t>(timeout_ns));
     idle_at_kick_ = UINT64_MAX;
     readable = true;
   }
@@ -280,19 +285,22 @@ bool ComPort::MoveInput(bool readable) {
   return got == asked;
 }
 
-void ComPort::WaitForWork(bool want_read, bool want_write, uint64_t timeout_ns) {
+void ComPort::WaitForWork(bool want_read, bool want_write, int64_t timeout_ns) {
   pollfd fds[3];
   nfds_t count = 0;
   fds[count++] = pollfd{wake_fd_, POLLIN, 0};
   if (want_read && line_->ReadFd() >= 0) fds[count++] = pollfd{line_->ReadFd(), POLLIN, 0};
   if (want_write && line_->WriteFd() >= 0) fds[count++] = pollfd{line_->WriteFd(), POLLOUT, 0};
-  const timespec timeout{static_cast<time_t>(timeout_ns / 1'000'000'000ull),
-                         static_cast<long>(timeout_ns % 1'000'000'000ull)};
-  ppoll(fds, count, &timeout, nullptr);
+  const timespec timeout{static_cast<time_t>(timeout_ns / 1'000'000'000),
+                         static_cast<long>(timeout_ns % 1'000'000'000)};
+  ppoll(fds, count, timeout_ns < 0 ? nullptr : &timeout, nullptr);
   if (fds[0].revents & POLLIN) {
-    wake_pending_ = false;
+    // Drain first, then re-arm: a Kick between the two finds the flag still
+    // set and skips its write, but the loop that follows sees its work; the
+    // other order could swallow a Kick's write and then ignore all later ones.
     uint64_t drained = 0;
     [[maybe_unused]] const ssize_t ignored = read(wake_fd_, &drained, sizeof drained);
+    wake_pending_ = false;
   }
 }
 

@@ -43,7 +43,7 @@ class ComPort {
   bool HoldOutput(uint64_t now, uint64_t last_write_ns, uint64_t& hold_started_ns);
   bool MoveOutput(std::string& batch);
   bool MoveInput(bool readable);
-  void WaitForWork(bool want_read, bool want_write, uint64_t timeout_ns);
+  void WaitForWork(bool want_read, bool want_write, int64_t timeout_ns);  // < 0: no time-out
 
   const int com_;
   std::mutex open_mutex_;

@@ -23,6 +23,7 @@ class TelnetLine : public LineBackend {
   void SetFormat(const LineFormat& format) override { inner_->SetFormat(format); }
   void Poll() override { inner_->Poll(); }
   bool PacedByWire() const override { return inner_->PacedByWire(); }
+  bool PollsModem() const override { return inner_->PollsModem(); }
   void SetWake(std::function<void()> wake) override { inner_->SetWake(std::move(wake)); }
 
  private:

@@ -20,6 +20,7 @@ class TtyLine : public FdLine {
   void SetFormat(const LineFormat& format) override;
   void Poll() override;
   bool PacedByWire() const override { return true; }
+  bool PollsModem() const override { return has_modem_lines_; }
 
  private:
   int fd_;

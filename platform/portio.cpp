@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -198,6 +199,14 @@ bool SettleComPortsForTest(int timeout_ms) {
     if (settled_in_a_row == 2) return true;
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
+  // Say what is still busy, so a failing test shows where to look.
+  std::fprintf(stderr, "ports not settled: interrupt ready %d, in handler %d, request lines %02X, in service %02X,"
+               " mask %02X, busy ports:", pc.pic.HasDeliverable(), pc.cpu.in_handler, pc.pic.ReadCommand(),
+               pc.pic.InService(), pc.pic.ReadMask());
+  for (size_t i = 0; i < pc.com.size(); ++i) {
+    if (!pc.com[i]->Idle()) std::fprintf(stderr, " COM%zu", i + 1);
+  }
+  std::fprintf(stderr, "\n");
   return false;
 }
 

@@ -110,6 +110,11 @@ class Caller:
                                          + "\n".join(self._screen.display))
                 self._lock.wait(left)
 
+    def clear_screen_copy(self):
+        """Blanks the caller's screen copy, so the next wait sees only new text."""
+        with self._lock:
+            self._screen.reset()
+
     def wait_for_text(self, text, timeout=15):
         self.wait_until(lambda: any(text in line for line in self._screen.display), timeout, repr(text))
 
