@@ -1,5 +1,6 @@
 #include "doorlib/ansilocal.h"
 
+#include "doorlib/output.h"
 #include "doorlib/textwindow.h"
 
 LocalAnsiState LocalAnsi;
@@ -13,7 +14,6 @@ constexpr uint8_t kFormFeed = 12;
 constexpr uint8_t kDelete = 127;
 constexpr int kTabWidth = 8;
 
-constexpr uint8_t kAttributeNormal = 0x07;
 constexpr uint8_t kIntensityBit = 0x08;
 constexpr uint8_t kBlinkBit = 0x80;
 constexpr uint8_t kForegroundBits = 0x07;
@@ -69,7 +69,7 @@ class ParameterReader {
 };
 
 uint8_t ApplyAttributeValue(uint8_t attribute, uint16_t value) {
-  if (value == 0) return kAttributeNormal;
+  if (value == 0) return kLightGreyOnBlack;
   if (value == 1) return attribute | kIntensityBit;
   if (value == 5) return attribute | kBlinkBit;
   if (value >= 30 && value <= 37) {

@@ -12,12 +12,9 @@
 namespace {
 
 constexpr uint8_t kMonochromeTextMode = 7;
-constexpr uint8_t kNormalAttribute = 0x07;
 constexpr int16_t kDataBits = 8;
 constexpr int16_t kNoParity = 0;
 constexpr int16_t kStopBits = 1;
-constexpr int kApplicationBottomRow = 23;
-constexpr int kStatusTopRow = 24;
 
 constexpr std::string_view kSignOffLine = "Lumadex door library v1.0 - returning you to the BBS";
 
@@ -50,7 +47,7 @@ void DoorStart() {
   DoorSession.StartSecond = now.second;
 
   platform::SetSnowCheck(false);
-  platform::SetTextAttr(kNormalAttribute);
+  platform::SetTextAttr(kLightGreyOnBlack);
   platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
   platform::ClrScr();
   platform::Window(1, 1, platform::kScreenColumns, kApplicationBottomRow);
@@ -62,9 +59,9 @@ void DoorExit() {
   platform::RemoveExitHandler(DoorExit);
   // A caller who already hung up is not written to.
   if (DoorSession.BaudRate == 0 || CarrierPresent()) SignOff();
-  DoorSetColor(kNormalAttribute, 0);
+  DoorSetColor(7, 0);  // light grey on black
   PortClose();
-  platform::SetTextAttr(kNormalAttribute);
+  platform::SetTextAttr(kLightGreyOnBlack);
   platform::Window(1, kStatusTopRow, platform::kScreenColumns, platform::kScreenRows);
   platform::ClrScr();
 }

@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kFormFeed[] = "\x0C";
-constexpr uint8_t kNormalAttribute = 0x07;
 
 bool Remote() { return DoorSession.BaudRate != 0; }
 
@@ -53,7 +52,7 @@ void DoorWriteLn(std::string_view text) {
   DoorWrite(text);
   // The colour after the text, which the text itself may have set.
   const uint8_t attribute = LocalTextWindow().TextAttr();
-  DoorSetColor(kNormalAttribute, 0);
+  DoorSetColor(7, 0);  // light grey on black
   LocalWrite(kLineEnd);
   if (Remote()) PortWrite(kLineEnd);
   DoorSetColor(attribute % 16, attribute / 16);

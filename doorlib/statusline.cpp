@@ -15,9 +15,6 @@ namespace {
 constexpr uint16_t kCursorShapeNotRead = 0xFFFF;
 constexpr uint16_t kCursorHidden = 0x2000;
 constexpr uint8_t kStatusAttribute = 0x70;  // black on light grey
-constexpr int kStatusTopRow = 24;
-constexpr int kStatusBottomRow = 25;
-constexpr int kApplicationBottomRow = 23;
 constexpr int16_t kMinutesPerSysopKey = 5;
 
 struct StatusLineState {

@@ -50,7 +50,7 @@ class DoorlibTest : public VirtualPcTest {
   }
 
   // The application's window, as DoorStart leaves it.
-  static void UseApplicationWindow() { platform::Window(1, 1, platform::kScreenColumns, 23); }
+  static void UseApplicationWindow() { platform::Window(1, 1, platform::kScreenColumns, kApplicationBottomRow); }
 
   static const uint8_t* Cell(int column, int row) {
     return platform::VideoMemory() + (row - 1) * platform::kScreenColumns * 2 + (column - 1) * 2;
