@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/line_socket.h"
+
 namespace platform {
 
 namespace {
@@ -23,7 +25,7 @@ bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || e
 }  // namespace
 
 FdLine::FdLine(int read_fd, int write_fd, bool borrowed)
-    : read_fd_(read_fd), write_fd_(write_fd), borrowed_(borrowed) {
+    : read_fd_(read_fd), write_fd_(write_fd), borrowed_(borrowed), write_is_socket_(IsSocket(write_fd)) {
   if (!borrowed_) {
     PrepareOwnedFd(read_fd_);
     if (write_fd_ != read_fd_) PrepareOwnedFd(write_fd_);
@@ -52,7 +54,9 @@ size_t FdLine::Read(uint8_t* bytes, size_t max) {
 
 size_t FdLine::Write(const uint8_t* bytes, size_t count) {
   if (HungUp()) return count;  // nobody is listening any more
-  const ssize_t put = write(write_fd_, bytes, count);
+  // A caller gone from a socket must not raise SIGPIPE in whatever program runs the line.
+  const ssize_t put = write_is_socket_ ? send(write_fd_, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT)
+                                       : write(write_fd_, bytes, count);
   if (put >= 0) return static_cast<size_t>(put);
   if (WouldBlock(errno)) return 0;
   HangUp();

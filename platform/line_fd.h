@@ -29,6 +29,7 @@ class FdLine : public LineBackend {
   int read_fd_;
   int write_fd_;
   bool borrowed_;
+  bool write_is_socket_;
   std::atomic<bool> hung_up_{false};
 };
 

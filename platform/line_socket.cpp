@@ -15,13 +15,13 @@ namespace platform {
 
 namespace {
 
-// Idle 120 s, then 9 probes 20 s apart: a dead peer is found in 300 s.
-constexpr int kKeepIdleSeconds = 120;
+// Idle 60 s, then 9 probes 20 s apart: a dead peer is found in 240 s.
+constexpr int kKeepIdleSeconds = 60;
 constexpr int kKeepIntervalSeconds = 20;
 constexpr int kKeepProbes = 9;
 constexpr int kAcceptPollMs = 55;
 // Unacknowledged output to a dead peer gives up as soon as the probes would.
-constexpr unsigned kUserTimeoutMs = 300'000;
+constexpr unsigned kUserTimeoutMs = 240'000;
 
 addrinfo* Resolve(const std::string& host, const std::string& port, bool passive, std::string& error) {
   addrinfo hints{};
