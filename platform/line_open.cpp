@@ -62,6 +62,8 @@ std::unique_ptr<LineBackend> OpenFdLine(std::string_view numbers, std::string& e
     return nullptr;
   }
   if (IsSocket(*read_fd)) ConfigureCallerSocket(*read_fd);
+  // A handed-down serial device keeps its modem lines and its termios set-up.
+  if (*read_fd == *write_fd && isatty(*read_fd)) return std::make_unique<TtyLine>(*read_fd);
   return std::make_unique<FdLine>(*read_fd, *write_fd);
 }
 

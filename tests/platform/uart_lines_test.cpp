@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <stdlib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -99,6 +101,63 @@ TEST(PtyLineTest, PtyAsASerialDeviceHasCarrierUntilTheOtherSideCloses) {
   close(master);
   line.Read(&byte, 1);
   EXPECT_FALSE(line.Modem().carrier);
+}
+
+// The lines DOOR_COMn names, opened for real: a TCP connection to a caller
+// and a pipe pair, each carrying bytes both ways.
+class OpenComLineTest : public VirtualPcTest {
+ protected:
+  void TearDown() override {
+    unsetenv("DOOR_COM4");
+    platform::ResetComLinesForTest();
+    VirtualPcTest::TearDown();
+  }
+};
+
+TEST_F(OpenComLineTest, TcpConnectsToTheCaller) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t size = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  setenv("DOOR_COM4", ("tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str(), 1);
+  auto line = platform::OpenComLine(4);
+  const int caller = accept(listener, nullptr, nullptr);
+  ASSERT_GE(caller, 0);
+  EXPECT_TRUE(line->Modem().carrier);
+  EXPECT_EQ(line->Write(reinterpret_cast<const uint8_t*>("hi"), 2), 2u);
+  EXPECT_EQ(ReadPeer(caller), "hi");
+  close(caller);
+  close(listener);
+}
+
+TEST_F(OpenComLineTest, PipePairCarriesBothWays) {
+  int to_door[2], from_door[2];
+  ASSERT_EQ(pipe(to_door), 0);
+  ASSERT_EQ(pipe(from_door), 0);
+  setenv("DOOR_COM4", ("fd:" + std::to_string(to_door[0]) + "," + std::to_string(from_door[1])).c_str(), 1);
+  auto line = platform::OpenComLine(4);
+  ASSERT_EQ(write(to_door[1], "k", 1), 1);
+  EXPECT_EQ(ReadAll(*line), "k");
+  EXPECT_EQ(line->Write(reinterpret_cast<const uint8_t*>("ok"), 2), 2u);
+  EXPECT_EQ(ReadPeer(from_door[0]), "ok");
+  close(to_door[1]);
+  uint8_t byte = 0;
+  line->Read(&byte, 1);
+  EXPECT_FALSE(line->Modem().carrier) << "the caller's end closed";
+  close(from_door[0]);
+}
+
+TEST_F(OpenComLineTest, BadSpecsGiveALineWithoutCarrier) {
+  for (const char* spec : {"fd:x", "fd:999", "tcp:nowhere", "door32", "/nonexistent/ttyS9"}) {
+    setenv("DOOR_COM4", spec, 1);
+    auto line = platform::OpenComLine(4);
+    EXPECT_FALSE(line->Modem().carrier) << spec;
+    EXPECT_TRUE(line->Modem().cts) << spec;
+  }
 }
 
 struct SpecCase {

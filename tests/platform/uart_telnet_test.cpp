@@ -2,7 +2,9 @@
 // answers out; and the door's bytes escaped on the way to the client.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 
 #include "platform/telnet.h"
 
@@ -70,6 +72,27 @@ TEST(TelnetCodecTest, OpensWithOurOffersAndRequests) {
   TelnetCodec codec;
   EXPECT_EQ(codec.Start(), kIac + kWill + kEcho + kIac + kWill + kSga + kIac + kWill + kBinary + kIac + kDo + kSga +
                                kIac + kDo + kBinary);
+}
+
+// Random client bytes, rich in IAC, CR and option codes, cut at random
+// places: the pieces decode exactly as the whole does.
+TEST(TelnetCodecTest, AnySplitDecodesAsTheWhole) {
+  std::mt19937 random(20261222);
+  const uint8_t alphabet[] = {0xFF, 0xFF, 0xFB, 0xFC, 0xFD, 0xFE, 0xFA, 0xF0, '\r', '\n', 0, 1, 3, 'a', 0x18};
+  for (int round = 0; round < 200; ++round) {
+    std::string in;
+    for (int i = 0; i < 64; ++i) in.push_back(static_cast<char>(alphabet[random() % sizeof alphabet]));
+    TelnetCodec whole, pieces;
+    std::string whole_data, whole_replies, piece_data, piece_replies;
+    whole.Decode(in, whole_data, whole_replies);
+    for (size_t at = 0; at < in.size();) {
+      const size_t length = 1 + random() % 5;
+      pieces.Decode(std::string_view(in).substr(at, length), piece_data, piece_replies);
+      at += length;
+    }
+    ASSERT_EQ(piece_data, whole_data) << round;
+    ASSERT_EQ(piece_replies, whole_replies) << round;
+  }
 }
 
 TEST(TelnetCodecTest, OutgoingIacIsDoubled) {
