@@ -53,6 +53,12 @@ class RemoteCallerTest(unittest.TestCase):
         self.board = Board(self._tmp.name, log=b"", drop_path=self._tmp.name)
         self.board.write("DOOR.SYS", door_sys(rate=38400))
 
+    def wait_for_log(self, data, timeout=15):
+        deadline = time.monotonic() + timeout
+        while data not in self.board.read("flagged.dat"):
+            self.assertLess(time.monotonic(), deadline, f"{data!r} never reached flagged.dat")
+            time.sleep(0.02)
+
     def assert_caller_sees_the_local_window(self, door, caller, text):
         caller.wait_for_text(text)
         door.wait_for_text(text)
@@ -89,7 +95,7 @@ class RemoteCallerTest(unittest.TestCase):
                 caller.send(b" 1")
                 caller.wait_for_text(FLAG_PROMPT)
                 caller.send(b"FFILE0003.ZIP\r")
-                caller.wait_for_text("FILE0003.ZIP")
+                self.wait_for_log(b"FILE0003.ZIP")
                 # The caller's modem drops while the next page is on its way.
                 caller.send(b"C")
                 caller_end.shutdown(socket.SHUT_WR)
