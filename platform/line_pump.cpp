@@ -183,7 +183,8 @@ void ComPort::Run() {
       progressed = true;
     }
     uint64_t now = NowNs();
-    const bool hold = HoldOutput(now, last_write_ns, hold_started_ns);
+    // Bytes the line could not take yet are never held back for more.
+    const bool hold = batch.empty() && HoldOutput(now, last_write_ns, hold_started_ns);
     if (!hold && MoveOutput(batch)) {
       last_write_ns = NowNs();
       progressed = true;
