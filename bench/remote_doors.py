@@ -2,7 +2,8 @@
 """Remote doors under load, each caller on a socket the door listens on:
 
   1. CPU of one door waiting 30 s at the area menu for its caller's key
-     (utime + stime from /proc/PID/stat); aim under 0.5% of one core;
+     (utime + stime from /proc/PID/stat); aim under 0.5% of one core; then
+     the write() calls the door process makes for one listing page;
   2. 32 doors with 32 callers at once, each going title -> menu -> three
      listing pages -> menu -> quit: wall time, and the time from a caller's
      key to the screen it asked for (p50 / p99).
@@ -46,6 +47,14 @@ def start_door(directory):
     return door, Caller.connect(port, timeout=60)
 
 
+def write_calls(pid):
+    with open(f"/proc/{pid}/io") as io:
+        for line in io:
+            if line.startswith("syscw:"):
+                return int(line.split()[1])
+    return -1
+
+
 def timed_key(caller, key, text, times):
     """Sends a key, waits for the text it brings; the text must be new on the screen."""
     caller.clear_screen_copy()
@@ -66,11 +75,18 @@ def idle_cpu(seconds):
             before = cpu_seconds(door.proc.pid)
             time.sleep(seconds)
             used = cpu_seconds(door.proc.pid) - before
-            caller.send(b"q")
+            writes_before = write_calls(door.proc.pid)
+            caller.send(b"1")
+            caller.wait_for_text("FILE0018.ZIP")
+            time.sleep(0.5)
+            page_writes = write_calls(door.proc.pid) - writes_before
+            caller.send(b"xq")
             door.wait_exit()
     percent = 100 * used / seconds
     print(f"remote door waiting at a prompt for {seconds} s: {used:.3f} s CPU = {percent:.3f}% of a core "
           f"(aim < {AIM_PERCENT}%)")
+    print(f"one listing page on the caller's line: {page_writes} write() calls by the door process in all "
+          f"(caller's line, local console, wake-ups)")
 
 
 def one_session(door, caller, times, failures):
