@@ -39,7 +39,7 @@ bool WritesLineSettings(int offset, uint8_t lcr) {
 
 }  // namespace
 
-ComPort::ComPort(int com, IrqLine irq) : com_(com), uart_(irq) {}
+ComPort::ComPort(int com, IrqLine irq) : com_(com), irq_(irq.irq()), uart_(irq) {}
 
 ComPort::~ComPort() { Detach(); }
 
@@ -178,7 +178,7 @@ void ComPort::Run() {
   while (!stop_.load()) {
     const uint64_t kicks_seen = kicks_.load();
     bool progressed = false;
-    if (RunPendingInterrupts()) {
+    if (RunPendingInterrupts(irq_)) {
       WakeIdle();  // the program may be waiting for what the handler did
       progressed = true;
     }

@@ -46,6 +46,7 @@ class ComPort {
   void WaitForWork(bool want_read, bool want_write, int64_t timeout_ns);  // < 0: no time-out
 
   const int com_;
+  const int irq_;
   std::mutex open_mutex_;
   bool open_tried_ = false;
 

@@ -67,15 +67,16 @@ void Pic8259::WriteMask(uint8_t value) {
   NotifyIfDeliverable();
 }
 
-bool Pic8259::HasDeliverable() {
+bool Pic8259::HasDeliverable(std::optional<int> irq) {
   std::lock_guard lock(mutex_);
-  return BestDeliverableLocked().has_value();
+  const auto best = BestDeliverableLocked();
+  return best.has_value() && (!irq || *best == *irq);
 }
 
-std::optional<uint8_t> Pic8259::Acknowledge() {
+std::optional<uint8_t> Pic8259::Acknowledge(std::optional<int> only) {
   std::lock_guard lock(mutex_);
   const auto irq = BestDeliverableLocked();
-  if (!irq) return std::nullopt;
+  if (!irq || (only && *irq != *only)) return std::nullopt;
   in_service_ |= static_cast<uint8_t>(1u << *irq);
   return static_cast<uint8_t>(kVectorBase + *irq);
 }

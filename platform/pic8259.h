@@ -44,11 +44,12 @@ class Pic8259 {
   uint8_t ReadMask();
   void WriteMask(uint8_t value);
 
-  // True when some unmasked request is not held back by one in service.
-  bool HasDeliverable();
+  // True when some unmasked request is not held back by one in service; with
+  // an IRQ given, when that one is the request the controller would deliver next.
+  bool HasDeliverable(std::optional<int> irq = std::nullopt);
   // The CPU's acknowledge cycle: puts the best request in service and gives
-  // its vector.
-  std::optional<uint8_t> Acknowledge();
+  // its vector; with an IRQ given, only when that one is the best.
+  std::optional<uint8_t> Acknowledge(std::optional<int> irq = std::nullopt);
 
   void Reset();
 

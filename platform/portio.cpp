@@ -149,15 +149,15 @@ void EnableInterrupts() {
   cpu.changed.notify_all();
 }
 
-bool RunPendingInterrupts() {
+bool RunPendingInterrupts(int irq) {
   PcMachine& pc = Machine();
   bool ran = false;
-  while (pc.pic.HasDeliverable()) {
+  while (pc.pic.HasDeliverable(irq)) {
     InterruptHandler handler = nullptr;
     {
       std::unique_lock lock(pc.cpu.mutex);
       pc.cpu.changed.wait(lock, [&] { return pc.cpu.interrupts_enabled && !pc.cpu.in_handler; });
-      const auto vector = pc.pic.Acknowledge();
+      const auto vector = pc.pic.Acknowledge(irq);
       if (!vector) break;
       handler = pc.cpu.vectors[*vector];
       pc.cpu.in_handler = true;

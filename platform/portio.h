@@ -27,10 +27,11 @@ namespace platform {
 class LineBackend;
 
 // Device side. A device's I/O thread calls this after raising its request
-// line: it runs the handler of every interrupt the 8259 has ready, each with
-// interrupts disabled, waiting while the program has them disabled. True
-// when a handler ran.
-bool RunPendingInterrupts();
+// line: while the 8259 would deliver that IRQ next, it runs its handler with
+// interrupts disabled (waiting while the program has them disabled), so a
+// UART's handler runs on the thread of a device on its own IRQ. True when a
+// handler ran.
+bool RunPendingInterrupts(int irq);
 
 // Tests: gives COM1-COM4 a line of the test's own (in place of DOOR_COMn).
 void AttachComLineForTest(int com, std::shared_ptr<LineBackend> line);

@@ -40,6 +40,31 @@ TEST_F(SerialDriverTest, RingReadsInOrderAcrossItsWrap) {
   EXPECT_EQ(received, Pattern(1500));
 }
 
+// Wraps the driver's handler: counts interrupts and whether any left bytes
+// in the UART when it acknowledged. With COM1 alone on IRQ 4 its own I/O
+// thread runs the handler, and that thread is also what fills the FIFO, so
+// nothing can arrive while the handler runs.
+std::atomic<int> Interrupts{0};
+std::atomic<int> AcknowledgedWithBytesLeft{0};
+void CheckingHandler() {
+  ReceiveInterrupt();
+  ++Interrupts;
+  if (platform::inb(0x3FD) & 0x01) ++AcknowledgedWithBytesLeft;
+}
+
+TEST_F(SerialDriverTest, OneInterruptDrainsTheUartBeforeItIsAcknowledged) {
+  UseOnlyCom1();
+  OpenCom1();
+  Interrupts = 0;
+  AcknowledgedWithBytesLeft = 0;
+  platform::SetIntVec(0x0C, CheckingHandler);
+  Line(1).Type(Pattern(800));
+  Settle();
+  EXPECT_EQ(DrainRing(), Pattern(800));
+  EXPECT_EQ(AcknowledgedWithBytesLeft, 0);
+  EXPECT_LE(Interrupts, 800 / 14 + 1) << "with the FIFO at 14, an interrupt takes 14 bytes or more";
+}
+
 TEST_F(SerialDriverTest, FullRingDropsTheNewByte) {
   OpenCom1();
   Line(1).Type(Pattern(1100));

@@ -36,6 +36,12 @@ class SerialDriverTest : public VirtualPcTest {
 
   static void Settle() { ASSERT_TRUE(platform::SettleComPortsForTest()); }
 
+  // Leaves COM1 the only port with a line (and an I/O thread).
+  void UseOnlyCom1() {
+    platform::ResetPortIoForTest();
+    platform::AttachComLineForTest(1, lines_[0]);
+  }
+
   // Opens COM1 at 38400 8N1, as the door's start-up does.
   static void OpenCom1() {
     PortOpen(1);
