@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -26,7 +25,6 @@ namespace {
 
 constexpr int kWriteWaitMs = 1000;     // a terminal that takes nothing for this long is given up
 constexpr uint32_t kMostBellsAtOnce = 3;  // a burst of bells is not replayed in full
-constexpr int kComPorts = 4;
 
 struct ConsoleState {
   bool started = false;
@@ -162,27 +160,13 @@ void AppendBells(std::string& out) {
 // True when a COM port's line is the program's own stdin/stdout ("stdio",
 // "fd:0,1"): those descriptors are then the caller's, and a console on them
 // would take the caller's keys and draw the sysop's screen at the caller.
-bool CallerLineOnStandardFds() {
-  for (int com = 1; com <= kComPorts; ++com) {
-    std::string spec = ComLineSpec(com);
-    if (spec.starts_with("telnet:")) spec.erase(0, std::string_view("telnet:").size());
-    if (spec == "stdio") return true;
-    if (!spec.starts_with("fd:")) continue;
-    std::istringstream numbers(spec.substr(std::string_view("fd:").size()));
-    for (std::string fd; std::getline(numbers, fd, ',');) {
-      if (fd == "0" || fd == "1" || fd == "2") return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 void ConsoleStart() {
   const char* mode = std::getenv("DOOR_CONSOLE");
   const bool asked_headless = mode != nullptr && std::string_view(mode) == "none";
   if (asked_headless || !::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO) ||
-      CallerLineOnStandardFds()) {
+      AnyComLineOnStandardFds()) {
     BeginHeadless();
     return;
   }

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -110,7 +111,31 @@ void ReportUnopenedLine(int com, const std::string& spec, const std::string& err
   WriteTextLn("COM" + std::to_string(com) + ": cannot open " + spec + " (" + error + "); no carrier");
 }
 
+// A caller's line on the program's own standard descriptors would be the
+// sysop's console and the shell's too.
+bool UsesStandardFds(std::string_view spec) {
+  constexpr std::string_view kFd = "fd:";
+  if (StartsWith(spec, kTelnetPrefix)) spec.remove_prefix(kTelnetPrefix.size());
+  if (spec == "stdio") return true;
+  if (!StartsWith(spec, kFd)) return false;
+  spec.remove_prefix(kFd.size());
+  for (std::string_view::size_type start = 0; start <= spec.size();) {
+    const auto end = std::min(spec.find(',', start), spec.size());
+    const std::string_view number = spec.substr(start, end - start);
+    if (number == "0" || number == "1" || number == "2") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool AnyComLineOnStandardFds() {
+  for (int com = 1; com <= 4; ++com) {
+    if (UsesStandardFds(ComLineSpec(com))) return true;
+  }
+  return false;
+}
 
 void SetComLineOverride(int com, const std::string& spec) {
   if (com >= 1 && com <= 4) Lines.overrides[static_cast<size_t>(com - 1)] = spec;

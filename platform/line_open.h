@@ -22,6 +22,11 @@ void SetComLineOverride(int com, const std::string& spec);
 // The line spec in force for COM1-COM4.
 std::string ComLineSpec(int com);
 
+// True when some COM port's line is the program's own stdin, stdout or
+// stderr (stdio, or fd: naming 0, 1 or 2, with or without telnet:): the
+// sysop's console and shell must then keep off those descriptors.
+bool AnyComLineOnStandardFds();
+
 // Opens it. A line that cannot be opened is reported on the local console
 // and gives a line without carrier.
 std::unique_ptr<LineBackend> OpenComLine(int com);

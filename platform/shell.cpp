@@ -21,31 +21,6 @@ namespace platform {
 namespace {
 
 constexpr int kFirstNonStandardFd = 3;
-constexpr int kComPorts = 4;
-
-// A caller's line on the door's own standard descriptors would be the
-// interpreter's too: the caller would be typing at a shell.
-bool LineUsesStandardFds(std::string_view spec) {
-  constexpr std::string_view kTelnet = "telnet:", kFd = "fd:";
-  if (spec.starts_with(kTelnet)) spec.remove_prefix(kTelnet.size());
-  if (spec == "stdio") return true;
-  if (!spec.starts_with(kFd)) return false;
-  spec.remove_prefix(kFd.size());
-  for (std::string_view::size_type start = 0; start <= spec.size();) {
-    const auto end = std::min(spec.find(',', start), spec.size());
-    const std::string_view number = spec.substr(start, end - start);
-    if (number == "0" || number == "1" || number == "2") return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-bool AnyCallerLineOnStandardFds() {
-  for (int com = 1; com <= kComPorts; ++com) {
-    if (LineUsesStandardFds(ComLineSpec(com))) return true;
-  }
-  return false;
-}
 
 std::string EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);
@@ -133,7 +108,9 @@ std::string CommandInterpreterName() {
 }
 
 int RunCommandInterpreter() {
-  if (ConsoleHeadless() || AnyCallerLineOnStandardFds()) return -1;
+  // A caller's line on the door's own standard descriptors would be the
+  // interpreter's too: the caller would be typing at a shell.
+  if (ConsoleHeadless() || AnyComLineOnStandardFds()) return -1;
   const std::string program = CommandInterpreterName();
   if (program.empty() || access(program.c_str(), X_OK) != 0) return -1;
 
