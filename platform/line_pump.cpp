@@ -51,8 +51,11 @@ uint8_t ComPort::In(int offset) {
     std::lock_guard lock(mutex_);
     if (offset == Uart16550::kMsr && line_) uart_.SetModemInputs(line_->Modem());
     const bool was_full = uart_.ReceiveRoom() == 0;
+    const bool had_input = uart_.HasReceived();
+    const bool reads_data = offset == Uart16550::kData && !(uart_.Read(Uart16550::kLcr, 0) & 0x80);
     value = uart_.Read(offset, NowNs());
     made_room = was_full && uart_.ReceiveRoom() > 0;
+    if (reads_data && had_input) input_since_output_.store(true, std::memory_order_relaxed);
   }
   if (made_room) Kick();  // the I/O thread may go on reading the line
   return value;
@@ -70,8 +73,11 @@ void ComPort::Out(int offset, uint8_t value) {
     new_output = !had_output && uart_.HasOutput();
     if (offset == Uart16550::kData && !(lcr_before & 0x80)) {
       // A batch begun while the program is already producing is part of a
-      // stream; one begun after a quiet spell is an echo.
-      if (new_output) streaming_ = now - last_output_ns_.load(std::memory_order_relaxed) < kProducerGapNs;
+      // stream; one begun after a quiet spell, or after the program took a
+      // byte from the caller, is an answer to that byte (an echo).
+      const bool answers_caller = input_since_output_.exchange(false, std::memory_order_relaxed);
+      if (new_output)
+        streaming_ = !answers_caller && now - last_output_ns_.load(std::memory_order_relaxed) < kProducerGapNs;
       last_output_ns_.store(now, std::memory_order_relaxed);
     }
     if (WritesLineSettings(offset, lcr_before)) ApplyLineSettingsLocked(offset);

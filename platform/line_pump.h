@@ -65,6 +65,9 @@ class ComPort {
   std::atomic<uint64_t> idle_at_kick_{UINT64_MAX};
   std::atomic<uint64_t> last_output_ns_{0};  // the program's last THR write
   std::atomic<bool> streaming_{false};
+  // A received byte was taken from the UART since the program's last THR
+  // write: the next output answers the caller (an echo) and is not held.
+  std::atomic<bool> input_since_output_{false};
 };
 
 }  // namespace platform

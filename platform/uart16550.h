@@ -39,6 +39,7 @@ class Uart16550 {
 
   // The line's side.
   size_t ReceiveRoom() const;
+  bool HasReceived() const { return !receive_.empty(); }
   void Receive(const uint8_t* bytes, size_t count, uint64_t now_ns);
   void SetModemInputs(const ModemInputs& inputs);
   bool HasOutput() const { return !output_.empty(); }
