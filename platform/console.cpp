@@ -210,6 +210,14 @@ void ConsoleRestore() {
 
 bool ConsoleHeadless() { return State().headless; }
 
+void ConsoleHeadlessLine(std::string_view line) {
+  const ConsoleState& s = State();
+  if (!s.started || !s.headless || !WholeScreenCleared()) return;  // the screen or the plain lines show it
+  for (char byte : line) EchoToLines(static_cast<uint8_t>(byte));
+  EchoToLines(13);
+  EchoToLines(10);
+}
+
 void ConsoleSuspend() {
   ConsoleState& s = State();
   if (!s.started || s.headless) return;

@@ -8,6 +8,7 @@
 // standard error.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -22,6 +23,11 @@ void ConsoleResume();
 // The keys typed at the terminal since the last call, as the keyboard reads
 // them (0 and the scan code for an extended key); never blocks.
 void ConsoleReadKeys(std::string& keys);
+
+// A line the sysop must see at any time, written to the screen as well (the
+// I/O-error line): headless, once the screen has been taken and the plain
+// lines have stopped, it goes to standard error all the same.
+void ConsoleHeadlessLine(std::string_view line);
 
 // Tests and tools: a console on any pair of descriptors (a pipe or a pty),
 // drawing with plain ANSI sequences; raw mode only where in_fd is a terminal.

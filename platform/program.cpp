@@ -77,8 +77,10 @@ void ShowPendingIoError() {
   const int error = g_program.pending_io_error;
   g_program.pending_io_error = 0;
   if (WhereX() != 1) WriteText("\r\n");  // the message is a line of its own
-  WriteTextLn("I/O error " + std::to_string(error) + " (" + std::string(DosErrorText(error)) +
-              "): " + PrintableName(g_program.pending_io_file));
+  const std::string line = "I/O error " + std::to_string(error) + " (" + std::string(DosErrorText(error)) +
+                           "): " + PrintableName(g_program.pending_io_file);
+  WriteTextLn(line);
+  ConsoleHeadlessLine(line);
 }
 
 void LeaveTerminalAsFound() {

@@ -103,6 +103,16 @@ class ConsoleTest(unittest.TestCase):
                               out)
                 self.assertNotIn(b"\x1b[", out)
 
+    def test_headless_io_error_line_after_start_up_reaches_standard_error(self):
+        # A drop file with rate 0: a local run that needs no keys. The farewell
+        # art file cannot be created where a directory has its name.
+        board = Board(self.dir, drop_path=self.dir)
+        board.write("door.sys", b"COM0:\r\n0\r\n8\r\n1\r\nN\r\nY\r\nY\r\nY\r\nAnn Smith\r\nTown\r\n")
+        os.mkdir(board.path("mybye.tmp"))
+        with Door([board.config], cwd=board.dir, env={"DOOR_CONSOLE": "none"}) as door:
+            self.assertEqual(door.wait_exit(), 5)
+            self.assertIn(b"I/O error 5 (file access denied): mybye.tmp", door.raw_output())
+
 
 if __name__ == "__main__":
     unittest.main()
