@@ -2,8 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "platform/line_socket.h"
 
@@ -21,6 +25,13 @@ void PrepareOwnedFd(int fd) {
 }
 
 bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+// Borrowed descriptors (stdin, stdout) share their open file with the BBS, so
+// they keep its blocking mode; the line asks first instead of waiting in them.
+bool ReadyFor(int fd, short events) {
+  pollfd ready{fd, events, 0};
+  return poll(&ready, 1, 0) > 0 && ready.revents != 0;
+}
 
 }  // namespace
 
@@ -44,6 +55,7 @@ int FdLine::WriteFd() const { return HungUp() ? -1 : write_fd_; }
 
 size_t FdLine::Read(uint8_t* bytes, size_t max) {
   if (HungUp() || max == 0) return 0;
+  if (borrowed_ && !ReadyFor(read_fd_, POLLIN)) return 0;
   const ssize_t got = read(read_fd_, bytes, max);
   if (got > 0) return static_cast<size_t>(got);
   // End of file, or an error such as a reset connection or a pty whose other
@@ -54,6 +66,9 @@ size_t FdLine::Read(uint8_t* bytes, size_t max) {
 
 size_t FdLine::Write(const uint8_t* bytes, size_t count) {
   if (HungUp()) return count;  // nobody is listening any more
+  // A blocking pipe with room takes PIPE_BUF bytes without waiting.
+  if (borrowed_ && !ReadyFor(write_fd_, POLLOUT)) return 0;
+  if (borrowed_ && !write_is_socket_) count = std::min<size_t>(count, PIPE_BUF);
   // A caller gone from a socket must not raise SIGPIPE in whatever program runs the line.
   const ssize_t put = write_is_socket_ ? send(write_fd_, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT)
                                        : write(write_fd_, bytes, count);

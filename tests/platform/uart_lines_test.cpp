@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -73,6 +74,43 @@ TEST_F(SocketPairTest, CarrierStaysUntilThePeerHangsUp) {
   EXPECT_FALSE(line.Modem().carrier);
   EXPECT_EQ(line.ReadFd(), -1) << "a hung-up line is not polled again";
   EXPECT_EQ(line.Write(reinterpret_cast<const uint8_t*>("lost"), 4), 4u) << "output after a hang-up is discarded";
+}
+
+// stdin and stdout are the BBS's too: they stay blocking, and a read that
+// found nothing must still come back at once, or the I/O thread would sit in
+// it and the caller would see nothing until typing a key.
+TEST(StdioLineTest, BorrowedBlockingPipeReadWithNothingWaitingReturnsAtOnce) {
+  int to_door[2], from_door[2];
+  ASSERT_EQ(pipe(to_door), 0);
+  ASSERT_EQ(pipe(from_door), 0);
+  {
+    FdLine line(to_door[0], from_door[1], true);
+    std::atomic<bool> returned{false};
+    std::thread reader([&] {
+      uint8_t byte = 0;
+      EXPECT_EQ(line.Read(&byte, 1), 0u);
+      returned = true;
+    });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!returned && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool came_back = returned;
+    if (!came_back) {
+      EXPECT_EQ(write(to_door[1], "\r", 1), 1);  // let a stuck read go
+    }
+    reader.join();
+    EXPECT_TRUE(came_back) << "the read waited for input";
+    EXPECT_TRUE(line.Modem().carrier);
+    ASSERT_EQ(write(to_door[1], "k", 1), 1);
+    EXPECT_EQ(ReadAll(line), came_back ? "k" : "\rk");
+    EXPECT_EQ(line.Write(reinterpret_cast<const uint8_t*>("ok"), 2), 2u);
+    EXPECT_EQ(ReadPeer(from_door[0]), "ok");
+  }
+  for (int fd : {to_door[0], to_door[1], from_door[0], from_door[1]}) {
+    EXPECT_NE(fcntl(fd, F_GETFD), -1) << "borrowed descriptors stay open";
+    close(fd);
+  }
 }
 
 TEST_F(SocketPairTest, TelnetLineNegotiatesAndTranslatesBothWays) {
