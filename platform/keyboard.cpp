@@ -31,8 +31,15 @@ void FillFromConsole() {
   if (s.scripted) return;
   std::string typed;
   ConsoleReadKeys(typed);
-  const std::size_t room = kKeyBufferBytes - std::min(kKeyBufferBytes, s.buffer.size());
-  s.buffer.append(typed, 0, std::min(room, typed.size()));
+  // Whole keys only: an extended key cut after its 0 would take the next
+  // key typed as its scan code (a "C" would read as F9).
+  std::size_t taken = 0;
+  while (taken < typed.size()) {
+    const std::size_t length = typed[taken] == '\0' ? 2 : 1;
+    if (s.buffer.size() + length > kKeyBufferBytes) break;
+    s.buffer.append(typed, taken, length);
+    taken += length;
+  }
 }
 
 uint8_t TakeKey() {
@@ -99,6 +106,8 @@ void ClearScriptedKeys() {
   State().buffer.clear();
   State().scripted = true;
 }
+
+void ResetKeyboardForTest() { State() = KeyboardState{}; }
 
 std::size_t ScriptedKeysLeft() { return State().scripted ? State().buffer.size() : 0; }
 

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <stdexcept>
+#include <string>
+
+#include "platform/console.h"
 
 #include "platform/video.h"
 #include "screentext.h"
@@ -54,6 +60,35 @@ TEST_F(KeyboardTest, ReadLineKeepsAtMostMaxBytesAndIgnoresControlKeys) {
   EXPECT_EQ(TrimmedRow(1), "abc");
   ScriptKeys("\r");
   EXPECT_EQ(ReadLine(3), "") << "an empty line is a line";
+}
+
+TEST(KeyboardBufferTest, RegressionFullBufferCutAnExtendedKeyAfterItsZero) {
+  // One letter and 512 F6 keys typed while the door is busy: 1025 key bytes
+  // for a buffer of 1024. The last F6 must go whole, or the "C" typed next
+  // would be read as its scan code, F9.
+  ResetVideoForTest();
+  ResetKeyboardForTest();
+  int keys[2];
+  ASSERT_EQ(::pipe(keys), 0);
+  ::fcntl(keys[1], F_SETFL, O_NONBLOCK);
+  int screen = ::open("/dev/null", O_WRONLY);
+  ConsoleStartOnFds(keys[0], screen);
+  std::string typed = "a";
+  for (int i = 0; i < 512; ++i) typed += "\x1b[17~";
+  ASSERT_EQ(::write(keys[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  EXPECT_TRUE(KeyPressed());
+  ASSERT_EQ(::write(keys[1], "C", 1), 1);
+
+  std::string read;
+  while (KeyPressed()) read += static_cast<char>(ReadKey());
+  ResetConsoleForTest();
+  ResetKeyboardForTest();
+  for (int fd : {keys[0], keys[1], screen}) ::close(fd);
+
+  std::string expected = "a";
+  for (int i = 0; i < 511; ++i) expected += std::string("\0", 1) + static_cast<char>(scan::kF6);
+  expected += "C";
+  EXPECT_EQ(read, expected);
 }
 
 }  // namespace
