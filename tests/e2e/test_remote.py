@@ -157,6 +157,10 @@ class PtyCaller:
         with self._lock:
             return list(self._screen.display)
 
+    def shows(self, text):
+        with self._lock:
+            return any(text in line for line in self._screen.display)
+
     def wait_for_text(self, text, timeout=15):
         deadline = time.monotonic() + timeout
         with self._lock:
@@ -183,17 +187,20 @@ class TelnetClientTest(unittest.TestCase):
                 deadline = time.monotonic() + 15
                 caller = PtyCaller(master)
                 try:
+                    # The door takes one caller only: a client that got in is
+                    # never killed for being slow; one that was refused (the
+                    # door not listening yet) has ended, and another is started.
                     while True:
                         client = subprocess.Popen(["/usr/bin/telnet", "127.0.0.1", str(port)],
                                                   stdin=slave, stdout=slave, stderr=slave, start_new_session=True)
-                        try:
-                            caller.wait_for_text("Strike Any Key When ready!", timeout=3)
+                        while (client.poll() is None and not caller.shows("Strike Any Key When ready!")
+                               and time.monotonic() < deadline):
+                            time.sleep(0.05)
+                        if client.poll() is None:
                             break
-                        except AssertionError:
-                            client.kill()
-                            client.wait()
-                            if time.monotonic() > deadline:
-                                raise
+                        self.assertLess(time.monotonic(), deadline, "the door never took the telnet client")
+                        time.sleep(0.1)
+                    caller.wait_for_text("Strike Any Key When ready!")
                     os.write(master, b" ")
                     caller.wait_for_text("OR ENTER CHOICE:")
                     os.write(master, b"1")
