@@ -55,13 +55,20 @@ int AreaNumberOfKey(uint8_t key) {
   return number <= RequestSession.AreaCount ? number : 0;
 }
 
+// A line short of its commas names no listing: the message then says which
+// area of the list it was, so the sysop knows what to mend.
+std::string ListingNameForMessage(const AreaLine& area, int number) {
+  if (!area.listing_name.empty()) return area.listing_name;
+  return std::string(kAreaListName) + ", area " + std::to_string(number) + ": no listing file named";
+}
+
 void TakeArea(platform::TextFile& list, int number) {
   AreaLine area;
   for (int n = 1; n <= number; ++n) {
     if (!ReadAreaLine(list, area)) break;  // the list shrank since the menu was drawn
   }
   RequestSession.AreaLabel = area.log_label;
-  platform::CheckIo(RequestSession.ListingFile.Reset(area.listing_name), area.listing_name);
+  platform::CheckIo(RequestSession.ListingFile.Reset(area.listing_name), ListingNameForMessage(area, number));
 }
 
 }  // namespace

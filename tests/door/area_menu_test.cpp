@@ -150,4 +150,18 @@ TEST_F(AreaMenuTest, MissingFilesEndWithFileNotFound) {
   EXPECT_EQ(ExitCodeOf([] { ChooseArea(); }), 2) << "no listing file";
 }
 
+// A line short of its commas names no listing file: the end must still say
+// which area of which list it was, not "file not found" with an empty name.
+TEST_F(AreaMenuTest, RegressionAreaWithoutListingNameEndsNamingTheAreaList) {
+  WriteFile("view.lst", "One,ONE,a.lst\r\nLonely\r\n");
+  WriteFile("a.lst", "A\r\n");
+  DrawAreaMenu();
+  platform::ScriptKeys("2");
+  EXPECT_EQ(ExitCodeOf([] { ChooseArea(); }), 2);
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += RowText(row) + "\n";
+  EXPECT_NE(screen.find("file not found): view.lst, area 2: no listing file named"), std::string::npos)
+      << screen;
+}
+
 }  // namespace
