@@ -13,7 +13,9 @@ class TelnetLine : public LineBackend {
  public:
   explicit TelnetLine(std::unique_ptr<LineBackend> inner);
 
-  int ReadFd() const override { return inner_->ReadFd(); }
+  // None while our answers wait for the client: the I/O thread then waits
+  // for the line to take them rather than for more input.
+  int ReadFd() const override;
   int WriteFd() const override { return inner_->WriteFd(); }
   size_t Read(uint8_t* bytes, size_t max) override;
   size_t Write(const uint8_t* bytes, size_t count) override;
@@ -27,6 +29,8 @@ class TelnetLine : public LineBackend {
   void SetWake(std::function<void()> wake) override { inner_->SetWake(std::move(wake)); }
 
  private:
+  bool AnswersBackedUp() const;
+
   std::unique_ptr<LineBackend> inner_;
   TelnetCodec codec_;
   std::string decoded_;  // client data not yet taken by the UART

@@ -125,6 +125,26 @@ TEST_F(SocketPairTest, TelnetLineNegotiatesAndTranslatesBothWays) {
   EXPECT_EQ(ReadPeer(fds_[1]), "\xFF\xFF");
 }
 
+// A hostile client that sends option requests and never reads our answers:
+// the answers must not pile up without end, so the line stops reading it.
+TEST_F(SocketPairTest, TelnetAnswersTheClientNeverReadsStopTheReading) {
+  platform::TelnetLine line(std::make_unique<FdLine>(fds_[0], fds_[0]));
+  fcntl(fds_[1], F_SETFL, fcntl(fds_[1], F_GETFL) | O_NONBLOCK);
+  std::string requests;
+  for (int i = 0; i < 1000; ++i) requests += "\xFF\xFD\x18";  // DO TERMINAL-TYPE: each one refused
+  constexpr size_t kFlood = 4 << 20;  // far beyond what the socket buffers hold
+  size_t taken = 0;
+  uint8_t bytes[16];
+  while (taken < kFlood) {
+    const ssize_t put = write(fds_[1], requests.data(), requests.size());
+    if (put > 0) taken += static_cast<size_t>(put);
+    const size_t got = line.Read(bytes, sizeof bytes);
+    EXPECT_EQ(got, 0u);
+    if (put <= 0 && line.ReadFd() < 0) break;  // backed up: the line waits for the client to read
+  }
+  EXPECT_LT(taken, kFlood) << "every request was read and its answer kept";
+}
+
 TEST(PtyLineTest, PtyAsASerialDeviceHasCarrierUntilTheOtherSideCloses) {
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
