@@ -2,11 +2,15 @@
 // missing log, and requests that must survive the reset.
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "flaglist/flaglist_run.h"
 #include "flaglist/log_archive.h"
 #include "flaglist_test.h"
+#include "platform/clock.h"
 #include "platform/dosfile.h"
 
 namespace {
@@ -82,6 +86,38 @@ TEST_F(ArchiveTest, DoorHoldingTheLogOpenAppendsIntoTheFreshLog) {
   EXPECT_EQ(InodeOf(ScratchDir() + "/flagged.dat"), inode) << "the log is emptied in place";
   EXPECT_EQ(Log(), std::string(kPreambleBytes) + "NEW.ZIP\r");
   EXPECT_EQ(Archive(), "old request\r\n");
+}
+
+// A door in the middle of an append holds the log's lock. flaglist must wait
+// for it: copying first and cutting the log after the door's write would lose
+// that request. flaglist waits in DelayMs, which moves the virtual clock, so
+// the clock moving tells that it is waiting.
+TEST_F(ArchiveTest, ArchiveWaitsForTheLockOfADoorThatIsAppending) {
+  WriteLog("OLD.ZIP\r");
+  platform::TextFile door;
+  ASSERT_EQ(door.Append("flagged.dat"), 0);
+  ASSERT_EQ(door.Lock(), 0);
+
+  const uint64_t clock_before = platform::MonotonicMs();
+  std::atomic<bool> finished{false};
+  int exit_code = -1;
+  std::thread sysop([&] {
+    exit_code = ExitCodeOf(ArchiveAndRestartLog);
+    finished = true;
+  });
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!finished && platform::MonotonicMs() == clock_before && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+  }
+  // Whether flaglist waited or not, the door's request goes in now.
+  EXPECT_EQ(door.Write("LATE.ZIP\r"), 0);
+  EXPECT_EQ(door.Flush(), 0);
+  EXPECT_EQ(door.Unlock(), 0);
+  sysop.join();
+
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(Archive(), "OLD.ZIP\r\nLATE.ZIP\r\n") << "the request appended under the lock is archived";
+  EXPECT_EQ(Log(), kPreambleBytes);
 }
 
 }  // namespace
