@@ -145,13 +145,21 @@ TEST_F(SessionTest, DropPathEndsInOneBackslashBeforeTheDispatch) {
 }
 
 TEST_F(SessionTest, KeywordInLowerCaseSelectsItsReader) {
-  // No drop file in the scratch directory: the reader's own failure, not a bad type.
-  for (const char* type : {"pcb", "Gap", "sf", "rbbs", "wc", "tritel", "door32"}) {
+  // No drop file in the scratch directory: the failure of the reader the
+  // keyword names, not a bad type.
+  struct Case {
+    const char* type;
+    const char* drop_file;
+  } const cases[] = {{"pcb", "PCBOARD.SYS"},   {"Gap", "DOOR.SYS"},     {"sf", "SFDOORS.DAT"},
+                     {"rbbs", "DORINFO1.DEF"}, {"wc", "CALLINFO.BBS"},  {"tritel", "TRITEL.SYS"},
+                     {"door32", "DOOR32.SYS"}};
+  for (const Case& c : cases) {
     platform::ResetVideoForTest();
     ResetDoorSession();
-    WriteConfig(std::string(type) + "\r\n.\r\n");
-    ReadConfigWith({"door.cfg"});
-    EXPECT_EQ(RowText(1).find("invalid BBS type"), std::string::npos) << type << ": " << RowText(1);
+    WriteConfig(std::string(c.type) + "\r\n.\r\n");
+    EXPECT_EQ(ReadConfigWith({"door.cfg"}), 0) << c.type;
+    EXPECT_EQ(RowText(1).find("invalid BBS type"), std::string::npos) << c.type << ": " << RowText(1);
+    EXPECT_NE(RowText(1).find(c.drop_file), std::string::npos) << c.type << ": " << RowText(1);
   }
 }
 
