@@ -208,6 +208,14 @@ void ConsoleRestore() {
   s.started = false;  // the terminal is the shell's again: nothing more is drawn or read
 }
 
+void ConsoleLeaveCallersLine() {
+  ConsoleState& s = State();
+  if (!s.started || s.headless) return;
+  LeaveRawMode();
+  StopReading();
+  BeginHeadless();
+}
+
 bool ConsoleHeadless() { return State().headless; }
 
 void ConsoleHeadlessLine(std::string_view line) {

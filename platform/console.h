@@ -16,6 +16,11 @@ void ConsoleStart();    // called by ProgramStart
 void ConsolePresent();  // sends what changed in video memory to the terminal
 void ConsoleRestore();  // at every end: modes restored, cursor visible, last screen kept
 bool ConsoleHeadless();
+// A caller's line handed down on the program's own stdin/stdout after the
+// start (a DOOR32.SYS handle of 0-2): the console gives the terminal's modes
+// back and goes headless, so the caller neither sees the sysop's screen nor
+// types the sysop's keys.
+void ConsoleLeaveCallersLine();
 // Hands the terminal to a child process (the shell) and takes it back.
 void ConsoleSuspend();
 void ConsoleResume();

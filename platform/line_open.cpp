@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/line_fd.h"
 #include "platform/line_none.h"
 #include "platform/line_socket.h"
@@ -139,6 +140,8 @@ bool AnyComLineOnStandardFds() {
 
 void SetComLineOverride(int com, const std::string& spec) {
   if (com >= 1 && com <= 4) Lines.overrides[static_cast<size_t>(com - 1)] = spec;
+  // The console started before the BBS's handle was known.
+  if (AnyComLineOnStandardFds()) ConsoleLeaveCallersLine();
 }
 
 std::string ComLineSpec(int com) {

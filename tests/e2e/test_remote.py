@@ -112,6 +112,22 @@ class RemoteCallerTest(unittest.TestCase):
         self.assertNotIn(b"Lumadex", output, "no sign-off without a carrier")
         self.assertEqual(self.board.read("flagged.dat"), b"")
 
+    def test_door32_handle_on_standard_input_keeps_the_console_off_it(self):
+        # A BBS that runs the door on the caller's terminal and passes it as
+        # handle 0: the sysop's screen and keys must not be the caller's.
+        board = Board(self._tmp.name, log=b"", drop_path=self._tmp.name, bbs_type="DOOR32")
+        with open(os.path.join(FIXTURES, "DOOR32.SYS"), "rb") as f:
+            lines = f.read().split(b"\r\n")
+        lines[0], lines[1] = b"1", b"0"
+        board.write("DOOR32.SYS", b"\r\n".join(lines))
+        with Door([board.config], cwd=board.dir) as door:
+            door.wait_for_raw(b"Strike Any Key When ready!")
+            door.send(b" ")
+            door.wait_for_raw(b"OR ENTER CHOICE:")
+            self.assertNotIn(b"Time Left", door.raw_output(), "the status line is the sysop's")
+            door.send(b"q")
+            self.assertEqual(door.wait_exit(), 0)
+
     def test_pty_as_the_serial_device(self):
         master, slave = pty.openpty()
         device = os.ttyname(slave)
