@@ -1,5 +1,5 @@
-// The text screen: video memory, the BIOS data area and the Turbo-style
-// text window that draws into them.
+// The text screen: video memory, the BIOS data area and the console text
+// window that draws into them.
 #include "platform/video.h"
 
 #include <algorithm>
@@ -154,7 +154,7 @@ uint8_t* RealModePointer(uint16_t segment, uint16_t offset) {
 uint8_t VideoMode() { return State().mode; }
 
 void Window(int left, int top, int right, int bottom) {
-  // As in Turbo's CRT unit: an impossible window is ignored, a new one homes the cursor.
+  // As DOS text windows behave: an impossible window is ignored, a new one homes the cursor.
   if (left < 1 || top < 1 || right > kScreenColumns || bottom > kScreenRows || left > right ||
       top > bottom) {
     return;
