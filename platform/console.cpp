@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/idle.h"
 #include "platform/keydecoder.h"
+#include "platform/line_fd.h"
 #include "platform/line_open.h"
 #include "platform/terminalrenderer.h"
 #include "platform/terminfo.h"
@@ -193,6 +194,7 @@ void ConsolePresent() {
 }
 
 void ConsoleRestore() {
+  RestoreBorrowedTerminalModes();  // a caller's terminal on stdin
   ConsoleState& s = State();
   if (!s.started) return;
   ConsolePresent();

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,26 @@ void PrepareOwnedFd(int fd) {
 
 bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
+// A caller's terminal handed over as stdin: raw while the door has it (each
+// key as typed, Enter as CR, Ctrl-C a byte like any other), and given back
+// in the modes it came with.
+struct BorrowedTerminal {
+  int fd = -1;
+  termios modes{};
+};
+BorrowedTerminal Borrowed;
+
+void TakeBorrowedTerminal(int fd) {
+  termios modes{};
+  if (Borrowed.fd >= 0 || !isatty(fd) || tcgetattr(fd, &modes) != 0) return;
+  termios raw = modes;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) return;
+  Borrowed = {fd, modes};
+}
+
 // Borrowed descriptors (stdin, stdout) share their open file with the BBS, so
 // they keep its blocking mode; the line asks first instead of waiting in them.
 bool ReadyFor(int fd, short events) {
@@ -40,11 +61,16 @@ FdLine::FdLine(int read_fd, int write_fd, bool borrowed)
   if (!borrowed_) {
     PrepareOwnedFd(read_fd_);
     if (write_fd_ != read_fd_) PrepareOwnedFd(write_fd_);
+  } else {
+    TakeBorrowedTerminal(read_fd_);
   }
 }
 
 FdLine::~FdLine() {
-  if (borrowed_) return;
+  if (borrowed_) {
+    RestoreBorrowedTerminalModes();
+    return;
+  }
   close(read_fd_);
   if (write_fd_ != read_fd_) close(write_fd_);
 }
@@ -76,6 +102,12 @@ size_t FdLine::Write(const uint8_t* bytes, size_t count) {
   if (WouldBlock(errno)) return 0;
   HangUp();
   return count;
+}
+
+void RestoreBorrowedTerminalModes() {
+  if (Borrowed.fd < 0) return;
+  tcsetattr(Borrowed.fd, TCSANOW, &Borrowed.modes);
+  Borrowed = {};
 }
 
 ModemInputs FdLine::Modem() const {

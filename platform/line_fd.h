@@ -9,9 +9,15 @@
 
 namespace platform {
 
+// The caller's terminal taken over as stdin (raw while the line has it) back
+// in the modes it came with; the program's end calls it, as _exit runs no
+// destructors.
+void RestoreBorrowedTerminalModes();
+
 class FdLine : public LineBackend {
  public:
-  // The line owns (and closes) its descriptors unless `borrowed` (stdin/stdout).
+  // The line owns (and closes) its descriptors unless `borrowed` (stdin/stdout;
+  // a terminal there is made raw, as a serial line delivers bytes).
   FdLine(int read_fd, int write_fd, bool borrowed = false);
   ~FdLine() override;
 

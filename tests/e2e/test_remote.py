@@ -12,6 +12,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 import unittest
@@ -127,6 +128,25 @@ class RemoteCallerTest(unittest.TestCase):
             self.assertNotIn(b"Time Left", door.raw_output(), "the status line is the sysop's")
             door.send(b"q")
             self.assertEqual(door.wait_exit(), 0)
+
+    def test_caller_on_a_terminal_through_stdio(self):
+        # The caller's terminal handed over as stdin/stdout: each key reaches
+        # the door as typed (no line editing, Enter as CR), and the door
+        # leaves the terminal in the modes it found.
+        with Door([self.board.config], cwd=self.board.dir, env={"DOOR_COM1": "stdio"}) as door:
+            door.wait_for_raw(b"Strike Any Key When ready!")
+            modes = termios.tcgetattr(door._master)
+            door.send(b" ")
+            door.wait_for_raw(b"OR ENTER CHOICE:")
+            door.send(b"1")
+            door.wait_for_raw(b"ONTINUE ?:")
+            door.send(b"FTTY.ZIP\r")
+            self.wait_for_log(b"TTY.ZIP\r")
+            door.send(b"XQ")
+            self.assertEqual(door.wait_exit(), 0)
+            after = termios.tcgetattr(door._master)
+        self.assertFalse(modes[3] & (termios.ICANON | termios.ECHO), "raw while the caller is on it")
+        self.assertTrue(after[3] & termios.ICANON and after[3] & termios.ECHO, "cooked again after the door")
 
     def test_pty_as_the_serial_device(self):
         master, slave = pty.openpty()
