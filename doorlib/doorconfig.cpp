@@ -65,8 +65,11 @@ bool ReadConfigLines(platform::TextFile& file, ConfigLines& lines) {
   return ParseLockedBaud(line5, lines.locked_baud);
 }
 
+// Without a local keyboard (the door runs headless) nobody could ever type
+// the name: say so and end, rather than wait for good.
 void LocalLogon() {
   platform::WriteTextLn(Message(" Local Logon"));
+  if (!platform::LocalKeyboardPresent()) DoorStartupFailure(Message(" ERROR: Local logon needs a terminal at the local console!"));
   do {
     platform::WriteText(Message(" Please enter your name: "));
     DoorSession.UserName = platform::ReadLine(kMaxText);

@@ -66,6 +66,8 @@ uint8_t ReadKey() {
   return TakeKey();
 }
 
+bool LocalKeyboardPresent() { return State().scripted || !ConsoleHeadless(); }
+
 std::string ReadLine(std::size_t max) {
   std::string line;
   for (;;) {

@@ -18,6 +18,9 @@ inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 
 inline constexpr uint8_t kAltD = 32;
 }  // namespace scan
 
+// False when no key can ever come: headless (no terminal, DOOR_CONSOLE=none)
+// and no test script installed.
+bool LocalKeyboardPresent();
 bool KeyPressed();  // services pending signals; never blocks
 uint8_t ReadKey();  // blocks (through ReleaseTimeSlice) until a key; extended: 0, then the scan code
 // Reads a line typed at the local keyboard with ordinary editing (Backspace,

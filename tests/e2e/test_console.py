@@ -85,13 +85,13 @@ class ConsoleTest(unittest.TestCase):
         for line in ("stdio", "telnet:fd:0,1"):
             with self.subTest(line=line), Door([board.config, "LOCAL"], cwd=board.dir,
                                                env={"DOOR_COM3": line}) as door:
-                door.wait_for_text("Please enter your name:")
-                door.send(CALLER.encode() + b"\r")
-                time.sleep(0.5)
+                # No local keyboard then: the local logon says so and ends.
+                door.wait_for_text("Local logon needs a terminal at the local console!")
+                lflag = termios.tcgetattr(door._master)[3]
+                self.assertEqual(door.wait_exit(), 0)
                 out = door.raw_output()
                 self.assertNotIn(b"Strike Any Key", out, "the console reads no keys from them")
                 self.assertNotIn(b"\x1b[", out, "and draws nothing on them")
-                lflag = termios.tcgetattr(door._master)[3]
                 self.assertTrue(lflag & termios.ECHO, "nor takes them into raw mode")
 
     def test_start_up_error_reads_as_plain_lines(self):
@@ -113,6 +113,13 @@ class ConsoleTest(unittest.TestCase):
             self.assertEqual(door.wait_exit(), 5)
             self.assertIn(b"I/O error 5 (file access denied): mybye.tmp", door.raw_output())
 
+
+    def test_headless_local_logon_ends_instead_of_waiting_for_a_name_nobody_can_type(self):
+        board = Board(self.dir)
+        with Door([board.config, "LOCAL"], cwd=board.dir, env={"DOOR_CONSOLE": "none"}) as door:
+            self.assertEqual(door.wait_exit(), 0)
+            self.assertIn("■ ERROR: Local logon needs a terminal at the local console!".encode(),
+                          door.raw_output())
 
 if __name__ == "__main__":
     unittest.main()
