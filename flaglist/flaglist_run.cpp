@@ -4,11 +4,23 @@
 #include "flaglist/printer_listing.h"
 #include "flaglist/question.h"
 #include "flaglist/screen_listing.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
 #include "platform/video.h"
 
 namespace {
 
 constexpr int kFinalCursorRow = 10;
+// Run without a terminal (from a script, or with DOOR_CONSOLE=none) nobody
+// can ever answer the question: say so and end with the log untouched,
+// rather than wait for good or archive it behind the sysop's back.
+constexpr int kNoKeyboardExitCode = 1;
+
+void RequireLocalKeyboard() {
+  if (platform::LocalKeyboardPresent()) return;
+  platform::WriteTextLn("flaglist needs the local keyboard: run it at a terminal.");
+  platform::ProgramExit(kNoKeyboardExitCode);
+}
 
 void ShowChosenListing(ListingChoice choice) {
   switch (choice) {
@@ -26,6 +38,7 @@ void ShowChosenListing(ListingChoice choice) {
 }  // namespace
 
 void RunFlaglist() {
+  RequireLocalKeyboard();
   OpenPrinterRaw();
   ShowChosenListing(AskForListing());
   // A failed print ends the run here, with the log neither archived nor reset.

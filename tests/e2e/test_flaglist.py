@@ -144,6 +144,16 @@ class FlaglistTest(unittest.TestCase):
         self.assertEqual(self.read("flagged.dat"), HEADER + b"ONE.ZIP\r")
         self.assertFalse(os.path.exists(self.path("flagged.bak")))
 
+    def test_without_a_keyboard_it_ends_at_once_and_touches_nothing(self):
+        # Run headless (from a script, say) no key can ever answer the question.
+        self.write("flagged.dat", HEADER + b"ONE.ZIP\r")
+        with Door([], cwd=self.dir, program="flaglist",
+                  env={"DOOR_LPT1": self.paper, "DOOR_CONSOLE": "none"}) as run:
+            self.assertEqual(run.wait_exit(), 1)
+            self.assertIn(b"flaglist needs the local keyboard", run.raw_output())
+        self.assertEqual(self.read("flagged.dat"), HEADER + b"ONE.ZIP\r")
+        self.assertFalse(os.path.exists(self.path("flagged.bak")))
+
 
 if __name__ == "__main__":
     unittest.main()
