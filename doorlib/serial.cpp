@@ -20,6 +20,8 @@ namespace {
 
 constexpr uint16_t kRingBytes = 1024;
 constexpr int kSendBudgetTicks = 18;
+// The longest an XOFF holds output: 183 s, the inactivity limit, in BIOS ticks.
+constexpr uint16_t kXoffHoldLimitTicks = 3332;
 constexpr uint8_t kXon = 17;
 constexpr uint8_t kXoff = 19;
 constexpr int32_t kHighestRate = 115200;
@@ -85,8 +87,17 @@ struct SendBudget {
   bool Spend() { return --left <= 0; }
 };
 
+// An XOFF holds output until XON, any other byte or the carrier's loss; a
+// caller who sends XOFF and nothing more would hold the door for good, deaf
+// to the sysop's keys and its own time limits. After as long as the door
+// waits for a silent caller's key, output goes on again by itself.
 void PauseWait() {
+  const uint16_t started = platform::BiosTickCount();
   while (Serial.XonXoffFlow.load() && Serial.OutputPaused.load() && (In(kMsr) & kMsrCarrier)) {
+    if (static_cast<uint16_t>(platform::BiosTickCount() - started) >= kXoffHoldLimitTicks) {
+      Serial.OutputPaused.store(false);
+      return;
+    }
     platform::ReleaseTimeSlice();
   }
 }

@@ -81,10 +81,12 @@ TEST_F(SerialDriverTest, ByteOf255IsStoredLikeAnyOther) {
   EXPECT_FALSE(PortHasInput());
 }
 
-// A send held by XOFF runs on its own thread while the test plays the caller.
+// A send held by XOFF runs on its own thread while the test plays the caller,
+// on the real clock: the virtual one would run the hold out at once.
 class PausedSendTest : public SerialDriverTest {
  protected:
   void StartPausedSend() {
+    platform::UseRealClock();
     OpenCom1();
     Line(1).Type("\x13");
     Settle();
@@ -131,6 +133,23 @@ TEST_F(PausedSendTest, CarrierLossEndsThePause) {
   StartPausedSend();
   Line(1).SetCarrier(false);
   ExpectSendFinishes();
+}
+
+// A caller who sends XOFF and nothing more must not hold the door for good.
+TEST_F(SerialDriverTest, RegressionXoffAloneHeldTheDoorForGood) {
+  OpenCom1();
+  Line(1).Type("\x13");
+  Settle();
+  const uint16_t before = platform::BiosTickCount();
+  PortSend('x');
+  const uint16_t held = static_cast<uint16_t>(platform::BiosTickCount() - before);
+  Settle();
+  EXPECT_EQ(Line(1).TakeSent(), "x");
+  EXPECT_GE(held, 3332) << "held for the inactivity limit, 183 s";
+  EXPECT_LE(held, 3332 + 18);
+  PortSend('y');
+  Settle();
+  EXPECT_EQ(Line(1).TakeSent(), "y") << "output goes on without another XON";
 }
 
 TEST_F(SerialDriverTest, FlowBytesAmongDataAreFilteredOut) {
