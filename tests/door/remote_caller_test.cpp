@@ -8,18 +8,16 @@
 #include "farewell/farewell_art.h"
 #include "farewell/farewell_screen.h"
 #include "platform/line_memory.h"
+#include "support/caller_on_com1.h"
 #include "platform/portio.h"
 
 namespace {
 
-class RemoteCallerTest : public DoorAppTest {
+class RemoteCallerTest : public DoorAppTest, public CallerOnCom1 {
  protected:
   void SetUp() override {
     DoorAppTest::SetUp();
-    platform::ResetPortIoForTest();
-    ResetSerialDriverForTest();
-    caller_ = std::make_shared<platform::MemoryLine>();
-    platform::AttachComLineForTest(1, caller_);
+    AttachCaller();
     DoorSession.BaudRate = 2400;
     DoorSession.ComPort = 1;
     PortOpen(1);
@@ -28,15 +26,9 @@ class RemoteCallerTest : public DoorAppTest {
     DoorSession.BbsName = "The Lantern Room BBS";
   }
   void TearDown() override {
-    platform::ResetPortIoForTest();
-    ResetSerialDriverForTest();
+    DetachCaller();
     DoorAppTest::TearDown();
   }
-  std::string Received() {
-    EXPECT_TRUE(platform::SettleComPortsForTest());
-    return caller_->TakeSent();
-  }
-  std::shared_ptr<platform::MemoryLine> caller_;
 };
 
 TEST_F(RemoteCallerTest, WithoutAnsiTheCallerGetsTheArtFileUnchangedThenTheNames) {

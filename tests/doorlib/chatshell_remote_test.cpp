@@ -8,6 +8,7 @@
 #include "doorlib/chatshell.h"
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
+#include "support/caller_on_com1.h"
 #include "platform/line_memory.h"
 #include "platform/portio.h"
 
@@ -19,14 +20,11 @@ const std::string kCyan = AnsiColorString(0x0B);
 
 std::string Repeat(int count, char ch) { return std::string(static_cast<std::size_t>(count), ch); }
 
-class RemoteChatTest : public chatshell_test::ChatShellTest {
+class RemoteChatTest : public chatshell_test::ChatShellTest, public CallerOnCom1 {
  protected:
   void SetUp() override {
     ChatShellTest::SetUp();
-    platform::ResetPortIoForTest();
-    ResetSerialDriverForTest();
-    caller_ = std::make_shared<platform::MemoryLine>();
-    platform::AttachComLineForTest(1, caller_);
+    AttachCaller();
     DoorSession.StartHour = 12;
     DoorSession.MinutesLeft = 600;
     DoorSession.BaudRate = 2400;
@@ -35,17 +33,8 @@ class RemoteChatTest : public chatshell_test::ChatShellTest {
     PortSetLine(2400, 8, 0, 1);
   }
   void TearDown() override {
-    platform::ResetPortIoForTest();
-    ResetSerialDriverForTest();
+    DetachCaller();
     ChatShellTest::TearDown();
-  }
-  std::string Received() {
-    EXPECT_TRUE(platform::SettleComPortsForTest());
-    return caller_->TakeSent();
-  }
-  void CallerTypes(const std::string& bytes) {
-    caller_->Type(bytes);
-    EXPECT_TRUE(platform::SettleComPortsForTest());
   }
   // Once the caller's bytes are all taken, the sysop presses Esc.
   static void SysopEscOnceTheCallerIsRead() {
@@ -55,7 +44,6 @@ class RemoteChatTest : public chatshell_test::ChatShellTest {
     });
   }
 
-  std::shared_ptr<platform::MemoryLine> caller_;
 };
 
 TEST_F(RemoteChatTest, CallerReceivesTheWrapOfACutWord) {

@@ -9,6 +9,7 @@
 #include "doorlib/serial.h"
 #include "doorlib_test.h"
 #include "platform/keyboard.h"
+#include "support/caller_on_com1.h"
 #include "platform/line_memory.h"
 #include "platform/portio.h"
 
@@ -16,21 +17,17 @@ namespace {
 
 const std::string E = "\x1b";
 
-class RemoteSessionTest : public DoorlibTest {
+class RemoteSessionTest : public DoorlibTest, public CallerOnCom1 {
  protected:
   void SetUp() override {
     DoorlibTest::SetUp();
-    platform::ResetPortIoForTest();
-    ResetSerialDriverForTest();
-    caller_ = std::make_shared<platform::MemoryLine>();
-    platform::AttachComLineForTest(1, caller_);
+    AttachCaller();
     UseApplicationWindow();
     DoorSession.StartHour = 12;
     DoorSession.MinutesLeft = 600;
   }
   void TearDown() override {
-    platform::ResetPortIoForTest();
-    ResetSerialDriverForTest();
+    DetachCaller();
     DoorlibTest::TearDown();
   }
 
@@ -41,16 +38,7 @@ class RemoteSessionTest : public DoorlibTest {
     PortOpen(1);
     PortSetLine(2400, 8, 0, 1);
   }
-  std::string Received() {
-    EXPECT_TRUE(platform::SettleComPortsForTest());
-    return caller_->TakeSent();
-  }
-  void CallerTypes(const std::string& bytes) {
-    caller_->Type(bytes);
-    EXPECT_TRUE(platform::SettleComPortsForTest());
-  }
 
-  std::shared_ptr<platform::MemoryLine> caller_;
 };
 
 TEST_F(RemoteSessionTest, LineEndIsSentInGreyThenTheColourAgain) {

@@ -18,7 +18,7 @@ import time
 
 import pyte
 
-from doorharness import cp437_text
+from doorharness import cp437_text, pump_output
 
 # What a PC caller's ANSI terminal acts on; every other byte below 32 shows as
 # its CP437 glyph, as on the door's own screen.
@@ -75,19 +75,7 @@ class Caller:
                 time.sleep(0.05)
 
     def _read_loop(self):
-        while True:
-            try:
-                data = self.sock.recv(65536)
-            except OSError:
-                data = b""
-            with self._lock:
-                if not data:
-                    self._closed = True
-                    self._lock.notify_all()
-                    return
-                self._raw += data
-                self._stream.feed(terminal_text(data))
-                self._lock.notify_all()
+        pump_output(lambda: self.sock.recv(65536), lambda data: self._stream.feed(terminal_text(data)), self)
 
     def send(self, data):
         self.sock.sendall(data)

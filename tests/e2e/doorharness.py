@@ -110,6 +110,24 @@ def binary_exists(program="vorthanex"):
     return os.access(_door_binary(program), os.X_OK)
 
 
+def pump_output(read, feed, owner):
+    """Reads what a program sends until it ends: each chunk is kept in
+    owner._raw and fed to its screen under owner._lock, which is notified."""
+    while True:
+        try:
+            data = read()
+        except OSError:
+            data = b""
+        with owner._lock:
+            if not data:
+                owner._closed = True
+                owner._lock.notify_all()
+                return
+            owner._raw += data
+            feed(data)
+            owner._lock.notify_all()
+
+
 class Door:
     """One run of a program on a pty of rows x cols, the sysop's terminal."""
 
@@ -147,19 +165,7 @@ class Door:
 
     # --- what the program writes
     def _read_loop(self):
-        while True:
-            try:
-                data = os.read(self._master, 65536)
-            except OSError:
-                data = b""
-            with self._lock:
-                if not data:
-                    self._closed = True
-                    self._lock.notify_all()
-                    return
-                self._raw += data
-                self._stream.feed(data)
-                self._lock.notify_all()
+        pump_output(lambda: os.read(self._master, 65536), self._stream.feed, self)
 
     def screen_lines(self):
         """The rendered terminal, one string per row."""

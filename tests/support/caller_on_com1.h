@@ -1,0 +1,36 @@
+// A caller on COM1 of the virtual PC, for fixtures that need one: an
+// in-memory line attached to the port, what the caller has received so far,
+// and the caller's typing.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "doorlib/serial.h"
+#include "platform/line_memory.h"
+#include "platform/portio.h"
+
+class CallerOnCom1 {
+ protected:
+  void AttachCaller() {
+    platform::ResetPortIoForTest();
+    ResetSerialDriverForTest();
+    caller_ = std::make_shared<platform::MemoryLine>();
+    platform::AttachComLineForTest(1, caller_);
+  }
+  static void DetachCaller() {
+    platform::ResetPortIoForTest();
+    ResetSerialDriverForTest();
+  }
+  std::string Received() {
+    EXPECT_TRUE(platform::SettleComPortsForTest());
+    return caller_->TakeSent();
+  }
+  void CallerTypes(const std::string& bytes) {
+    caller_->Type(bytes);
+    EXPECT_TRUE(platform::SettleComPortsForTest());
+  }
+
+  std::shared_ptr<platform::MemoryLine> caller_;
+};
