@@ -111,6 +111,7 @@ void DoorReadConfig() {
     }
     file.Close();
   }
+  DoorSession.BbsType = UpperStr(lines.bbs_type);
   DoorSession.DropPath = lines.drop_path;
   DoorSession.BbsName = lines.bbs_name;
   DoorSession.ConfigLine4 = lines.line4;

@@ -17,6 +17,7 @@
 #include "platform/keydecoder.h"
 #include "platform/line_fd.h"
 #include "platform/line_open.h"
+#include "platform/locale_text.h"
 #include "platform/terminalrenderer.h"
 #include "platform/terminfo.h"
 #include "platform/video.h"
@@ -87,7 +88,13 @@ void EchoToLines(uint8_t byte) {
       s.lines += '\r';
       break;
     default:
-      AppendCp437AsUtf8(s.lines, byte);
+      // Headless, standard error goes to whoever reads it in their own
+      // locale: a BBS's log in the C locale takes the CP437 bytes.
+      if (s.headless) {
+        AppendCp437ForLocale(s.lines, byte);
+      } else {
+        AppendCp437AsUtf8(s.lines, byte);
+      }
       break;
   }
   if (byte == 10 || byte == 7) FlushLines();

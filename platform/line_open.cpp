@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/doorlog.h"
 #include "platform/line_fd.h"
 #include "platform/line_none.h"
 #include "platform/line_socket.h"
@@ -106,10 +107,12 @@ std::unique_ptr<LineBackend> OpenRawLine(std::string_view spec, std::string& err
   return OpenDevice(std::string(spec), error);
 }
 
-// Only the local console hears of it; the text goes through the text window,
-// which shows every byte as a glyph.
+// The local console and the log hear of it, never the caller; the text goes
+// through the text window, which shows every byte as a glyph.
 void ReportUnopenedLine(int com, const std::string& spec, const std::string& error) {
-  WriteTextLn("COM" + std::to_string(com) + ": cannot open " + spec + " (" + error + "); no carrier");
+  const std::string line = "COM" + std::to_string(com) + ": cannot open " + spec + " (" + error + "); no carrier";
+  WriteTextLn(line);
+  DoorLogFailure(line);
 }
 
 // A caller's line on the program's own standard descriptors would be the
@@ -153,8 +156,9 @@ std::string ComLineSpec(int com) {
     // The BBS's own handle wins; the telnet layer is never guessed, only asked for.
     return env == std::string(kTelnetPrefix) + std::string(kDoor32) ? std::string(kTelnetPrefix) + handed : handed;
   }
-  if (!env.empty()) return env;
-  return "/dev/ttyS" + std::to_string(com - 1);
+  // No device is guessed: behind a BBS the door's terminal is the caller's,
+  // and a modem's line is named like any other (DOOR_COM1=/dev/ttyS0).
+  return env;
 }
 
 std::unique_ptr<LineBackend> OpenComLine(int com) {

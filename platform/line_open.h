@@ -1,11 +1,12 @@
 // Which line each COM port has. DOOR_COM1..DOOR_COM4 name it:
-//   /dev/ttyS0 ...      a serial device (the default: /dev/ttyS0../dev/ttyS3)
+//   /dev/ttyS0 ...      a serial device
 //   fd:N  or  fd:R,W    an inherited socket, pty, or pipe pair
 //   stdio               the program's stdin and stdout
 //   tcp:HOST:PORT       connect to the caller
 //   listen:HOST:PORT    wait for one caller, then run
 //   door32              the handle the BBS passed (see SetComLineOverride)
-// and any of them prefixed telnet: runs the telnet layer on it.
+// and any of them prefixed telnet: runs the telnet layer on it. There is no
+// default: a port with neither setting nor handle has no line.
 #pragma once
 #include <memory>
 #include <string>
@@ -19,7 +20,7 @@ namespace platform {
 // telnet layer to it. An empty spec removes the override.
 void SetComLineOverride(int com, const std::string& spec);
 
-// The line spec in force for COM1-COM4.
+// The line spec in force for COM1-COM4; "" when none is named.
 std::string ComLineSpec(int com);
 
 // True when some COM port's line is the program's own stdin, stdout or
@@ -28,7 +29,7 @@ std::string ComLineSpec(int com);
 bool AnyComLineOnStandardFds();
 
 // Opens it. A line that cannot be opened is reported on the local console
-// and gives a line without carrier.
+// and in DOOR_LOG, and gives a line without carrier.
 std::unique_ptr<LineBackend> OpenComLine(int com);
 
 void ResetComLinesForTest();
