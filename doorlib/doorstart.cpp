@@ -62,7 +62,8 @@ void LogStart() {
     line += ", BBS type " + DoorSession.BbsType + ", drop files in " + DoorSession.DropPath;
   }
   if (Remote() && PortWanted()) {
-    line += ", line " + PortName() + " " + CallersLine() + " at " + std::to_string(DoorSession.BaudRate) + " bps";
+    const std::string named = CallersLine();
+    line += ", line " + PortName() + " " + (named.empty() ? std::string("(none named)") : named) + " at " + std::to_string(DoorSession.BaudRate) + " bps";
   } else if (Remote()) {
     line += ", remote at " + std::to_string(DoorSession.BaudRate) + " bps with no port (COM0)";
   } else {
@@ -89,8 +90,8 @@ void DoorStart() {
   DoorReadConfig();
   DoorSession.FirstName = FirstWord(DoorSession.UserName);
 
-  RequireCallersLine();
   LogStart();
+  RequireCallersLine();
   // A local session opens a port only when its line is named: there is no
   // device to fall back on.
   if (Remote() || !CallersLine().empty()) PortOpen(DoorSession.ComPort);
