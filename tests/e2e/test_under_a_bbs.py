@@ -17,7 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from boardfixture import Board, header  # noqa: E402
-from callerline import FIXTURES, Caller, door_sys, free_port  # noqa: E402
+from callerline import Caller, door_sys, fixture, free_port, with_lines  # noqa: E402
 from doorharness import Door, binary_exists, _door_binary  # noqa: E402
 
 TITLE_PROMPT = b"Strike Any Key When ready!"
@@ -25,19 +25,6 @@ MENU_PROMPT = b"OR ENTER CHOICE:"
 FLAG_PROMPT = b"ONTINUE ?:"
 CALLER_NAME = b"Marta Quill"
 NO_LINE = b"\xfe ERROR: No line named for the caller on COM1: set DOOR_COM1"
-
-
-def fixture(name):
-    with open(os.path.join(FIXTURES, name), "rb") as f:
-        return f.read()
-
-
-def with_lines(data, changes):
-    """The drop file with lines replaced, counted from 1."""
-    lines = data.split(b"\r\n")
-    for number, text in changes.items():
-        lines[number - 1] = text
-    return b"\r\n".join(lines)
 
 
 class HostedRun:
