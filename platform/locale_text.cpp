@@ -31,7 +31,6 @@ std::optional<std::string> GlyphIn(iconv_t to_set, uint8_t byte) {
 }
 
 struct LocaleGlyphs {
-  bool utf8 = false;
   std::array<std::string, 256> glyph;
 };
 
@@ -41,14 +40,14 @@ LocaleGlyphs Build() {
   setlocale(LC_CTYPE, "");
   const std::string codeset = nl_langinfo(CODESET);
   setlocale(LC_CTYPE, saved.c_str());
-  table.utf8 = codeset == "UTF-8";
+  const bool utf8 = codeset == "UTF-8";
   // "ANSI_X3.4-1968" is glibc's name for the C/POSIX locale's ASCII.
   const bool plain = codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset.empty();
-  const iconv_t to_set = table.utf8 || plain ? reinterpret_cast<iconv_t>(-1) : iconv_open(codeset.c_str(), "UTF-8");
+  const iconv_t to_set = utf8 || plain ? reinterpret_cast<iconv_t>(-1) : iconv_open(codeset.c_str(), "UTF-8");
   for (int byte = 0; byte < 256; ++byte) {
     const auto b = static_cast<uint8_t>(byte);
     std::string shown;
-    if (table.utf8) {
+    if (utf8) {
       AppendCp437AsUtf8(shown, b);
     } else if (IsControl(b)) {
       shown.push_back('?');
@@ -74,8 +73,6 @@ const LocaleGlyphs& Table() {
 
 void AppendCp437ForLocale(std::string& out, uint8_t byte) { out += Table().glyph[byte]; }
 
-bool LocaleIsUtf8() { return Table().utf8; }
-
 std::string Cp437ToUtf8Line(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -88,7 +85,5 @@ std::string Cp437ToUtf8Line(std::string_view text) {
   }
   return out;
 }
-
-void ResetLocaleTextForTest() { Glyphs.reset(); }
 
 }  // namespace platform

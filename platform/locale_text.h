@@ -14,11 +14,8 @@ namespace platform {
 // set gets the glyph where it has one, else the CP437 byte. Control bytes
 // never go out raw: UTF-8 shows their glyph, the rest '?'.
 void AppendCp437ForLocale(std::string& out, uint8_t byte);
-bool LocaleIsUtf8();
 
 // Always UTF-8 (a log file or syslog), control bytes as '?'.
 std::string Cp437ToUtf8Line(std::string_view text);
-
-void ResetLocaleTextForTest();  // the locale is looked up again at the next call
 
 }  // namespace platform
