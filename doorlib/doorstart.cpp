@@ -63,7 +63,8 @@ void LogStart() {
   }
   if (Remote() && PortWanted()) {
     const std::string named = CallersLine();
-    line += ", line " + PortName() + " " + (named.empty() ? std::string("(none named)") : named) + " at " + std::to_string(DoorSession.BaudRate) + " bps";
+    line += ", line " + PortName() + " " + (named.empty() ? std::string("(none named)") : named);
+    line += " at " + std::to_string(DoorSession.BaudRate) + " bps";
   } else if (Remote()) {
     line += ", remote at " + std::to_string(DoorSession.BaudRate) + " bps with no port (COM0)";
   } else {
