@@ -155,18 +155,30 @@ void EndSequence() {
   LocalAnsi.EscapeLength = 0;
 }
 
-void AddToParameter(uint16_t& value, uint8_t digit) {
+// The value with one more decimal digit, held at the maximum once it gets there.
+unsigned SaturatingAppend(unsigned value, uint8_t digit) {
   const unsigned grown = value * 10u + (digit - '0');
-  value = grown > kMaxAnsiParameterValue ? kMaxAnsiParameterValue : static_cast<uint16_t>(grown);
+  return grown > kMaxAnsiParameterValue ? kMaxAnsiParameterValue : grown;
 }
 
-void ParseText(TextWindow& window, uint8_t byte) {
-  if (byte == kEsc) {
+using Byte = const uint8_t*;
+
+// Plain text: a run of glyphs in one call, or one control byte, or the ESC
+// that starts a sequence.
+Byte ParseText(TextWindow& window, Byte next, Byte end) {
+  if (kGlyphTable[*next]) {
+    Byte run_end = next + 1;
+    while (run_end != end && kGlyphTable[*run_end]) ++run_end;
+    window.PutGlyphs(std::string_view(reinterpret_cast<const char*>(next), static_cast<std::size_t>(run_end - next)));
+    return run_end;
+  }
+  if (*next == kEsc) {
     LocalAnsi.State = AnsiParserState::Escape;
     LocalAnsi.EscapeLength = 1;
-    return;
+  } else {
+    PerformTextByte(window, *next);
   }
-  PerformTextByte(window, byte);
+  return next + 1;
 }
 
 void ParseAfterEscape(TextWindow& window, uint8_t byte) {
@@ -196,51 +208,55 @@ void ParseAfterBracket(TextWindow& window, uint8_t byte) {
   EndSequence();
 }
 
-void ParseParameters(TextWindow& window, uint8_t byte) {
+// Digits and ";" up to the final byte, which ends the sequence, or to the
+// end of the text, where the sequence waits for the next write.
+Byte ParseParameters(TextWindow& window, Byte next, Byte end) {
   LocalAnsiState& sequence = LocalAnsi;
-  const bool digit = IsDigit(byte);
-  if (digit || byte == ';') {
-    if (sequence.EscapeLength == kEscapeBufferCapacity) return;  // past the capacity: dropped
-    ++sequence.EscapeLength;
-    if (digit) {
-      AddToParameter(sequence.Parameters[sequence.ParameterCount - 1], byte);
-      if (sequence.ParameterCount == 2) sequence.SecondParameterHasDigits = true;
-    } else {
+  std::size_t length = sequence.EscapeLength;
+  std::size_t count = sequence.ParameterCount;
+  unsigned value = sequence.Parameters[count - 1];
+  for (; next != end; ++next) {
+    const uint8_t byte = *next;
+    if (IsDigit(byte)) {
+      if (length == kEscapeBufferCapacity) continue;  // past the capacity: dropped
+      ++length;
+      value = SaturatingAppend(value, byte);
+      if (count == 2) sequence.SecondParameterHasDigits = true;
+    } else if (byte == ';') {
+      if (length == kEscapeBufferCapacity) continue;
+      ++length;
       // Cannot overflow: each ";" takes one of the kept characters.
-      sequence.Parameters[sequence.ParameterCount++] = 0;
+      sequence.Parameters[count - 1] = static_cast<uint16_t>(value);
+      ++count;
+      value = 0;
+    } else {
+      break;
     }
-    return;
   }
-  PerformParameterFinal(window, byte, sequence);
+  sequence.Parameters[count - 1] = static_cast<uint16_t>(value);
+  sequence.ParameterCount = count;
+  sequence.EscapeLength = length;
+  if (next == end) return next;
+  PerformParameterFinal(window, *next, sequence);
   EndSequence();
-}
-
-void ParseByte(TextWindow& window, uint8_t byte) {
-  switch (LocalAnsi.State) {
-    case AnsiParserState::Text: ParseText(window, byte); break;
-    case AnsiParserState::Escape: ParseAfterEscape(window, byte); break;
-    case AnsiParserState::Bracket: ParseAfterBracket(window, byte); break;
-    case AnsiParserState::Parameters: ParseParameters(window, byte); break;
-  }
+  return next + 1;
 }
 
 }  // namespace
 
-void LocalPutChar(uint8_t byte) { ParseByte(LocalTextWindow(), byte); }
+void LocalPutChar(uint8_t byte) { LocalWrite(std::string_view(reinterpret_cast<const char*>(&byte), 1)); }
 
 void LocalWrite(std::string_view text) {
   TextWindow& window = LocalTextWindow();
-  const auto* next = reinterpret_cast<const uint8_t*>(text.data());
-  const auto* const end = next + text.size();
+  Byte next = reinterpret_cast<Byte>(text.data());
+  const Byte end = next + text.size();
   while (next != end) {
-    if (LocalAnsi.State == AnsiParserState::Text && kGlyphTable[*next]) {
-      const auto* run_end = next + 1;
-      while (run_end != end && kGlyphTable[*run_end]) ++run_end;
-      window.PutGlyphs(std::string_view(reinterpret_cast<const char*>(next), static_cast<std::size_t>(run_end - next)));
-      next = run_end;
-      continue;
+    switch (LocalAnsi.State) {
+      case AnsiParserState::Text: next = ParseText(window, next, end); break;
+      case AnsiParserState::Escape: ParseAfterEscape(window, *next++); break;
+      case AnsiParserState::Bracket: ParseAfterBracket(window, *next++); break;
+      case AnsiParserState::Parameters: next = ParseParameters(window, next, end); break;
     }
-    ParseByte(window, *next++);
   }
 }
 
