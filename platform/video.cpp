@@ -94,8 +94,8 @@ uint8_t* Cell(int column, int row) {
 }
 
 void FillRow(int row, int left, int right, uint8_t attribute) {
-  for (int column = left; column <= right; ++column) {
-    uint8_t* cell = Cell(column, row);
+  uint8_t* cell = Cell(left, row);
+  for (int column = left; column <= right; ++column, cell += 2) {
     cell[0] = kBlank;
     cell[1] = attribute;
   }
