@@ -161,13 +161,13 @@ unsigned SaturatingAppend(unsigned value, uint8_t digit) {
   return grown > kMaxAnsiParameterValue ? kMaxAnsiParameterValue : grown;
 }
 
-using Byte = const uint8_t*;
+using BytePointer = const uint8_t*;
 
 // Plain text: a run of glyphs in one call, or one control byte, or the ESC
 // that starts a sequence.
-Byte ParseText(TextWindow& window, Byte next, Byte end) {
+BytePointer ParseText(TextWindow& window, BytePointer next, BytePointer end) {
   if (kGlyphTable[*next]) {
-    Byte run_end = next + 1;
+    BytePointer run_end = next + 1;
     while (run_end != end && kGlyphTable[*run_end]) ++run_end;
     window.PutGlyphs(std::string_view(reinterpret_cast<const char*>(next), static_cast<std::size_t>(run_end - next)));
     return run_end;
@@ -210,7 +210,7 @@ void ParseAfterBracket(TextWindow& window, uint8_t byte) {
 
 // Digits and ";" up to the final byte, which ends the sequence, or to the
 // end of the text, where the sequence waits for the next write.
-Byte ParseParameters(TextWindow& window, Byte next, Byte end) {
+BytePointer ParseParameters(TextWindow& window, BytePointer next, BytePointer end) {
   LocalAnsiState& sequence = LocalAnsi;
   std::size_t length = sequence.EscapeLength;
   std::size_t count = sequence.ParameterCount;
@@ -248,8 +248,8 @@ void LocalPutChar(uint8_t byte) { LocalWrite(std::string_view(reinterpret_cast<c
 
 void LocalWrite(std::string_view text) {
   TextWindow& window = LocalTextWindow();
-  Byte next = reinterpret_cast<Byte>(text.data());
-  const Byte end = next + text.size();
+  BytePointer next = reinterpret_cast<BytePointer>(text.data());
+  const BytePointer end = next + text.size();
   while (next != end) {
     switch (LocalAnsi.State) {
       case AnsiParserState::Text: next = ParseText(window, next, end); break;
