@@ -5,7 +5,10 @@
 //   tcp:HOST:PORT       connect to the caller
 //   listen:HOST:PORT    wait for one caller, then run
 //   door32              the handle the BBS passed (see SetComLineOverride)
-// and any of them prefixed telnet: runs the telnet layer on it.
+// and any of them prefixed telnet: runs the telnet layer on it; utf8: turns
+// the door's CP437 into UTF-8 for the caller and back; auto: asks the
+// caller's terminal once which of the two it speaks. Prefixes go in any
+// order (utf8:telnet:listen:..., telnet:utf8:..., utf8:door32).
 #pragma once
 #include <memory>
 #include <string>
@@ -16,7 +19,7 @@ namespace platform {
 
 // The door library hands down a line the BBS opened for it (DOOR32.SYS):
 // it replaces the port's configured line; DOOR_COMn=telnet:door32 adds the
-// telnet layer to it. An empty spec removes the override.
+// telnet layer to it, utf8:door32 the charset layer. An empty spec removes the override.
 void SetComLineOverride(int com, const std::string& spec);
 
 // The line spec in force for COM1-COM4.
