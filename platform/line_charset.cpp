@@ -136,7 +136,7 @@ void Utf8ToCp437::Continue(uint8_t byte, std::string& cp437) {
   cp437 += mapped ? static_cast<char>(*mapped) : kUnknown;
 }
 
-Utf8Line::Utf8Line(std::unique_ptr<LineBackend> inner, std::string_view already_read) : inner_(std::move(inner)) {
+Utf8Line::Utf8Line(std::unique_ptr<LineBackend> inner, std::string_view already_read) : LineLayer(std::move(inner)) {
   decoder_.Decode(already_read, MonotonicMs(), decoded_);
 }
 
@@ -145,15 +145,12 @@ size_t Utf8Line::Read(uint8_t* bytes, size_t max) {
     // One UTF-8 character is at most 4 bytes for 1 CP437 byte, and usually
     // 1 for 1: read no more than the UART can take.
     uint8_t raw[512];
-    const size_t got = inner_->Read(raw, std::min(max, sizeof raw));
+    const size_t got = inner().Read(raw, std::min(max, sizeof raw));
     const uint64_t now = MonotonicMs();
     decoder_.Decode(std::string_view(reinterpret_cast<const char*>(raw), got), now, decoded_);
     decoder_.Flush(now, decoded_);
   }
-  const size_t count = std::min(max, decoded_.size());
-  std::memcpy(bytes, decoded_.data(), count);
-  decoded_.erase(0, count);
-  return count;
+  return Hand(decoded_, bytes, max);
 }
 
 size_t Utf8Line::Write(const uint8_t* bytes, size_t count) {
@@ -161,15 +158,6 @@ size_t Utf8Line::Write(const uint8_t* bytes, size_t count) {
   encoder_.Encode(std::string_view(reinterpret_cast<const char*>(bytes), count), pending_);
   FlushPending();
   return count;
-}
-
-bool Utf8Line::FlushPending() {
-  while (!pending_.empty()) {
-    const size_t put = inner_->Write(reinterpret_cast<const uint8_t*>(pending_.data()), pending_.size());
-    if (put == 0) break;
-    pending_.erase(0, put);
-  }
-  return !pending_.empty() || inner_->FlushPending();
 }
 
 int TakeCursorReportColumn(std::string& input) {
@@ -252,30 +240,15 @@ CharsetProbe ProbeCallersCharset(LineBackend& line) {
 namespace {
 
 // A line with a few bytes from the caller already taken off it.
-class TypedAheadLine : public LineBackend {
+class TypedAheadLine : public LineLayer {
  public:
-  TypedAheadLine(std::unique_ptr<LineBackend> inner, std::string typed) : inner_(std::move(inner)), typed_(std::move(typed)) {}
-  int ReadFd() const override { return inner_->ReadFd(); }
-  int WriteFd() const override { return inner_->WriteFd(); }
+  TypedAheadLine(std::unique_ptr<LineBackend> inner, std::string typed)
+      : LineLayer(std::move(inner)), typed_(std::move(typed)) {}
   size_t Read(uint8_t* bytes, size_t max) override {
-    if (typed_.empty()) return inner_->Read(bytes, max);
-    const size_t count = std::min(max, typed_.size());
-    std::memcpy(bytes, typed_.data(), count);
-    typed_.erase(0, count);
-    return count;
+    return typed_.empty() ? inner().Read(bytes, max) : Hand(typed_, bytes, max);
   }
-  size_t Write(const uint8_t* bytes, size_t count) override { return inner_->Write(bytes, count); }
-  bool FlushPending() override { return inner_->FlushPending(); }
-  ModemInputs Modem() const override { return inner_->Modem(); }
-  void SetModemOutputs(bool dtr, bool rts) override { inner_->SetModemOutputs(dtr, rts); }
-  void SetFormat(const LineFormat& format) override { inner_->SetFormat(format); }
-  bool PollsModem() const override { return inner_->PollsModem(); }
-  void Poll() override { inner_->Poll(); }
-  bool PacedByWire() const override { return inner_->PacedByWire(); }
-  void SetWake(std::function<void()> wake) override { inner_->SetWake(std::move(wake)); }
 
  private:
-  std::unique_ptr<LineBackend> inner_;
   std::string typed_;
 };
 

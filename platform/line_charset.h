@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/line_backend.h"
+#include "platform/line_layer.h"
 
 namespace platform {
 
@@ -47,28 +47,19 @@ class Utf8ToCp437 {
 };
 
 // The layer as a line: wraps another line the way the telnet layer does.
-class Utf8Line : public LineBackend {
+class Utf8Line : public LineLayer {
  public:
   // already_read: bytes the caller sent before the layer took over (they
   // are decoded first).
   explicit Utf8Line(std::unique_ptr<LineBackend> inner, std::string_view already_read = {});
 
-  int ReadFd() const override { return inner_->ReadFd(); }
-  int WriteFd() const override { return inner_->WriteFd(); }
   size_t Read(uint8_t* bytes, size_t max) override;
   size_t Write(const uint8_t* bytes, size_t count) override;
-  bool FlushPending() override;
-  ModemInputs Modem() const override { return inner_->Modem(); }
-  void SetModemOutputs(bool dtr, bool rts) override { inner_->SetModemOutputs(dtr, rts); }
-  void SetFormat(const LineFormat& format) override { inner_->SetFormat(format); }
+  bool FlushPending() override { return PassOn(pending_); }
   // While a sequence is unfinished the I/O thread must come back to give it up.
-  bool PollsModem() const override { return decoder_.Pending() || inner_->PollsModem(); }
-  void Poll() override { inner_->Poll(); }
-  bool PacedByWire() const override { return inner_->PacedByWire(); }
-  void SetWake(std::function<void()> wake) override { inner_->SetWake(std::move(wake)); }
+  bool PollsModem() const override { return decoder_.Pending() || inner().PollsModem(); }
 
  private:
-  std::unique_ptr<LineBackend> inner_;
   Cp437ToUtf8 encoder_;
   Utf8ToCp437 decoder_;
   std::string decoded_;  // caller's bytes not yet taken by the UART
