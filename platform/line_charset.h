@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keydecoder.h"
 #include "platform/line_layer.h"
 
 namespace platform {
@@ -29,7 +30,7 @@ class Cp437ToUtf8 {
 class Utf8ToCp437 {
  public:
   // Same pause that tells a lone Esc from a key's sequence.
-  static constexpr uint64_t kUnfinishedDelayMs = 50;
+  static constexpr uint64_t kUnfinishedDelayMs = KeyDecoder::kLoneEscDelayMs;
 
   void Decode(std::string_view utf8, uint64_t now_ms, std::string& cp437);
   // An unfinished sequence older than the delay is given up as '?'.
