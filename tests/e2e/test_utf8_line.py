@@ -50,7 +50,6 @@ class Utf8Caller(Caller):
         self._telnet = telnet
         self.decode_error = None
         super().__init__(sock, **kw)
-        self._screen.write_process_input = self._answer
 
     def _answer(self, data):
         if self._answers:
@@ -66,6 +65,8 @@ class Utf8Caller(Caller):
             self._stream.feed(terminal_text(data))
 
     def _read_loop(self):
+        # Set here, before the first byte is fed: the probe comes first of all.
+        self._screen.write_process_input = self._answer
         pump_output(lambda: self.sock.recv(65536), self._feed, self)
 
 
@@ -102,7 +103,8 @@ class Utf8LineTest(unittest.TestCase):
     def wait_for_log(self, data, timeout=15):
         deadline = time.monotonic() + timeout
         while data not in self.board.read("flagged.dat"):
-            self.assertLess(time.monotonic(), deadline, f"{data!r} never reached flagged.dat")
+            self.assertLess(time.monotonic(), deadline,
+                            f"{data!r} never reached flagged.dat: {self.board.read('flagged.dat')!r}")
             time.sleep(0.02)
 
     def run_odd_listing(self, door, caller, typed_name="ÜBER.ZIP"):
@@ -134,7 +136,8 @@ class Utf8LineTest(unittest.TestCase):
                 with door, connect() as caller:
                     self.assert_same_screens(door, caller, "Strike Any Key When ready!")
                     caller.send(b" 1")
-                    self.assert_same_screens(door, caller, "\u00a0b  ■ ½ ß")
+                    self.assert_same_screens(door, caller, FLAG_PROMPT)
+                    self.assertIn("a\u00a0b  ■ ½ ß", "\n".join(caller.screen_lines()))
                     self.assertIsNone(caller.decode_error)
                     data = strip_telnet(caller.raw())
                     self.assertIn("\u00a0b  ■".encode(), data)
@@ -145,6 +148,8 @@ class Utf8LineTest(unittest.TestCase):
     def test_auto_finds_a_utf8_terminal_by_its_cursor_report(self):
         door, _, connect = self.session("auto:")
         with door, connect() as caller:
+            caller.wait_for_text("Strike Any Key When ready!")
+            self.assertIsNone(caller.decode_error, "the probe found UTF-8")
             self.run_odd_listing(door, caller)
             self.assertIsNone(caller.decode_error)
             raw = caller.raw()
