@@ -26,7 +26,7 @@ void SetComLineOverride(int com, const std::string& spec);
 std::string ComLineSpec(int com);
 
 // True when some COM port's line is the program's own stdin, stdout or
-// stderr (stdio, or fd: naming 0, 1 or 2, with or without telnet:): the
+// stderr (stdio, or fd: naming 0, 1 or 2, behind any prefixes): the
 // sysop's console and shell must then keep off those descriptors.
 bool AnyComLineOnStandardFds();
 
