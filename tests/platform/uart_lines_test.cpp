@@ -244,7 +244,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ComLineSpecTest,
                                            SpecCase{"telnet:listen:127.0.0.1:2323", nullptr, "telnet:listen:127.0.0.1:2323"},
                                            SpecCase{nullptr, "fd:5", "fd:5"},
                                            SpecCase{"listen:127.0.0.1:2323", "fd:5", "fd:5"},
-                                           SpecCase{"telnet:door32", "fd:5", "telnet:fd:5"}));
+                                           SpecCase{"telnet:door32", "fd:5", "telnet:fd:5"},
+                                           SpecCase{"utf8:door32", "fd:5", "utf8:fd:5"},
+                                           SpecCase{"telnet:utf8:door32", "fd:5", "telnet:utf8:fd:5"}));
 
 // The whole port through the bus, with a handler of the test's own.
 class PortIoTest : public VirtualPcTest {
