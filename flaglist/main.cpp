@@ -8,9 +8,9 @@
 
 namespace {
 
-bool AsksForHelp(int argc, char** argv) {
+bool HasArgument(int argc, char** argv, std::string_view word) {
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--help") return true;
+    if (std::string_view(argv[i]) == word) return true;
   }
   return false;
 }
@@ -18,9 +18,13 @@ bool AsksForHelp(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Help touches nothing: no screen, no printer, no files.
-  if (AsksForHelp(argc, argv)) {
+  // Help and version touch nothing: no screen, no printer, no files.
+  if (HasArgument(argc, argv, "--help")) {
     std::fputs(FlaglistHelpText().c_str(), stdout);
+    return 0;
+  }
+  if (HasArgument(argc, argv, "--version")) {
+    std::fputs("flaglist " DOOR_VERSION "\n", stdout);
     return 0;
   }
   platform::ProgramStart(argc, argv);
