@@ -1,15 +1,13 @@
 // vorthanex: the file-request door. Everything happens in RunRequestSession.
-#include <cstdio>
-
 #include "door/command_line.h"
 #include "door/session_flow.h"
+#include "platform/command_output.h"
 #include "platform/program.h"
 
 int main(int argc, char** argv) {
   // Help and version touch nothing: no screen, no line, no files.
   if (const auto answer = CommandLineAnswer(argc, argv)) {
-    std::fputs(answer->c_str(), stdout);
-    return 0;
+    return platform::PrintForExit(*answer);
   }
   platform::ProgramStart(argc, argv);
   RunRequestSession();

@@ -1,9 +1,9 @@
 // flaglist: the sysop's request-list printer.
-#include <cstdio>
 #include <string_view>
 
 #include "flaglist/flaglist_run.h"
 #include "flaglist/help.h"
+#include "platform/command_output.h"
 #include "platform/program.h"
 
 namespace {
@@ -19,14 +19,8 @@ bool HasArgument(int argc, char** argv, std::string_view word) {
 
 int main(int argc, char** argv) {
   // Help and version touch nothing: no screen, no printer, no files.
-  if (HasArgument(argc, argv, "--help")) {
-    std::fputs(FlaglistHelpText().c_str(), stdout);
-    return 0;
-  }
-  if (HasArgument(argc, argv, "--version")) {
-    std::fputs("flaglist " DOOR_VERSION "\n", stdout);
-    return 0;
-  }
+  if (HasArgument(argc, argv, "--help")) return platform::PrintForExit(FlaglistHelpText());
+  if (HasArgument(argc, argv, "--version")) return platform::PrintForExit("flaglist " DOOR_VERSION "\n");
   platform::ProgramStart(argc, argv);
   RunFlaglist();
   platform::ProgramExit(0);

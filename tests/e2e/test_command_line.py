@@ -37,6 +37,13 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual(done.stderr, b"")
         self.assertEqual(os.listdir(self.dir), [])
 
+    def test_help_to_a_full_disk_fails(self):
+        for program in ("vorthanex", "flaglist"):
+            with self.subTest(program=program), open("/dev/full", "wb") as full:
+                done = subprocess.run([_door_binary(program), "--help"], cwd=self.dir, stdout=full,
+                                      stdin=subprocess.DEVNULL, timeout=15)
+                self.assertEqual(done.returncode, 1)
+
     def test_any_other_first_argument_is_the_configuration_file(self):
         for name in ("-h", "--HELP", "--help=x", "help"):
             with self.subTest(name=name):
