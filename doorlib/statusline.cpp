@@ -68,7 +68,10 @@ class StatusRowPen {
 
 std::string RateText() {
   if (DoorSession.BaudRate == 0) return "(LOCAL)";
-  return "(" + std::to_string(DoorSession.BaudRate) + ")";
+  std::string text = "(";
+  text.append(std::to_string(DoorSession.BaudRate));
+  text.push_back(')');
+  return text;
 }
 
 void DrawCallerFacts() {
