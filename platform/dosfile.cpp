@@ -31,9 +31,9 @@ int OpenRetryingInterrupts(const std::string& path, int flags, mode_t mode) {
   return fd;
 }
 
-bool IsDirectoryFd(int fd) {
+bool IsRegularFileFd(int fd) {
   struct stat info {};
-  return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -45,18 +45,19 @@ OpenedFile OpenDosName(std::string_view dos_name, int flags, mode_t mode) {
     opened.error = resolved.error;
     return opened;
   }
-  const bool reading_only = (flags & O_ACCMODE) == O_RDONLY;
-  const int fd = OpenRetryingInterrupts(resolved.host_path, reading_only ? flags | O_NONBLOCK : flags, mode);
+  // Non-blocking and no controlling terminal, so that opening a FIFO or a
+  // device can never hang; what is not a regular file is then refused.
+  const int fd = OpenRetryingInterrupts(resolved.host_path, flags | O_NONBLOCK | O_NOCTTY, mode);
   if (fd < 0) {
-    opened.error = DosErrorFromErrno(errno);
+    opened.error = errno == ENXIO ? kDosAccessDenied : DosErrorFromErrno(errno);
     return opened;
   }
-  if (IsDirectoryFd(fd)) {
+  if (!IsRegularFileFd(fd)) {
     close(fd);
     opened.error = kDosAccessDenied;
     return opened;
   }
-  if (reading_only) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   opened.fd = fd;
   opened.host_path = AbsoluteHostPath(resolved.host_path);
   return opened;

@@ -8,6 +8,7 @@
 #include "platform/doserror.h"
 #include "platform/dosfile.h"
 #include "platform/dosopen.h"
+#include "platform/program.h"
 
 namespace platform {
 namespace {
@@ -65,6 +66,7 @@ int RecordFile::Read(void* record) {
   auto* bytes = static_cast<char*>(record);
   std::size_t have = 0;
   while (have < record_size_) {
+    ServicePendingSignals();
     const ssize_t got = read(fd_, bytes + have, record_size_ - have);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return DosErrorFromErrno(errno);
