@@ -103,6 +103,9 @@ class RecordFile {
   bool IsOpen() const;
   int Seek(uint32_t record);           // position at record number (0-based)
   int Read(void* record);              // one whole record; a short one is error 100
+  // Up to count whole records (BlockRead with a result): fewer at the end of
+  // the file, 0 there; a partial last record is left unread.
+  int BlockRead(void* records, std::size_t count, std::size_t& records_read);
   int Write(const void* record);       // one whole record
   int FileSize(uint32_t& records);
   int Flush();                         // data to the disk

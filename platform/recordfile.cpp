@@ -76,6 +76,25 @@ int RecordFile::Read(void* record) {
   return kDosOk;
 }
 
+int RecordFile::BlockRead(void* records, std::size_t count, std::size_t& records_read) {
+  records_read = 0;
+  if (!IsOpen()) return kDosFileNotOpen;
+  auto* bytes = static_cast<char*>(records);
+  const std::size_t wanted = count * record_size_;
+  std::size_t have = 0;
+  while (have < wanted) {
+    ServicePendingSignals();
+    const ssize_t got = read(fd_, bytes + have, wanted - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return DosErrorFromErrno(errno);
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  records_read = have / record_size_;
+  if (have % record_size_ != 0) lseek(fd_, -static_cast<off_t>(have % record_size_), SEEK_CUR);
+  return kDosOk;
+}
+
 int RecordFile::Write(const void* record) {
   if (!IsOpen()) return kDosFileNotOpen;
   if (read_only_) return kDosAccessDenied;
