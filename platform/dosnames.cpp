@@ -176,7 +176,9 @@ std::size_t LevelsBelow(std::string_view path, std::string_view root) {
 
 ParsedName Parse(std::string_view dos_name) {
   ParsedName parsed;
-  std::string_view rest = dos_name;
+  // A DOS name ends at its first NUL, as an ASCIIZ string does; kept, the NUL
+  // would cut the host path short where the kernel reads it ("..\0x" is "..").
+  std::string_view rest = dos_name.substr(0, dos_name.find('\0'));
   if (HasDriveLetter(rest)) {
     parsed.drive = AsciiUpper(rest[0]) - 'A';
     rest.remove_prefix(2);

@@ -188,4 +188,13 @@ TEST_F(DosNamesTest, RegressionAbsoluteHostPathWasTakenAsDriveRoot) {
   EXPECT_EQ(platform::ResolveDosPath("C:/BBS/MYBYE.TMP").host_path, ScratchDir() + "/bbs/mybye.tmp");
 }
 
+// Found by the DOS-name fuzzer: "\\.\\..\0\0.\\C" resolved to "<root>/..\0\0./C",
+// which the kernel reads as "<root>/..", above the drive's root.
+TEST_F(DosNamesTest, RegressionNulInANameClimbedAboveTheDriveRoot) {
+  EnterBbsDirectory();
+  const platform::ResolvedPath resolved = platform::ResolveDosPath(std::string("\\.\\..\0\0.\\C", 10));
+  EXPECT_EQ(resolved.error, 0);
+  EXPECT_EQ(resolved.host_path, ScratchDir());
+}
+
 }  // namespace
