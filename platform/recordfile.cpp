@@ -62,18 +62,10 @@ int RecordFile::Seek(uint32_t record) {
 }
 
 int RecordFile::Read(void* record) {
-  if (!IsOpen()) return kDosFileNotOpen;
-  auto* bytes = static_cast<char*>(record);
-  std::size_t have = 0;
-  while (have < record_size_) {
-    ServicePendingSignals();
-    const ssize_t got = read(fd_, bytes + have, record_size_ - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return DosErrorFromErrno(errno);
-    if (got == 0) return kDosReadPastEnd;
-    have += static_cast<std::size_t>(got);
-  }
-  return kDosOk;
+  std::size_t records_read = 0;
+  const int error = BlockRead(record, 1, records_read);
+  if (error != kDosOk) return error;
+  return records_read == 1 ? kDosOk : kDosReadPastEnd;
 }
 
 int RecordFile::BlockRead(void* records, std::size_t count, std::size_t& records_read) {
