@@ -101,12 +101,15 @@ int DosRename(std::string_view from, std::string_view to) {
   return kDosOk;
 }
 
+// A FIFO or a device under the name exists too, so that opening it is
+// refused with a message rather than passed over as if it were not there.
 bool DosFileExists(std::string_view dos_name) {
   if (dos_name.empty()) return false;
-  const OpenedFile opened = OpenDosName(dos_name, O_RDONLY);
-  if (opened.error != 0) return false;
-  close(opened.fd);
-  return true;
+  const ResolvedPath resolved = ResolveDosPath(dos_name);
+  if (resolved.error != 0 || resolved.host_path.empty()) return false;
+  struct stat info {};
+  return stat(resolved.host_path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+         access(resolved.host_path.c_str(), R_OK) == 0;
 }
 
 }  // namespace platform

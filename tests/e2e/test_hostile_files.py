@@ -58,6 +58,18 @@ class HostileFilesTest(unittest.TestCase):
             self.assertEqual(door.wait_exit(), 5)
             self.assertIn(b"flagged.dat", door.raw_output())
 
+    def test_regression_board_files_that_never_end_blocked_the_door(self):
+        for name in ("heading.txt", "view.lst", "prairie.lst"):
+            with self.subTest(name=name):
+                board = Board(tempfile.mkdtemp(dir=self._tmp.name), line7="yes", heading=b"x\r\n")
+                os.remove(board.path(name))
+                os.mkfifo(board.path(name))
+                with Door([board.config, "LOCAL"], cwd=board.dir) as door:
+                    door.wait_for_text("Please enter your name:")
+                    door.send(CALLER.encode() + b"\r 1")  # typed ahead: the title's key, area 1
+                    self.assertEqual(door.wait_exit(), 5)
+                    self.assertIn(f"(file access denied): {name}".encode(), door.raw_output())
+
     def test_regression_sigterm_inside_a_read_was_not_heard(self):
         # A config of a terabyte with no line end: reading line 1 goes on for minutes.
         config = self.board.path("huge.cfg")
