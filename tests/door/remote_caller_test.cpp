@@ -51,7 +51,8 @@ TEST_F(RemoteCallerTest, RegressionCallersControlBytesReachedTheLog) {
   WriteFile("flagged.dat", "");
   RequestSession.RequestLog.Open();
   RequestSession.AreaLabel = "PRAIRIE,";
-  caller_->Type(std::string("F\x00\xFF\x1b]0;title\x07\x1b[2J\x07" "AB\x7f\rx", 26));
+  static const char kTyped[] = "F\x00\xFF\x1b]0;title\x07\x1b[2J\x07" "AB\x7f\rx";
+  caller_->Type(std::string(kTyped, sizeof kTyped - 1));
   EXPECT_TRUE(platform::SettleComPortsForTest());
   Received();
   FlagPrompt();

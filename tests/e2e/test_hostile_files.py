@@ -104,6 +104,19 @@ class HostileFilesTest(unittest.TestCase):
         self.assertEqual(self.board.read("flagged.dat"), before, "no torn request")
         self.assertFalse([n for n in os.listdir(self.board.dir) if n.startswith("mybye.tmp.")])
 
+    def test_regression_full_disk_at_start_up_left_the_scratch_art_file(self):
+        soft, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1000, hard))  # less than the art file needs
+        try:
+            door = Door([self.board.config, "LOCAL"], cwd=self.board.dir)
+        finally:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (soft, hard))
+        with door:
+            door.wait_for_text("Please enter your name:")
+            door.send(CALLER.encode() + b"\r")
+            self.assertEqual(door.wait_exit(), 101)
+        self.assertEqual([n for n in os.listdir(self.board.dir) if n.startswith("mybye.tmp")], [])
+
     def test_regression_absolute_path_failed_with_drive_c_mapped(self):
         elsewhere = os.path.join(self._tmp.name, "drive_c")
         os.mkdir(elsewhere)
