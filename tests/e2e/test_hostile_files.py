@@ -118,10 +118,9 @@ class HostileFilesTest(unittest.TestCase):
         self.assertEqual([n for n in os.listdir(self.board.dir) if n.startswith("mybye.tmp")], [])
 
     def test_regression_absolute_path_failed_with_drive_c_mapped(self):
-        elsewhere = os.path.join(self._tmp.name, "drive_c")
-        os.mkdir(elsewhere)
+        # The door runs in C:\ and is given its config by its absolute host path.
         with Door([self.board.config, "LOCAL"], cwd=self.board.dir,
-                  env={"DOOR_DRIVE_C": elsewhere}) as door:
+                  env={"DOOR_DRIVE_C": self.board.dir}) as door:
             start_session(door)
             door.wait_for_text("OR ENTER CHOICE:")
             door.send(b"q")
