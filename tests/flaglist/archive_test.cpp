@@ -90,6 +90,17 @@ TEST_F(ArchiveTest, MissingLogEndsWithCodeTwoAndTouchesNothing) {
   }
 }
 
+TEST_F(ArchiveTest, RegressionLogThatIsAFifoBlockedFlaglistForGood) {
+  const std::string log = ScratchDir() + "/flagged.dat";
+  ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+  for (const char* keys : {"\r", "S", "P"}) {
+    WriteScratchFile("flagged.bak", "earlier archive\r\n");
+    platform::ScriptKeys(keys);
+    EXPECT_EQ(ExitCodeOf(RunFlaglist), 5) << keys;
+    EXPECT_EQ(Archive(), "earlier archive\r\n") << keys;
+  }
+}
+
 TEST_F(ArchiveTest, DoorHoldingTheLogOpenAppendsIntoTheFreshLog) {
   WriteLog("old request\r");
   const uint64_t inode = InodeOf(ScratchDir() + "/flagged.dat");
