@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -37,13 +39,21 @@ inline void ResetVirtualPc() {
   platform::ResetDosNamesForTest();
 }
 
-// A directory of this process's own, made once and entered; nothing in it outlives the run.
+// A directory of this process's own, made once and entered, removed when the run ends.
 inline const std::string& ScratchDir() {
   static const std::string dir = [] {
     std::string pattern = "/tmp/door-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) std::abort();
     return pattern;
   }();
+  static const bool cleanup_registered = [] {
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    });
+    return true;
+  }();
+  (void)cleanup_registered;
   return dir;
 }
 
