@@ -17,6 +17,10 @@ constexpr int16_t kPastLastPageRow = 20;  // rows 2-19: 18 lines a page
 constexpr int16_t kPromptRow = 22;
 constexpr std::size_t kRequestKeystrokes = 13;
 constexpr uint8_t kEnter = 13;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kDelete = 127;
+constexpr uint8_t kEscape = 27;
+constexpr uint8_t kBell = 7;
 
 // A listing line is shown by position: each band is drawn at the column where
 // its characters stand in the line, so the line reads as it is, coloured by column.
@@ -82,16 +86,55 @@ void DrawFlagPrompt() {
   WritePieces(kFlagPromptPieces);
 }
 
-// Up to 13 keystrokes or up to the Enter key, stored and echoed as typed:
-// there is no editing, a backspace is a byte of the name like any other.
-void ReadRequestText() {
-  RequestSession.RequestText.clear();
-  for (std::size_t count = 0; count < kRequestKeystrokes; ++count) {
-    const uint8_t key = DoorReadKey();
-    RequestSession.RequestText.push_back(static_cast<char>(key));
-    DoorWrite(std::string(1, static_cast<char>(key)));
-    if (key == kEnter) break;
+// A caller's escape sequence (ESC and what follows it) is read whole and
+// dropped: CSI up to its final byte, OSC and the other strings up to BEL or
+// ESC \, any other ESC with the one byte after it.
+void SkipEscapeSequence() {
+  const uint8_t introducer = DoorReadKey();
+  if (introducer == '[') {
+    uint8_t key;
+    do key = DoorReadKey();
+    while (key < 0x40 || key > 0x7E);
+  } else if (introducer == ']' || introducer == 'P' || introducer == 'X' || introducer == '^' ||
+             introducer == '_') {
+    for (;;) {
+      const uint8_t key = DoorReadKey();
+      if (key == kBell) break;
+      if (key == kEscape) {
+        DoorReadKey();
+        break;
+      }
+    }
   }
+}
+
+// Up to the Enter key or until 13 keystrokes are stored (the Enter counts as
+// one). Backspace and DEL take the last character back on both screens; other
+// control bytes and escape sequences are neither echoed nor stored, so the log
+// and its printout never carry a caller's control codes. The request always
+// ends with CR, so every request is a line of its own in the log.
+void ReadRequestText() {
+  std::string& request = RequestSession.RequestText;
+  request.clear();
+  while (request.size() < kRequestKeystrokes) {
+    const uint8_t key = DoorReadKey();
+    if (key == kEnter) {
+      request.push_back(static_cast<char>(kEnter));
+      DoorWrite("\r");
+      return;
+    }
+    if (key == kBackspace || key == kDelete) {
+      if (request.empty()) continue;
+      request.pop_back();
+      DoorWrite("\b \b");
+    } else if (key == kEscape) {
+      SkipEscapeSequence();
+    } else if (key >= ' ') {
+      request.push_back(static_cast<char>(key));
+      DoorWrite(std::string(1, static_cast<char>(key)));
+    }
+  }
+  request.push_back(static_cast<char>(kEnter));
 }
 
 void EnterRequest() {

@@ -32,6 +32,7 @@ bool RequestLogFile::AppendRequest(std::string_view user_name, std::string_view 
   // Reset by flaglist or appended by another node: the last block in the file
   // is no longer this caller's, so this request opens a block of its own.
   const bool header = header_due || ChangedSinceLastWrite();
+  size_before_append_ = file_.CurrentStamp().size;
   if (header) {
     std::string block(kLineEnd);
     block += RequestHeaderLine(user_name, area_label);
@@ -48,9 +49,15 @@ bool RequestLogFile::AppendRequest(std::string_view user_name, std::string_view 
   return header;
 }
 
+// A request is all or nothing on the disk: a write that fails (a full disk,
+// a size limit) is cut back to the size before the append, so no torn
+// request is left for flaglist, and the program ends with the write error.
 void RequestLogFile::WriteAndFlush(std::string_view bytes) {
-  platform::CheckIo(file_.Write(bytes), kRequestLogName);
-  platform::CheckIo(file_.Flush(), kRequestLogName);
+  int error = file_.Write(bytes);
+  if (error == 0) error = file_.Flush();
+  if (error == 0) return;
+  file_.CutBackTo(size_before_append_);
+  platform::CheckIo(error, kRequestLogName);
 }
 
 bool RequestLogFile::ChangedSinceLastWrite() const {

@@ -42,6 +42,7 @@ class RequestLogFile {
   std::string own_block_tail_;
   bool written_ = false;
   uint64_t opened_inode_ = 0;
+  uint64_t size_before_append_ = 0;
 };
 
 // The header line's text, without its line end.

@@ -113,7 +113,11 @@ void WriteFarewellArt() {
   const std::string scratch = std::string(kFarewellArtName) + "." + std::to_string(getpid());
   platform::TextFile art;
   platform::CheckIo(art.Rewrite(scratch), scratch);
-  platform::CheckIo(art.Write(FarewellArtBytes()), scratch);
-  platform::CheckIo(art.Close(), scratch);
+  int error = art.Write(FarewellArtBytes());
+  const int close_error = art.Close();
+  if (error == 0) error = close_error;
+  // A full disk leaves no half-written scratch file behind in the door's directory.
+  if (error != 0) platform::DosDelete(scratch);
+  platform::CheckIo(error, scratch);
   platform::CheckIo(platform::DosRename(scratch, kFarewellArtName), kFarewellArtName);
 }

@@ -9,14 +9,23 @@
 
 namespace {
 
+constexpr std::size_t kPieceBytes = 16 * 1024;
+
 void CloseChecked(platform::TextFile& file, std::string_view name) { platform::CheckIo(file.Close(), name); }
 
-// Each line of the log, cut to 255 bytes, followed by CR LF; at least one line.
-void WriteArchive(RequestLogLines log) {
+// Each line of the log, whole however long it is, followed by CR LF; at
+// least one line.
+void WriteArchive(RequestLogReader log) {
   platform::TextFile archive;
   platform::CheckIo(archive.Rewrite(kRequestArchiveName), kRequestArchiveName);
+  std::string piece;
   do {
-    platform::CheckIo(archive.WriteLn(log.Next()), kRequestArchiveName);
+    bool line_ended;
+    do {
+      line_ended = log.NextPiece(piece, kPieceBytes);
+      platform::CheckIo(archive.Write(piece), kRequestArchiveName);
+    } while (!line_ended);
+    platform::CheckIo(archive.WriteLn(), kRequestArchiveName);
   } while (!log.AtEnd());
   platform::CheckIo(archive.Flush(), kRequestArchiveName);
   CloseChecked(archive, kRequestArchiveName);
@@ -42,7 +51,7 @@ void ArchiveAndRestartLog() {
   platform::TextFile lock_holder;
   platform::CheckIo(lock_holder.Reset(kRequestLogName), kRequestLogName);
   platform::CheckIo(lock_holder.Lock(), kRequestLogName);
-  WriteArchive(ReadRequestLog(kRequestLogName));
+  WriteArchive(RequestLogReader(kRequestLogName));
   WriteFreshLog();
   platform::CheckIo(lock_holder.Unlock(), kRequestLogName);
   CloseChecked(lock_holder, kRequestLogName);

@@ -1,56 +1,95 @@
 #include "flaglist/log_files.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <utility>
-
-#include "platform/dosfile.h"
-
 namespace {
 
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kCtrlZ = static_cast<char>(platform::kCtrlZ);
-
-// Where the log's text ends: before a closing run of Ctrl-Z bytes.
-std::size_t TextEnd(const std::string& bytes) {
-  const std::size_t last_text = bytes.find_last_not_of(kCtrlZ);
-  return last_text == std::string::npos ? 0 : last_text + 1;
-}
-
-// The file's bytes in one read: its size first, then one record of that size.
-std::string ReadWholeFile(std::string_view name) {
-  uint32_t size = 0;
-  {
-    platform::RecordFile sizing;
-    platform::CheckIo(sizing.Reset(name, 1), name);
-    platform::CheckIo(sizing.FileSize(size), name);
-    platform::CheckIo(sizing.Close(), name);
-  }
-  std::string bytes(size, '\0');
-  if (size == 0) return bytes;
-  platform::RecordFile whole;
-  platform::CheckIo(whole.Reset(name, size), name);
-  platform::CheckIo(whole.Read(bytes.data()), name);
-  platform::CheckIo(whole.Close(), name);
-  return bytes;
-}
+constexpr std::size_t kBlockBytes = 64 * 1024;
 
 }  // namespace
 
-RequestLogLines::RequestLogLines(std::string bytes) : bytes_(std::move(bytes)), end_(TextEnd(bytes_)) {}
+RequestLogReader::RequestLogReader(std::string_view name) : name_(name) {
+  platform::CheckIo(file_.Reset(name, 1), name);
+}
 
-std::string RequestLogLines::Next() {
-  const std::size_t line_end = std::min(bytes_.find_first_of("\r\n", position_), end_);
-  std::string line = bytes_.substr(position_, std::min(line_end - position_, platform::kMaxTextLine));
-  position_ = line_end;
-  if (position_ < end_ && bytes_[position_] == kCr) {
+bool RequestLogReader::Fill() {
+  if (at_file_end_) return false;
+  buffer_.resize(kBlockBytes);
+  std::size_t got = 0;
+  platform::CheckIo(file_.BlockRead(buffer_.data(), kBlockBytes, got), name_);
+  buffer_.resize(got);
+  position_ = 0;
+  if (got == 0) {
+    at_file_end_ = true;
+    platform::CheckIo(file_.Close(), name_);
+  }
+  return got != 0;
+}
+
+// The next byte of the log's text. A run of Ctrl-Z is counted, not kept: it
+// is text when something follows it, the end of the log when nothing does.
+bool RequestLogReader::Peek(char& byte) {
+  if (ctrl_z_run_ > 0) {
+    byte = kCtrlZ;
+    return true;
+  }
+  if (position_ >= buffer_.size() && !Fill()) return false;
+  if (buffer_[position_] != kCtrlZ) {
+    byte = buffer_[position_];
+    return true;
+  }
+  uint64_t run = 0;
+  for (;;) {
+    if (position_ >= buffer_.size() && !Fill()) return false;
+    if (buffer_[position_] != kCtrlZ) break;
+    ++run;
     ++position_;
-    if (position_ < end_ && bytes_[position_] == kLf) ++position_;
-  } else if (position_ < end_ && bytes_[position_] == kLf) {
+  }
+  ctrl_z_run_ = run;
+  byte = kCtrlZ;
+  return true;
+}
+
+void RequestLogReader::Take() {
+  if (ctrl_z_run_ > 0) {
+    --ctrl_z_run_;
+  } else {
     ++position_;
+  }
+}
+
+bool RequestLogReader::AtEnd() {
+  char byte;
+  return !Peek(byte);
+}
+
+// At a line end (CR LF, a lone CR or a lone LF), takes it; false elsewhere.
+bool RequestLogReader::TakeLineEnd() {
+  char byte;
+  if (!Peek(byte) || (byte != kCr && byte != kLf)) return false;
+  Take();
+  if (byte == kCr && Peek(byte) && byte == kLf) Take();
+  return true;
+}
+
+bool RequestLogReader::NextPiece(std::string& piece, std::size_t max) {
+  piece.clear();
+  char byte;
+  while (piece.size() < max) {
+    if (!Peek(byte)) return true;
+    if (TakeLineEnd()) return true;
+    piece.push_back(byte);
+    Take();
+  }
+  // A full piece: the line may end right after it.
+  return AtEnd() || TakeLineEnd();
+}
+
+std::string RequestLogReader::NextLineCut(std::size_t max) {
+  std::string line, rest;
+  if (NextPiece(line, max)) return line;
+  while (!NextPiece(rest, kBlockBytes)) {
   }
   return line;
 }
-
-RequestLogLines ReadRequestLog(std::string_view name) { return RequestLogLines(ReadWholeFile(name)); }

@@ -1,14 +1,18 @@
-// The two files flaglist works on, and the request log read line by line.
+// The two files flaglist works on, and the request log read as a stream.
 //
-// Lines end with CR LF, a lone CR or a lone LF, and are cut to their first
-// 255 bytes. A Ctrl-Z ends the log only where nothing but Ctrl-Z follows it
-// (the end-of-file mark of DOS editors): a caller can type a Ctrl-Z into a
-// request, and ending the log there would have the reset destroy every
-// request after it.
+// Lines end with CR LF, a lone CR or a lone LF, and may be of any length:
+// the log is read a block at a time and a line is handed over in pieces, so
+// memory stays bounded whatever the log holds. A Ctrl-Z ends the log only
+// where nothing but Ctrl-Z follows it (the end-of-file mark of DOS editors):
+// a caller can type a Ctrl-Z into a request, and ending the log there would
+// have the reset destroy every request after it.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/dosfile.h"
 
 inline constexpr std::string_view kRequestLogName = "flagged.dat";
 // The screen listing has always opened the log under its upper-case DOS name.
@@ -19,19 +23,28 @@ inline constexpr std::string_view kPreambleTitle =
     "          Files That Have Been Flagged For Downloading From other BBS's:";
 inline constexpr std::size_t kPreambleRuleLength = 77;
 
-class RequestLogLines {
+class RequestLogReader {
  public:
-  explicit RequestLogLines(std::string bytes);
-  bool AtEnd() const { return position_ >= end_; }
-  // The next line without its line end, cut to 255 bytes; "" at the end.
-  std::string Next();
+  // Opens the log under the given name; a missing log ends the program with
+  // exit code 2, any other failure with its I/O error.
+  explicit RequestLogReader(std::string_view name);
+  bool AtEnd();
+  // The next piece of the current line, up to max bytes, in piece. True when
+  // the line ended with it (its line end, or the log's end, is taken too).
+  bool NextPiece(std::string& piece, std::size_t max);
+  // The first max bytes of the next line; the rest of it is skipped.
+  std::string NextLineCut(std::size_t max);
 
  private:
-  std::string bytes_;
-  std::size_t end_ = 0;
-  std::size_t position_ = 0;
-};
+  bool Peek(char& byte);
+  void Take();
+  bool TakeLineEnd();
+  bool Fill();
 
-// Reads the whole log under the given name; a missing log ends the program
-// with exit code 2, any other failure with its I/O error.
-RequestLogLines ReadRequestLog(std::string_view name);
+  std::string name_;
+  platform::RecordFile file_;
+  std::string buffer_;
+  std::size_t position_ = 0;
+  bool at_file_end_ = false;
+  uint64_t ctrl_z_run_ = 0;  // Ctrl-Z bytes known to have text after them, not yet handed over
+};

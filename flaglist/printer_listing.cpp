@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr std::size_t kBlockBytes = 16 * 1024;
+
 void CheckPrinter(int error) { platform::CheckIo(error, platform::kPrinterDeviceName); }
 
 }  // namespace
@@ -20,11 +22,24 @@ void OpenPrinterRaw() {
   CheckPrinter(platform::PrinterSetDeviceInfo(static_cast<uint16_t>((info | platform::kDeviceInfoRaw) & 0x00FF)));
 }
 
+// Every line whole, each followed by CR LF, written to the printer in blocks
+// rather than a write per line.
 void PrintLog() {
-  RequestLogLines log = ReadRequestLog(kRequestLogName);
+  RequestLogReader log(kRequestLogName);
+  std::string block, piece;
   do {
-    CheckPrinter(platform::PrinterWrite(log.Next() + "\r\n"));
+    bool line_ended;
+    do {
+      line_ended = log.NextPiece(piece, kBlockBytes);
+      block += piece;
+      if (line_ended) block += "\r\n";
+      if (block.size() >= kBlockBytes) {
+        CheckPrinter(platform::PrinterWrite(block));
+        block.clear();
+      }
+    } while (!line_ended);
   } while (!log.AtEnd());
+  if (!block.empty()) CheckPrinter(platform::PrinterWrite(block));
 }
 
 void FinishPrinting() { CheckPrinter(platform::PrinterClose()); }

@@ -1,9 +1,11 @@
 #include "flaglist/screen_listing.h"
 
+#include <cstdint>
 #include <string_view>
 
 #include "flaglist/local_screen.h"
 #include "flaglist/log_files.h"
+#include "platform/dosfile.h"
 #include "platform/video.h"
 
 namespace {
@@ -13,21 +15,27 @@ constexpr std::string_view kStrikeAnyKey = "Strike any key to continue!";
 constexpr int kStrikeAnyKeyColumn = 29;
 constexpr int kStrikeAnyKeyRow = 24;
 
-void ShowPage(RequestLogLines& log) {
+constexpr uint8_t kEsc = 27;
+
+// A line longer than the screen can hold is shown by its first 255 bytes.
+// Returns false when the sysop pressed Esc to end the listing.
+bool ShowPage(RequestLogReader& log) {
   platform::ClrScr();
-  for (int line = 0; line < kLinesPerPage && !log.AtEnd(); ++line) ShowLogLine(log.Next());
+  for (int line = 0; line < kLinesPerPage && !log.AtEnd(); ++line) {
+    ShowLogLine(log.NextLineCut(platform::kMaxTextLine));
+  }
   platform::GotoXY(kStrikeAnyKeyColumn, kStrikeAnyKeyRow);
   WriteInColour(kStrikeAnyKey, kLightGreen);
   SetForeground(kLightCyan);
-  // Any key turns the page; there is no way to stop early.
-  WaitForKeystroke();
+  // Any key turns the page; Esc ends the listing (a log can run to many
+  // thousands of pages). The archive and the fresh log follow either way.
+  return WaitForKeystroke() != kEsc;
 }
 
 }  // namespace
 
 void ShowLogOnScreen() {
-  RequestLogLines log = ReadRequestLog(kRequestLogScreenName);
-  do {
-    ShowPage(log);
-  } while (!log.AtEnd());
+  RequestLogReader log(kRequestLogScreenName);
+  while (ShowPage(log) && !log.AtEnd()) {
+  }
 }

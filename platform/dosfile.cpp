@@ -31,9 +31,9 @@ int OpenRetryingInterrupts(const std::string& path, int flags, mode_t mode) {
   return fd;
 }
 
-bool IsDirectoryFd(int fd) {
+bool IsRegularFileFd(int fd) {
   struct stat info {};
-  return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -45,18 +45,19 @@ OpenedFile OpenDosName(std::string_view dos_name, int flags, mode_t mode) {
     opened.error = resolved.error;
     return opened;
   }
-  const bool reading_only = (flags & O_ACCMODE) == O_RDONLY;
-  const int fd = OpenRetryingInterrupts(resolved.host_path, reading_only ? flags | O_NONBLOCK : flags, mode);
+  // Non-blocking and no controlling terminal, so that opening a FIFO or a
+  // device can never hang; what is not a regular file is then refused.
+  const int fd = OpenRetryingInterrupts(resolved.host_path, flags | O_NONBLOCK | O_NOCTTY, mode);
   if (fd < 0) {
-    opened.error = DosErrorFromErrno(errno);
+    opened.error = errno == ENXIO ? kDosAccessDenied : DosErrorFromErrno(errno);
     return opened;
   }
-  if (IsDirectoryFd(fd)) {
+  if (!IsRegularFileFd(fd)) {
     close(fd);
     opened.error = kDosAccessDenied;
     return opened;
   }
-  if (reading_only) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   opened.fd = fd;
   opened.host_path = AbsoluteHostPath(resolved.host_path);
   return opened;
@@ -100,12 +101,15 @@ int DosRename(std::string_view from, std::string_view to) {
   return kDosOk;
 }
 
+// A FIFO or a device under the name exists too, so that opening it is
+// refused with a message rather than passed over as if it were not there.
 bool DosFileExists(std::string_view dos_name) {
   if (dos_name.empty()) return false;
-  const OpenedFile opened = OpenDosName(dos_name, O_RDONLY);
-  if (opened.error != 0) return false;
-  close(opened.fd);
-  return true;
+  const ResolvedPath resolved = ResolveDosPath(dos_name);
+  if (resolved.error != 0 || resolved.host_path.empty()) return false;
+  struct stat info {};
+  return stat(resolved.host_path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+         access(resolved.host_path.c_str(), R_OK) == 0;
 }
 
 }  // namespace platform

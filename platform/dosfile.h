@@ -14,6 +14,10 @@ void CheckIo(int error, std::string_view file_name);
 inline constexpr std::size_t kMaxTextLine = 255;
 inline constexpr uint8_t kCtrlZ = 26;
 
+// The board's files are regular files: a directory, device, FIFO or socket
+// is refused at open with error 5 (file access denied), since reading one
+// could block for good or never end.
+
 // A text file. Reading: CR LF, a lone CR or a lone LF ends a line; Ctrl-Z or
 // the physical end ends the file. Writing: bytes as given; WriteLn adds CR LF.
 class TextFile {
@@ -42,6 +46,9 @@ class TextFile {
   int Write(std::string_view bytes);
   int WriteLn(std::string_view bytes = {});
   int Flush();  // buffered bytes to the file and the data to the disk (fdatasync)
+  // Drops the bytes not yet written and cuts the file back to size bytes,
+  // so an append that failed half-way leaves no torn record behind.
+  int CutBackTo(uint64_t size);
 
   // Advisory lock on the whole file, held between Lock and Unlock (flock).
   int Lock();
@@ -96,6 +103,9 @@ class RecordFile {
   bool IsOpen() const;
   int Seek(uint32_t record);           // position at record number (0-based)
   int Read(void* record);              // one whole record; a short one is error 100
+  // Up to count whole records (BlockRead with a result): fewer at the end of
+  // the file, 0 there; a partial last record is left unread.
+  int BlockRead(void* records, std::size_t count, std::size_t& records_read);
   int Write(const void* record);       // one whole record
   int FileSize(uint32_t& records);
   int Flush();                         // data to the disk

@@ -126,7 +126,9 @@ struct ParsedName {
   int error = 0;
   int drive = -1;      // -1: no drive letter given
   std::string base;    // host directory the components start from ("" = the current one)
-  bool base_is_root = false;
+  // How many levels ".." may climb above base before it reaches the drive's
+  // root, where it stays, as on DOS; nullopt for a host path, which has no drive.
+  std::optional<std::size_t> levels_above_root;
   std::vector<std::string> components;
 };
 
@@ -157,9 +159,26 @@ std::string DriveDirectory(int drive, const std::string& root) {
   return remembered.empty() ? root : remembered;
 }
 
+// The number of directories between root and path (0 when path is not below it).
+std::size_t LevelsBelow(std::string_view path, std::string_view root) {
+  if (root != "/") {
+    if (path.size() <= root.size() || path.substr(0, root.size()) != root || path[root.size()] != '/') return 0;
+    path.remove_prefix(root.size());
+  }
+  std::size_t levels = 0;
+  char previous = '/';
+  for (char c : path) {
+    if (c != '/' && previous == '/') ++levels;
+    previous = c;
+  }
+  return levels;
+}
+
 ParsedName Parse(std::string_view dos_name) {
   ParsedName parsed;
-  std::string_view rest = dos_name;
+  // A DOS name ends at its first NUL, as an ASCIIZ string does; kept, the NUL
+  // would cut the host path short where the kernel reads it ("..\0x" is "..").
+  std::string_view rest = dos_name.substr(0, dos_name.find('\0'));
   if (HasDriveLetter(rest)) {
     parsed.drive = AsciiUpper(rest[0]) - 'A';
     rest.remove_prefix(2);
@@ -173,10 +192,16 @@ ParsedName Parse(std::string_view dos_name) {
       return parsed;
     }
     parsed.base = rooted ? *root : DriveDirectory(parsed.drive, *root);
-    parsed.base_is_root = parsed.base == *root;
+    parsed.levels_above_root = LevelsBelow(parsed.base.empty() ? HostCwd() : parsed.base, *root);
+  } else if (rooted && rest.front() == '/') {
+    // A BBS starts doors with absolute host paths: a leading slash without a
+    // drive letter is the host's root whatever drives are mapped.
+    parsed.base.assign(1, '/');  // (not = "/": a false -Wrestrict from GCC 12)
   } else if (rooted) {
     parsed.base = CurrentRootHoldingCwd().value_or("/");
-    parsed.base_is_root = true;
+    parsed.levels_above_root = 0;
+  } else if (const auto root = CurrentRootHoldingCwd()) {
+    parsed.levels_above_root = LevelsBelow(HostCwd(), *root);
   }
   return parsed;
 }
@@ -185,6 +210,7 @@ ResolvedPath ResolveParsed(const ParsedName& parsed) {
   if (parsed.error != 0) return {parsed.error, {}};
   std::string path = parsed.base;
   std::vector<std::size_t> depth_marks;  // lengths of path before each descent, for ".."
+  std::optional<std::size_t> levels_above_root = parsed.levels_above_root;
   for (std::size_t i = 0; i < parsed.components.size(); ++i) {
     const std::string& part = parsed.components[i];
     const bool last = i + 1 == parsed.components.size();
@@ -193,8 +219,9 @@ ResolvedPath ResolveParsed(const ParsedName& parsed) {
       if (!depth_marks.empty()) {
         path.resize(depth_marks.back());
         depth_marks.pop_back();
-      } else if (!parsed.base_is_root) {
+      } else if (!levels_above_root || *levels_above_root > 0) {
         path = Join(path, "..");
+        if (levels_above_root) --*levels_above_root;
       }
       continue;  // above a drive's root is its root, as on DOS
     }

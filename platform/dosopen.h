@@ -14,8 +14,8 @@ struct OpenedFile {
 };
 
 // open(2) of the resolved name. A missing directory on the way is error 3, a
-// missing file 2, a directory in place of a file 5. Opens for reading never
-// block (a FIFO without a writer reads as empty).
+// missing file 2, anything but a regular file (a directory, a device, a
+// FIFO, a socket) 5. An open never blocks.
 OpenedFile OpenDosName(std::string_view dos_name, int flags, mode_t mode = 0666);
 
 // write(2) of all the bytes, through interruptions and short writes; a DOS error number.

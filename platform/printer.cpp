@@ -109,7 +109,8 @@ ssize_t WriteWithoutSigpipe(int fd, const char* data, std::size_t size) {
   pthread_sigmask(SIG_BLOCK, &pipe_only, &old_mask);
   const ssize_t written = ::write(fd, data, size);
   const int saved_errno = errno;
-  if (written < 0 && saved_errno == EPIPE) {
+  // A write cut short by the spooler quitting raises SIGPIPE too, with a partial count.
+  if (written >= 0 || saved_errno == EPIPE) {
     const timespec no_wait{};
     while (sigtimedwait(&pipe_only, nullptr, &no_wait) == SIGPIPE) {
     }

@@ -108,6 +108,7 @@ void InstallProgramSignalHandlers() {
   SetSignalAction(SIGHUP, OnEndSignal);
   SetSignalAction(SIGUSR1, OnDumpSignal);
   signal(SIGPIPE, SIG_IGN);  // a vanished peer shows as a failed write, not a silent death
+  signal(SIGXFSZ, SIG_IGN);  // a file-size limit shows as a failed write (error 101), not a silent death
 }
 
 void ProgramStart(int argc, char** argv) {

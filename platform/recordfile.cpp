@@ -8,6 +8,7 @@
 #include "platform/doserror.h"
 #include "platform/dosfile.h"
 #include "platform/dosopen.h"
+#include "platform/program.h"
 
 namespace platform {
 namespace {
@@ -61,16 +62,28 @@ int RecordFile::Seek(uint32_t record) {
 }
 
 int RecordFile::Read(void* record) {
+  std::size_t records_read = 0;
+  const int error = BlockRead(record, 1, records_read);
+  if (error != kDosOk) return error;
+  return records_read == 1 ? kDosOk : kDosReadPastEnd;
+}
+
+int RecordFile::BlockRead(void* records, std::size_t count, std::size_t& records_read) {
+  records_read = 0;
   if (!IsOpen()) return kDosFileNotOpen;
-  auto* bytes = static_cast<char*>(record);
+  auto* bytes = static_cast<char*>(records);
+  const std::size_t wanted = count * record_size_;
   std::size_t have = 0;
-  while (have < record_size_) {
-    const ssize_t got = read(fd_, bytes + have, record_size_ - have);
+  while (have < wanted) {
+    ServicePendingSignals();
+    const ssize_t got = read(fd_, bytes + have, wanted - have);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return DosErrorFromErrno(errno);
-    if (got == 0) return kDosReadPastEnd;
+    if (got == 0) break;
     have += static_cast<std::size_t>(got);
   }
+  records_read = have / record_size_;
+  if (have % record_size_ != 0) lseek(fd_, -static_cast<off_t>(have % record_size_), SEEK_CUR);
   return kDosOk;
 }
 

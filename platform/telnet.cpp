@@ -74,8 +74,11 @@ void TelnetCodec::Encode(std::string_view in, std::string& out) {
   }
 }
 
-// Each side of an option answers only a change of state, so the two ends
-// can never keep acknowledging each other.
+// Each side of an option answers only a change of state, never a request
+// for the state it is already in (RFC 1143). That alone cannot stop a peer
+// that takes every answer for a new request: its DONT then DO makes each end
+// acknowledge the other's acknowledgement for ever. So an option is answered
+// a limited number of times; past that its requests leave it as it is.
 void TelnetCodec::Negotiate(uint8_t command, uint8_t option, std::string& replies) {
   const bool positive = command == kWill || command == kDo;
   const bool about_us = command == kDo || command == kDont;
@@ -83,18 +86,27 @@ void TelnetCodec::Negotiate(uint8_t command, uint8_t option, std::string& replie
   const bool acceptable = about_us ? WeOffer(option) : WeAccept(option);
   const uint8_t yes = about_us ? kWill : kDo;
   const uint8_t no = about_us ? kWont : kDont;
+  uint8_t reply = 0;
+  Option next = state;
   if (positive) {
     if (state == Option::kYes) return;
     if (!acceptable) {
-      Send(replies, no, option);
-      return;
+      reply = state == Option::kNo ? no : 0;
+      next = Option::kNo;
+    } else {
+      reply = state == Option::kNo ? yes : 0;
+      next = Option::kYes;
     }
-    if (state == Option::kNo) Send(replies, yes, option);
-    state = Option::kYes;
   } else {
-    if (state == Option::kYes) Send(replies, no, option);
-    state = Option::kNo;
+    reply = state == Option::kYes ? no : 0;
+    next = Option::kNo;
   }
+  if (reply != 0) {
+    if (answers_[option] >= kMaxAnswersPerOption) return;
+    ++answers_[option];
+    Send(replies, reply, option);
+  }
+  state = next;
 }
 
 bool TelnetCodec::WeOffer(uint8_t option) { return option == kEcho || option == kSga || option == kBinary; }

@@ -32,10 +32,13 @@ class TelnetCodec {
   static bool WeOffer(uint8_t option);
   static bool WeAccept(uint8_t option);
 
+  static constexpr uint8_t kMaxAnswersPerOption = 16;
+
   State state_ = State::kData;
   uint8_t command_ = 0;
   std::array<Option, 256> ours_{};    // options on our side (WILL)
   std::array<Option, 256> theirs_{};  // options on the client's side (DO)
+  std::array<uint8_t, 256> answers_{};  // answers sent per option, both sides
 };
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include "platform/doserror.h"
 #include "platform/dosfile.h"
 #include "platform/dosopen.h"
+#include "platform/program.h"
 
 namespace platform {
 namespace {
@@ -119,6 +120,8 @@ int TextFile::Fill() {
   buffer_.erase(0, pos_);
   pos_ = 0;
   const std::size_t kept = buffer_.size();
+  // A long file is read in many chunks: a SIGTERM or hang-up meanwhile ends the program here.
+  ServicePendingSignals();
   buffer_.resize(kept + kReadChunk);
   ssize_t got;
   do {
@@ -208,6 +211,15 @@ int TextFile::WriteLn(std::string_view bytes) {
   std::string line(bytes);
   line += "\r\n";
   return Write(line);
+}
+
+int TextFile::CutBackTo(uint64_t size) {
+  if (mode_ != Mode::kWriting) return mode_ == Mode::kClosed ? kDosFileNotOpen : kDosFileNotOpenForOutput;
+  buffer_.clear();
+  int result;
+  do result = ftruncate(fd_, static_cast<off_t>(size));
+  while (result != 0 && errno == EINTR);
+  return result == 0 ? SyncData(fd_) : DosWriteErrorFromErrno(errno);
 }
 
 int TextFile::Flush() {

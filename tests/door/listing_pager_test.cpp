@@ -177,8 +177,8 @@ TEST_F(ListingPagerTest, RequestsAreLoggedAsTypedUnderOneHeader) {
   } const cases[] = {
       {"lone Enter", "\r", "\r"},
       {"twelve characters and Enter", "ABCDEFGH.ZIP\r", "ABCDEFGH.ZIP\r"},
-      {"cut after the 13th keystroke", "ABCDEFGHIJKLM", "ABCDEFGHIJKLM"},
-      {"backspace and escape stored as typed", "A\b\x1b[2J\xFF\r", "A\b\x1b[2J\xFF\r"},
+      {"cut after the 13th keystroke, ended with CR", "ABCDEFGHIJKLM", "ABCDEFGHIJKLM\r"},
+      {"CP437 glyphs stored", "\xFE\xFF\r", "\xFE\xFF\r"},
   };
   std::string expected = kHeader;
   for (const Case& c : cases) {
@@ -194,7 +194,7 @@ TEST_F(ListingPagerTest, RequestsAreLoggedAsTypedUnderOneHeader) {
 TEST_F(ListingPagerTest, CutRequestLeavesTheNextKeyToThePrompt) {
   OpenLog();
   // 13 keystrokes end the entry; the 14th key, C, is the prompt's.
-  EXPECT_EQ(FlagWith("fLONGFILENAME1C"), kHeader + "LONGFILENAME1");
+  EXPECT_EQ(FlagWith("fLONGFILENAME1C"), kHeader + "LONGFILENAME1\r");
   EXPECT_EQ(RequestSession.PromptKey, 'C');
 }
 
@@ -217,6 +217,44 @@ TEST_F(ListingPagerTest, RequestEntryEchoesAfterItsLabelAndLogsOnlyWhenItEnds) {
   EXPECT_EQ(label_attribute, 0x0B);
   EXPECT_EQ(echo_attribute, 0x0E);
   EXPECT_EQ(log_during_entry, "");
+}
+
+TEST_F(ListingPagerTest, RegressionBackspaceAndControlBytesWereStoredRaw) {
+  OpenLog();
+  struct Case {
+    const char* what;
+    std::string keys;  // after F, up to the request's end
+    std::string logged;
+  } const cases[] = {
+      {"Backspace mends a typo", "QTERM41.ZP\bIP\r", "QTERM41.ZIP\r"},
+      {"DEL mends a typo", "AB\x7f\x7f\x7f" "CD\r", "CD\r"},
+      {"OSC title ended by BEL", "A\x1b]0;owned\x07" "B\r", "AB\r"},
+      {"OSC ended by ESC \\", "A\x1b]2;x\x1b\\B\r", "AB\r"},
+      {"CSI clear screen", "\x1b[2JX\r", "X\r"},
+      {"other control bytes", "\x01\x1a\x0a\x07\x1fZ\r", "Z\r"},
+      {"13 stored keystrokes, edits not counted", "ABCDEFGHIJK\b\bKLMN", "ABCDEFGHIKLMN\r"},
+  };
+  std::string expected = kHeader;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    expected += c.logged;
+    EXPECT_EQ(FlagWith("F" + c.keys + "x"), expected);
+  }
+  // The mended name shows on the local screen as it is stored.
+  std::string entry_row;
+  SetReadKeyIdleStepForTest([&] {
+    if (!entry_row.empty()) return;
+    entry_row = ScreenText(48, 22, 4);
+    platform::ScriptKeys("\rx");
+  });
+  FlagWith("FAB\bC\x1b[2J");
+  EXPECT_EQ(entry_row, "AC  ");
+}
+
+TEST_F(ListingPagerTest, RegressionThirteenKeystrokeRequestsRanTogether) {
+  OpenLog();
+  FlagWith("FABCDEFGHIJKLMFNOPQRSTUVWXYZx");
+  EXPECT_EQ(ReadFile("flagged.dat"), kHeader + "ABCDEFGHIJKLM\rNOPQRSTUVWXYZ\r");
 }
 
 TEST_F(ListingPagerTest, SecondAreaKeepsTheFirstHeader) {

@@ -47,16 +47,20 @@ TEST_F(RemoteCallerTest, WithAnsiTheOverlayIsPlacedAndColoured) {
                             "\x1b[12;30H\x1b[0;1;33;40mThe Lantern Room BBS");
 }
 
-TEST_F(RemoteCallerTest, CallerBytesGoIntoTheLogAsTyped) {
+TEST_F(RemoteCallerTest, RegressionCallersControlBytesReachedTheLog) {
   WriteFile("flagged.dat", "");
   RequestSession.RequestLog.Open();
   RequestSession.AreaLabel = "PRAIRIE,";
-  caller_->Type(std::string("F\x00\xFF\x1b[2J\x07\x7f\rx", 11));
+  static const char kTyped[] = "F\x00\xFF\x1b]0;title\x07\x1b[2J\x07" "AB\x7f\rx";
+  caller_->Type(std::string(kTyped, sizeof kTyped - 1));
   EXPECT_TRUE(platform::SettleComPortsForTest());
+  Received();
   FlagPrompt();
   EXPECT_EQ(ReadFile("flagged.dat"),
-            "\r\nAnn Smith  wants the following file from: PRAIRIE,:\r\n\r\n" +
-                std::string("\x00\xFF\x1b[2J\x07\x7f\r", 9));
+            "\r\nAnn Smith  wants the following file from: PRAIRIE,:\r\n\r\n\xFF" "A\r");
+  const std::string echoed = Received();
+  EXPECT_NE(echoed.find("\xFF" "AB\b \b\r"), std::string::npos);
+  EXPECT_EQ(echoed.find("\x1b]"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "door_test.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -88,6 +89,24 @@ TEST_F(RequestLogTest, LogGoneAltogetherEndsWithFileNotFound) {
   Append("ONE.ZIP\r");
   ASSERT_EQ(::unlink("flagged.dat"), 0);
   EXPECT_EQ(ExitCodeOf([this] { Append("TWO.ZIP\r"); }), 2);
+}
+
+TEST_F(RequestLogTest, RegressionFullDiskLeftATornRequest) {
+  Append("ONE.ZIP\r");
+  const std::string before = ReadFile("flagged.dat");
+  for (const std::size_t room : {std::size_t{0}, std::size_t{5}, Header("PRAIRIE,").size() + 4}) {
+    SCOPED_TRACE(room);
+    first_ = true;  // the header and the request both count as the append
+    const ScopedFileSizeLimit full_disk(before.size() + room);
+    EXPECT_EQ(ExitCodeOf([this] { Append("REQ0308.ZIP\r"); }), 101);
+    EXPECT_EQ(ReadFile("flagged.dat"), before);
+  }
+}
+
+TEST_F(DoorAppTest, RegressionRequestLogThatIsAFifoAcceptedRequestsThatWereLost) {
+  ASSERT_EQ(::mkfifo("flagged.dat", 0600), 0);
+  RequestLogFile log;
+  EXPECT_EQ(ExitCodeOf([&] { log.Open(); }), 5);
 }
 
 TEST_F(DoorAppTest, MissingRequestLogIsNeverCreated) {

@@ -73,7 +73,7 @@ class FlaglistTest(unittest.TestCase):
         self.write("flagged.dat", log)
         code, _ = self.run_with_key(b"P")
         self.assertEqual(code, 0)
-        copy = HEADER + b"FIRST.ZIP\r\nSECOND.ZIP\r\n" + b"L" * 255 + b"\r\n"
+        copy = HEADER + b"FIRST.ZIP\r\nSECOND.ZIP\r\n" + b"L" * 300 + b"\r\n"
         self.assertEqual(self.read("paper.prn"), copy, "lone CRs become lines of their own")
         self.assertEqual(self.read("flagged.bak"), copy)
         self.assertEqual(self.read("flagged.dat"), PREAMBLE)

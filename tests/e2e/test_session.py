@@ -94,7 +94,7 @@ class SessionTest(unittest.TestCase):
             self.assertEqual(door.wait_exit(), 0)
 
         self.assertEqual(board.read("flagged.dat"),
-                         PREAMBLE + header("PRAIRIE,") + b"FILE0002.ZIP\r" + b"ABCDEFGHIJKLM"
+                         PREAMBLE + header("PRAIRIE,") + b"FILE0002.ZIP\r" + b"ABCDEFGHIJKLM\r"
                          + b"\r" + b"TWO.ZIP\r")
         self.assertFalse(board.exists("mybye.tmp"), "the art file is deleted at the end")
 

@@ -42,7 +42,11 @@ TEST_F(ArchiveTest, ArchiveHoldsTheLogLineByLine) {
   };
   const Case cases[] = {
       {"empty log", "", "\r\n"},
-      {"300-byte line", std::string(300, 'a') + "\r\nb\r\n", std::string(255, 'a') + "\r\nb\r\n"},
+      {"300-byte line kept whole", std::string(300, 'a') + "\r\nb\r\n", std::string(300, 'a') + "\r\nb\r\n"},
+      {"line longer than a read block", std::string(150000, 'q') + "\r", std::string(150000, 'q') + "\r\n"},
+      {"Ctrl-Z run across read blocks", std::string(65535, 'z') + std::string(3, '\x1A') + "\r\x1A",
+       std::string(65535, 'z') + std::string(3, '\x1A') + "\r\n"},
+      {"Ctrl-Z run with text after it", "a\x1A\x1A\x1A" "b", "a\x1A\x1A\x1A" "b\r\n"},
       {"closing end-of-file marks", "a\r\n\x1A\x1A", "a\r\n"},
       {"Ctrl-Z typed into a request", "a\r\n\x1A\rLATER.ZIP\r", "a\r\n\x1A\r\nLATER.ZIP\r\n"},
       {"NUL bytes are data", std::string("N\0L\r", 4), std::string("N\0L\r\n", 5)},
@@ -52,6 +56,17 @@ TEST_F(ArchiveTest, ArchiveHoldsTheLogLineByLine) {
     EXPECT_EQ(ExitCodeOf(ArchiveAndRestartLog), 0) << c.name;
     EXPECT_EQ(Archive(), c.archive) << c.name;
   }
+}
+
+// Thirty 13-keystroke requests as an older door stored them, with no line
+// end between them: one 390-byte line, which the archive cut at 255 bytes.
+TEST_F(ArchiveTest, RegressionThirteenKeystrokeRequestsVanishedFromTheArchive) {
+  std::string glued;
+  for (int i = 0; i < 30; ++i) glued += "REQ" + std::to_string(1000 + i) + "XY.ZIP";
+  ASSERT_EQ(glued.size(), 30u * 13);
+  WriteLog("\r\nAnn Smith  wants the following file from: PRAIRIE,:\r\n\r\n" + glued);
+  EXPECT_EQ(ExitCodeOf(ArchiveAndRestartLog), 0);
+  EXPECT_NE(Archive().find(glued + "\r\n"), std::string::npos);
 }
 
 TEST_F(ArchiveTest, SecondRunArchivesTheFirstRunsPreamble) {
@@ -72,6 +87,17 @@ TEST_F(ArchiveTest, MissingLogEndsWithCodeTwoAndTouchesNothing) {
     EXPECT_EQ(Archive(), "earlier archive\r\n") << keys;
     EXPECT_FALSE(Exists("flagged.dat")) << keys << ": no fresh log is made";
     EXPECT_FALSE(Exists("paper.prn")) << keys;
+  }
+}
+
+TEST_F(ArchiveTest, RegressionLogThatIsAFifoBlockedFlaglistForGood) {
+  const std::string log = ScratchDir() + "/flagged.dat";
+  ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+  for (const char* keys : {"\r", "S", "P"}) {
+    WriteScratchFile("flagged.bak", "earlier archive\r\n");
+    platform::ScriptKeys(keys);
+    EXPECT_EQ(ExitCodeOf(RunFlaglist), 5) << keys;
+    EXPECT_EQ(Archive(), "earlier archive\r\n") << keys;
   }
 }
 

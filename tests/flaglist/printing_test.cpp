@@ -26,7 +26,7 @@ TEST_F(PrintingTest, PrinterGetsEveryLineWithCrLf) {
   EXPECT_EQ(Paper(), "\r\nAnn Smith  wants the following file from: Far Board,:\r\n\r\nFIRST.ZIP\r\nSECOND.ZIP\r\n");
 }
 
-TEST_F(PrintingTest, PrintedLinesAreCutAndTheLogEndsAtItsLastText) {
+TEST_F(PrintingTest, PrintedLinesAreWholeAndTheLogEndsAtItsLastText) {
   struct Case {
     std::string log;
     std::string paper;
@@ -36,7 +36,7 @@ TEST_F(PrintingTest, PrintedLinesAreCutAndTheLogEndsAtItsLastText) {
       {"\x1A", "\r\n"},                              // so does one holding only the end mark
       {"last line without end", "last line without end\r\n"},
       {"lf\nonly\n", "lf\r\nonly\r\n"},
-      {std::string(300, 'x') + "\r\nnext\r\n", std::string(255, 'x') + "\r\nnext\r\n"},
+      {std::string(300, 'x') + "\r\nnext\r\n", std::string(300, 'x') + "\r\nnext\r\n"},
   };
   for (const Case& c : cases) {
     platform::ResetPrinterForTest();

@@ -149,4 +149,21 @@ TEST_F(ScreenTest, RunEndsOnAClearScreenWithTheCursorOnRowTen) {
   EXPECT_EQ(platform::CursorOnScreen().row, 10);
 }
 
+TEST_F(ScreenTest, RegressionScreenListingCouldNotBeStopped) {
+  WriteLog(NumberedLog(20 * 1000));
+  EXPECT_TRUE(ListWithKeys("  \x1b")) << "Esc on the third page ends the listing";
+  EXPECT_EQ(ScreenRowText(1).substr(0, 7), "line 41");
+  // The run goes on to the archive and the fresh log as always.
+  platform::ScriptKeys("S \x1b");
+  ASSERT_EQ(ExitCodeOf(RunFlaglist), 0);
+  EXPECT_EQ(Archive(), NumberedLog(20 * 1000));
+}
+
+TEST_F(ScreenTest, LineLongerThanTheScreenShowsItsFirst255Bytes) {
+  WriteLog(std::string(300, 'L') + "\r\nnext\r\n");
+  ASSERT_FALSE(ListWithKeys(""));
+  EXPECT_EQ(ScreenRowText(4).substr(0, 15), std::string(15, 'L'));
+  EXPECT_EQ(ScreenRowText(5).substr(0, 4), "next");
+}
+
 }  // namespace

@@ -153,3 +153,48 @@ TEST_F(DosNamesTest, SelectDriveKeepsEachDrivesDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DosNamesTest, RegressionDotDotClimbedAboveTheDriveRoot) {
+  ASSERT_EQ(mkdir((ScratchDir() + "/etc").c_str(), 0755), 0);  // C:\ETC, where ".." stops
+  EnterBbsDirectory();  // C:\BBS
+  struct Case {
+    const char* dos_name;
+    std::string host;
+  } const cases[] = {
+      {"C:..\\..\\..\\etc\\passwd", "../etc/passwd"},
+      {"..\\..\\..\\etc\\passwd", "../etc/passwd"},
+      {"..\\..\\BBS\\MYBYE.TMP", "../bbs/mybye.tmp"},
+      {"C:\\BBS\\..\\..\\..\\etc\\passwd", ScratchDir() + "/etc/passwd"},
+      {"\\..\\..\\etc\\passwd", ScratchDir() + "/etc/passwd"},
+      {"NODE1\\..\\..\\..\\MYBYE.TMP", "../MYBYE.TMP"},
+  };
+  for (const Case& c : cases) {
+    const platform::ResolvedPath resolved = platform::ResolveDosPath(c.dos_name);
+    EXPECT_EQ(resolved.error, 0) << c.dos_name;
+    EXPECT_EQ(resolved.host_path, c.host) << c.dos_name;
+  }
+}
+
+TEST_F(DosNamesTest, RegressionAbsoluteHostPathWasTakenAsDriveRoot) {
+  EnterBbsDirectory();
+  const std::string door_sys = ScratchDir() + "/bbs/node1/door.sys";
+  EXPECT_EQ(platform::ResolveDosPath(door_sys).host_path, door_sys);
+  EXPECT_TRUE(platform::DosFileExists(door_sys));
+  EXPECT_EQ(platform::ResolveDosPath("/etc/../etc/hostname").host_path, "/etc/hostname");
+  // The DOS forms keep to the drive: a backslash, or a drive letter with a slash.
+  EXPECT_EQ(platform::ResolveDosPath("\\BBS\\MYBYE.TMP").host_path, ScratchDir() + "/bbs/mybye.tmp");
+  EXPECT_EQ(platform::ResolveDosPath("C:/BBS/MYBYE.TMP").host_path, ScratchDir() + "/bbs/mybye.tmp");
+}
+
+// Found by the DOS-name fuzzer: "\\.\\..\0\0.\\C" resolved to "<root>/..\0\0./C",
+// which the kernel reads as "<root>/..", above the drive's root.
+TEST_F(DosNamesTest, RegressionNulInANameClimbedAboveTheDriveRoot) {
+  EnterBbsDirectory();
+  const platform::ResolvedPath resolved = platform::ResolveDosPath(std::string("\\.\\..\0\0.\\C", 10));
+  EXPECT_EQ(resolved.error, 0);
+  EXPECT_EQ(resolved.host_path, ScratchDir());
+}
+
+}  // namespace

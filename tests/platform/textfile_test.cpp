@@ -12,6 +12,7 @@
 #include "platform/doserror.h"
 #include "platform/dosfile.h"
 #include "platform/program.h"
+#include "support/file_size_limit.h"
 #include "support/virtual_pc.h"
 
 using platform::TextFile;
@@ -180,12 +181,39 @@ TEST_F(TextFileTest, RewriteEmptiesAndLargeWritesArriveWhole) {
   EXPECT_EQ(ReadHostFile(path), expected);
 }
 
-TEST_F(TextFileTest, WriteToAFullDiskIsDiskWriteError) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+TEST_F(TextFileTest, WriteToAFullDiskIsDiskWriteErrorAndCutsBack) {
+  const std::string path = WriteScratchFile("flagged.dat", "OLD.ZIP\r");
   TextFile file;
-  ASSERT_EQ(file.Append("/dev/full"), 0);
-  EXPECT_EQ(file.Write("x"), 0);
-  EXPECT_EQ(file.Flush(), platform::kDosDiskWriteError);
+  ASSERT_EQ(file.Append(path), 0);
+  {
+    const ScopedFileSizeLimit full_disk(12);
+    EXPECT_EQ(file.Write("REQ0308.ZIP\r"), 0);
+    EXPECT_EQ(file.Flush(), platform::kDosDiskWriteError);
+    EXPECT_EQ(ReadHostFile(path), "OLD.ZIP\rREQ0");
+    EXPECT_EQ(file.CutBackTo(8), 0);
+  }
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(ReadHostFile(path), "OLD.ZIP\r");
+}
+
+TEST_F(TextFileTest, RegressionFilesThatNeverEndWereOpened) {
+  const std::string fifo = ScratchDir() + "/board.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string directory = ScratchDir();
+  struct Case {
+    const char* what;
+    std::string path;
+  } const cases[] = {{"endless device", "/dev/zero"}, {"full device", "/dev/full"},
+                     {"FIFO without a writer", fifo}, {"directory", directory}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextFile text;
+    EXPECT_EQ(text.Reset(c.path), platform::kDosAccessDenied);
+    EXPECT_EQ(text.Append(c.path), platform::kDosAccessDenied);  // would block on a FIFO
+    EXPECT_EQ(text.Rewrite(c.path), platform::kDosAccessDenied);
+    platform::RecordFile records;
+    EXPECT_EQ(records.Reset(c.path, 1), platform::kDosAccessDenied);
+  }
 }
 
 TEST_F(TextFileTest, StampTellsAnotherProgramsAppendAndReplacement) {

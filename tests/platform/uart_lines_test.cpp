@@ -25,6 +25,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 using platform::FdLine;
 
 std::string ReadAll(platform::LineBackend& line) {
@@ -131,7 +133,8 @@ TEST_F(SocketPairTest, TelnetAnswersTheClientNeverReadsStopTheReading) {
   platform::TelnetLine line(std::make_unique<FdLine>(fds_[0], fds_[0]));
   fcntl(fds_[1], F_SETFL, fcntl(fds_[1], F_GETFL) | O_NONBLOCK);
   std::string requests;
-  for (int i = 0; i < 1000; ++i) requests += "\xFF\xFD\x18";  // DO TERMINAL-TYPE: each one refused
+  // DO for options we refuse, across many options, as each option is answered a bounded number of times.
+  for (int i = 0; i < 1000; ++i) requests += "\xFF\xFD"s + static_cast<char>(5 + i % 250);
   constexpr size_t kFlood = 4 << 20;  // far beyond what the socket buffers hold
   size_t taken = 0;
   uint8_t bytes[16];

@@ -102,3 +102,27 @@ TEST(TelnetCodecTest, OutgoingIacIsDoubled) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two ends that each answer every change of state, wired back to back; the
+// client then sends DONT BINARY and DO BINARY of its own accord.
+TEST(TelnetCodecTest, RegressionDontThenDoBinaryBouncedForEver) {
+  TelnetCodec door, client;
+  std::string to_client = door.Start();
+  std::string to_door = client.Start() + std::string("\xFF\xFE\x00\xFF\xFD\x00", 6);
+  std::string data;
+  int rounds = 0;
+  while ((!to_client.empty() || !to_door.empty()) && rounds < 1000) {
+    std::string client_replies, door_replies;
+    client.Decode(to_client, data, client_replies);
+    door.Decode(to_door, data, door_replies);
+    to_client = door_replies;
+    to_door = client_replies;
+    ++rounds;
+  }
+  EXPECT_LT(rounds, 100);
+  EXPECT_EQ(data, "");
+}
+
+}  // namespace

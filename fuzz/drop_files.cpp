@@ -1,0 +1,39 @@
+// Each drop-file reader on any bytes: the first byte chooses the reader, the
+// rest is the file. A reader either fills the session or ends the program
+// with its failure; the texts it keeps stay within their 255 bytes.
+#include "doorlib/dropfiles.h"
+#include "doorlib/session.h"
+#include "fuzz_support.h"
+
+namespace {
+
+struct Reader {
+  const char* file_name;
+  void (*read)();
+};
+
+constexpr Reader kReaders[] = {
+    {"door.sys", ReadDoorSys},       {"dorinfo1.def", ReadDorinfoDef}, {"callinfo.bbs", ReadCallinfoBbs},
+    {"sfdoors.dat", ReadSfdoorsDat}, {"pcboard.sys", ReadPcboardSys},  {"tritel.sys", ReadTritelSys},
+    {"door32.sys", ReadDoor32Sys},
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  fuzz::ResetVirtualPc();
+  ResetDoorSession();
+  const Reader& reader = kReaders[data[0] % std::size(kReaders)];
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  // PCBOARD.SYS names its caller by a record of USERS: the same bytes serve as both.
+  fuzz::WriteScratchFile(reader.file_name, bytes);
+  fuzz::WriteScratchFile("users", bytes);
+  DoorSession.DropPath = fuzz::ScratchDir() + "/";
+  fuzz::ExitCodeOf(reader.read);
+  for (const std::string* text : {&DoorSession.UserName, &DoorSession.UserCity, &DoorSession.UserPhone,
+                                  &DoorSession.FirstName}) {
+    FUZZ_CHECK(text->size() <= kMaxText);
+  }
+  return 0;
+}
