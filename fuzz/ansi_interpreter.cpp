@@ -4,6 +4,7 @@
 // screen, cursor, colour and parser state of the bytes fed one at a time.
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "doorlib/ansilocal.h"
 #include "doorlib/textwindow.h"
@@ -18,7 +19,10 @@ struct Outcome {
   std::array<uint8_t, platform::kVideoBytes> video{};
   int column = 0, row = 0;
   uint8_t attribute = 0;
-  std::string escape;
+  AnsiParserState state = AnsiParserState::Text;
+  size_t escape_length = 0;
+  std::vector<uint16_t> parameters;
+  bool second_parameter_has_digits = false;
   uint16_t saved_x = 0, saved_y = 0;
   bool operator==(const Outcome&) const = default;
 };
@@ -47,7 +51,10 @@ Outcome Capture() {
   outcome.column = platform::WhereX();
   outcome.row = platform::WhereY();
   outcome.attribute = platform::TextAttr();
-  outcome.escape.assign(LocalAnsi.EscapeBuffer.begin(), LocalAnsi.EscapeBuffer.begin() + LocalAnsi.EscapeLength);
+  outcome.state = LocalAnsi.State;
+  outcome.escape_length = LocalAnsi.EscapeLength;
+  outcome.parameters.assign(LocalAnsi.Parameters.begin(), LocalAnsi.Parameters.begin() + LocalAnsi.ParameterCount);
+  outcome.second_parameter_has_digits = LocalAnsi.SecondParameterHasDigits;
   outcome.saved_x = LocalAnsi.SavedCursorX;
   outcome.saved_y = LocalAnsi.SavedCursorY;
   return outcome;
