@@ -88,24 +88,32 @@ void DrawFlagPrompt() {
 
 // A caller's escape sequence (ESC and what follows it) is read whole and
 // dropped: CSI up to its final byte, OSC and the other strings up to BEL or
-// ESC \, any other ESC with the one byte after it.
-void SkipEscapeSequence() {
+// ESC \, any other ESC with the one byte after it. An Enter inside one ends the
+// sequence and is the caller's Enter (a caller who pressed Esc and then typed a
+// name beginning with P or X must still be able to end the request); returns
+// whether it came.
+bool SkipEscapeSequence() {
   const uint8_t introducer = DoorReadKey();
+  if (introducer == kEnter) return true;
   if (introducer == '[') {
     uint8_t key;
-    do key = DoorReadKey();
-    while (key < 0x40 || key > 0x7E);
+    do {
+      key = DoorReadKey();
+      if (key == kEnter) return true;
+    } while (key < 0x40 || key > 0x7E);
   } else if (introducer == ']' || introducer == 'P' || introducer == 'X' || introducer == '^' ||
              introducer == '_') {
     for (;;) {
       const uint8_t key = DoorReadKey();
+      if (key == kEnter) return true;
       if (key == kBell) break;
       if (key == kEscape) {
-        DoorReadKey();
+        if (DoorReadKey() == kEnter) return true;
         break;
       }
     }
   }
+  return false;
 }
 
 // Up to the Enter key or until 13 keystrokes are stored (the Enter counts as
@@ -118,7 +126,7 @@ void ReadRequestText() {
   request.clear();
   while (request.size() < kRequestKeystrokes) {
     const uint8_t key = DoorReadKey();
-    if (key == kEnter) {
+    if (key == kEnter || (key == kEscape && SkipEscapeSequence())) {
       request.push_back(static_cast<char>(kEnter));
       DoorWrite("\r");
       return;
@@ -127,8 +135,6 @@ void ReadRequestText() {
       if (request.empty()) continue;
       request.pop_back();
       DoorWrite("\b \b");
-    } else if (key == kEscape) {
-      SkipEscapeSequence();
     } else if (key >= ' ') {
       request.push_back(static_cast<char>(key));
       DoorWrite(std::string(1, static_cast<char>(key)));

@@ -232,6 +232,8 @@ TEST_F(ListingPagerTest, RegressionBackspaceAndControlBytesWereStoredRaw) {
       {"OSC ended by ESC \\", "A\x1b]2;x\x1b\\B\r", "AB\r"},
       {"CSI clear screen", "\x1b[2JX\r", "X\r"},
       {"other control bytes", "\x01\x1a\x0a\x07\x1fZ\r", "Z\r"},
+      {"Enter inside an unended string still ends the request", "AB\x1bPKZ\r", "AB\r"},
+      {"Enter inside an unended CSI still ends the request", "C\x1b[12\r", "C\r"},
       {"13 stored keystrokes, edits not counted", "ABCDEFGHIJK\b\bKLMN", "ABCDEFGHIKLMN\r"},
   };
   std::string expected = kHeader;
