@@ -70,19 +70,56 @@ void ComPort::Out(int offset, uint8_t value) {
     const uint8_t lcr_before = uart_.Read(Uart16550::kLcr, 0);
     const uint64_t now = NowNs();
     uart_.Write(offset, value, now);
-    new_output = !had_output && uart_.HasOutput();
     if (offset == Uart16550::kData && !(lcr_before & 0x80)) {
-      // A batch begun while the program is already producing is part of a
-      // stream; one begun after a quiet spell, or after the program took a
-      // byte from the caller, is an answer to that byte (an echo).
-      const bool answers_caller = input_since_output_.exchange(false, std::memory_order_relaxed);
-      if (new_output)
-        streaming_ = !answers_caller && now - last_output_ns_.load(std::memory_order_relaxed) < kProducerGapNs;
-      last_output_ns_.store(now, std::memory_order_relaxed);
+      new_output = NoteDataWrittenLocked(had_output, now);
+    } else {
+      new_output = !had_output && uart_.HasOutput();
     }
     if (WritesLineSettings(offset, lcr_before)) ApplyLineSettingsLocked(offset);
   }
   if (new_output) Kick();
+}
+
+size_t ComPort::OutData(const uint8_t* bytes, size_t count) {
+  EnsureLine();
+  size_t taken = 0;
+  bool new_output = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (uart_.Read(Uart16550::kLcr, 0) & 0x80) return 0;  // the divisor latch, not the data register
+    const bool had_output = uart_.HasOutput();
+    const uint64_t now = NowNs();
+    while (taken < count && uart_.ThrEmpty()) uart_.Write(Uart16550::kData, bytes[taken++], now);
+    if (taken > 0) new_output = NoteDataWrittenLocked(had_output, now);
+  }
+  if (new_output) Kick();
+  return taken;
+}
+
+// A batch begun while the program is already producing is part of a
+// stream; one begun after a quiet spell, after the program took a byte
+// from the caller, or after it waited for input, is an answer (an echo).
+bool ComPort::NoteDataWrittenLocked(bool had_output, uint64_t now) {
+  const bool new_output = !had_output && uart_.HasOutput();
+  const bool answers_caller = input_since_output_.exchange(false, std::memory_order_relaxed);
+  const bool after_wait = program_waiting_.exchange(false, std::memory_order_relaxed);
+  if (new_output) {
+    streaming_ = !answers_caller && !after_wait &&
+                 now - last_output_ns_.load(std::memory_order_relaxed) < kProducerGapNs;
+  }
+  last_output_ns_.store(now, std::memory_order_relaxed);
+  return new_output;
+}
+
+void ComPort::ReleaseHeldOutput() {
+  if (!attached_.load(std::memory_order_acquire)) return;
+  program_waiting_.store(true, std::memory_order_relaxed);
+  bool held = false;
+  {
+    std::lock_guard lock(mutex_);
+    held = uart_.HasOutput();
+  }
+  if (held) Kick();
 }
 
 void ComPort::Attach(std::shared_ptr<LineBackend> line) {
@@ -181,6 +218,7 @@ void ComPort::Run() {
   uint64_t next_modem_poll_ns = 0;
   uint64_t last_write_ns = 0;
   uint64_t hold_started_ns = 0;
+  bool carrier_seen = line_->Modem().carrier;
   while (!stop_.load()) {
     const uint64_t kicks_seen = kicks_.load();
     bool progressed = false;
@@ -211,7 +249,13 @@ void ComPort::Run() {
     bool receive_timer = false;
     {
       std::lock_guard lock(mutex_);
-      uart_.SetModemInputs(line_->Modem());
+      const ModemInputs modem = line_->Modem();
+      uart_.SetModemInputs(modem);
+      // A hang-up (or a carrier coming back) is met at once by a waiting program.
+      if (modem.carrier != carrier_seen) {
+        carrier_seen = modem.carrier;
+        WakeIdle();
+      }
       uart_.CheckTimeout(now);
       if (const auto deadline = uart_.TimeoutDeadline()) {
         timeout_ns = std::min(timeout_ns, *deadline > now ? *deadline - now : 0);
@@ -243,7 +287,8 @@ bool ComPort::HoldOutput(uint64_t now, uint64_t last_write_ns, uint64_t& hold_st
     return false;
   }
   if (hold_started_ns == 0) hold_started_ns = now;
-  const bool producing = now - last_output_ns_.load(std::memory_order_relaxed) < kProducerGapNs;
+  const bool producing = !program_waiting_.load(std::memory_order_relaxed) &&
+                         now - last_output_ns_.load(std::memory_order_relaxed) < kProducerGapNs;
   if (producing && queued < kBatchBytes && now - hold_started_ns < kMaxHoldNs) return true;
   hold_started_ns = 0;
   return false;

@@ -24,6 +24,11 @@ class ComPort {
 
   uint8_t In(int offset);
   void Out(int offset, uint8_t value);
+  // The data register written byte after byte under one lock, as long as the
+  // holding register takes them; returns how many it took.
+  size_t OutData(const uint8_t* bytes, size_t count);
+  // The program is about to wait: what is held for batching goes out now.
+  void ReleaseHeldOutput();
 
   // The line opens on the first access to the port's registers (a listen:
   // line waits for its caller there), unless a test attached one before.
@@ -44,6 +49,8 @@ class ComPort {
   bool MoveOutput(std::string& batch);
   bool MoveInput(bool readable);
   void WaitForWork(bool want_read, bool want_write, int64_t timeout_ns);  // < 0: no time-out
+  // Under the lock, after a byte went to the data register.
+  bool NoteDataWrittenLocked(bool had_output, uint64_t now);
 
   const int com_;
   const int irq_;
@@ -68,6 +75,8 @@ class ComPort {
   // A received byte was taken from the UART since the program's last THR
   // write: the next output answers the caller (an echo) and is not held.
   std::atomic<bool> input_since_output_{false};
+  // The program waits for input: nothing it wrote is held back any more.
+  std::atomic<bool> program_waiting_{false};
 };
 
 }  // namespace platform
