@@ -1,15 +1,19 @@
 // The serial path's costs on a socketpair standing in for the caller:
 //   1. keystroke round trip: the caller's byte in through the UART, receive
 //      interrupt and ring, echoed back through PortSend: p50 / p99;
-//   2. one full listing page (18 coloured lines, ~1.9 KB) through PortSend:
-//      time until the caller has it all, and the write() calls the door's
-//      process made for it (from /proc/self/io, eventfd wake-ups included).
+//   2. one full listing page (18 coloured lines, ~2.5 KB) byte by byte through
+//      PortSend and as one string through PortSendString, beside one bare
+//      write() of the same bytes: time until the caller has it all, the
+//      sending thread's CPU time, and the write() calls the door's process
+//      made for it (from /proc/self/io, eventfd wake-ups included).
 // Runs on the real clock; prints its figures.
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -60,9 +64,41 @@ std::string ListingPage() {
 
 void Echo(int keystrokes) {
   for (int i = 0; i < keystrokes; ++i) {
-    while (!PortHasInput()) platform::ReleaseTimeSlice();
+    while (!PortHasInput()) platform::WaitForEvent(1000);
     PortSend(PortRead());
   }
+}
+
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// A listing page sent by `send` on the door's side, read whole by the
+// caller: the time until the caller has it all, the CPU time the sending
+// thread spent (the door's time), and the write() calls the process made.
+template <typename Send>
+void PageFigure(int caller, const std::string& page, const char* how, Send send) {
+  constexpr int kPages = 50;
+  double total_ms = 0, door_ms = 0;
+  long total_writes = 0;
+  for (int p = 0; p < kPages; ++p) {
+    const long writes_before = WriteCallsSoFar();
+    const auto start = Clock::now();
+    std::thread reader(ReadExactly, caller, page.size());
+    const double cpu_before = ThreadCpuMs();
+    send();
+    platform::WaitForEvent(0);  // the program goes on to wait for the caller's key
+    door_ms += ThreadCpuMs() - cpu_before;
+    reader.join();
+    total_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    total_writes += WriteCallsSoFar() - writes_before;
+  }
+  std::printf("listing page (%zu bytes, mean of %d), %s: %.3f ms to the caller, %.3f ms of door time, "
+              "%.1f write() calls\n",
+              page.size(), kPages, how, total_ms / kPages, door_ms / kPages,
+              static_cast<double>(total_writes) / kPages);
 }
 
 }  // namespace
@@ -92,20 +128,16 @@ int main() {
               round_trip_ms[round_trip_ms.size() / 2], round_trip_ms[round_trip_ms.size() * 99 / 100]);
 
   const std::string page = ListingPage();
-  constexpr int kPages = 50;
-  double total_ms = 0;
-  long total_writes = 0;
-  for (int p = 0; p < kPages; ++p) {
-    const long writes_before = WriteCallsSoFar();
-    const auto start = Clock::now();
-    std::thread reader(ReadExactly, caller, page.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(page.data());
+  PageFigure(caller, page, "one write() of the page (floor)", [&] {
+    if (write(fds[0], page.data(), page.size()) != static_cast<ssize_t>(page.size())) std::abort();
+  });
+  PageFigure(caller, page, "PortSend byte by byte", [&] {
     for (char c : page) PortSend(static_cast<uint8_t>(c));
-    reader.join();
-    total_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    total_writes += WriteCallsSoFar() - writes_before;
-  }
-  std::printf("listing page (%zu bytes, mean of %d): %.3f ms to the caller, %.1f write() calls\n", page.size(),
-              kPages, total_ms / kPages, static_cast<double>(total_writes) / kPages);
+  });
+  PageFigure(caller, page, "PortSendString, as the output operations send", [&] {
+    PortSendString(bytes, page.size());
+  });
   PortClose();
   return 0;
 }

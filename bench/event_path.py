@@ -1,0 +1,300 @@
+#!/usr/bin/python3
+"""How the door's waits meet what happens, each figure beside a floor
+measured in the same run:
+
+  1. wake-ups per second of an idle door, counted over all its threads
+     (voluntary + involuntary context switches in /proc/PID/task/*/status),
+     local at the name prompt and remote at the area menu; floor: a bare
+     process blocked in read();
+  2. CPU of 64 idle remote doors together; floor: 64 bare blocked processes;
+  3. chat: 12 bytes the caller sends in one write, until all are echoed to
+     the caller; 80 keys typed ahead at the sysop's terminal, until all are on
+     the caller's screen; floor: `cat` echoing the same bytes on a socket;
+  4. hang-up at the title screen, the area menu, the flag prompt, the
+     request entry and in chat: from the caller's close until the door has
+     ended (exit code and the request typed before checked); floor: `cat`
+     on a socket noticing its peer's close.
+
+    bench/event_path.py [BUILD_DIR] [--seconds N] [--doors N]
+
+BUILD_DIR defaults to $DOOR_BUILD_DIR, then build/ beside this folder.
+"""
+
+import argparse
+import glob
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "e2e"))
+
+from boardfixture import Board  # noqa: E402
+from callerline import Caller, door_sys, free_port  # noqa: E402
+from doorharness import Door  # noqa: E402
+
+TITLE = "Strike Any Key When ready!"
+MENU = "OR ENTER CHOICE:"
+FLAG_PROMPT = "ONTINUE ?:"
+NAME_ENTRY = "Enter The Name of the File:"
+CHAT = "Chat mode entered.........."
+
+
+def context_switches(pid):
+    total = 0
+    for status in glob.glob(f"/proc/{pid}/task/*/status"):
+        try:
+            with open(status) as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+        except FileNotFoundError:
+            pass  # a thread that ended meanwhile
+    return total
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat", "rb") as stat:
+        fields = stat.read().rsplit(b")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wakeups_per_second(pids, seconds):
+    before = sum(context_switches(p) for p in pids)
+    time.sleep(seconds)
+    return (sum(context_switches(p) for p in pids) - before) / seconds
+
+
+def cpu_percent(pids, seconds):
+    before, start = sum(cpu_seconds(p) for p in pids), time.monotonic()
+    time.sleep(seconds)
+    return 100.0 * (sum(cpu_seconds(p) for p in pids) - before) / (time.monotonic() - start)
+
+
+class Node:
+    """One door with its caller on a socket the door listens on; the sysop's
+    terminal on a pty (headless when console=False)."""
+
+    def __init__(self, directory, console=True):
+        os.makedirs(directory)
+        self.board = Board(directory, log=b"", drop_path=directory)
+        self.board.write("DOOR.SYS", door_sys(rate=38400))
+        port = free_port()
+        env = {"DOOR_COM1": f"listen:127.0.0.1:{port}"}
+        if console:
+            self.door = Door([self.board.config], cwd=directory, env=env)
+            self.proc = self.door.proc
+        else:
+            self.door = None
+            full = dict(os.environ, DOOR_CONSOLE="none", **env)
+            self.proc = subprocess.Popen([os.path.join(os.environ["DOOR_BUILD_DIR"], "vorthanex"),
+                                          self.board.config], cwd=directory, env=full,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
+        self.caller = Caller.connect(port)
+        self.caller.wait_for_text(TITLE)
+
+    def to_menu(self):
+        self.caller.send(b" ")
+        self.caller.wait_for_text(MENU)
+
+    def to_flag_prompt(self):
+        self.to_menu()
+        self.caller.send(b"1")
+        self.caller.wait_for_text(FLAG_PROMPT)
+
+    def close(self):
+        self.caller.close()
+        if self.door:
+            self.door.close()
+        elif self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def bare_sleepers(count):
+    return [subprocess.Popen(["cat"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL) for _ in range(count)]
+
+
+def end_all(procs):
+    for p in procs:
+        p.kill()
+        p.wait()
+
+
+def cat_echo():
+    """A bare echo process on one end of a socket pair: the floor."""
+    ours, theirs = socket.socketpair()
+    proc = subprocess.Popen(["cat"], stdin=theirs, stdout=theirs)
+    theirs.close()
+    return proc, ours
+
+
+def floor_echo_ms(data):
+    proc, sock = cat_echo()
+    times = []
+    with sock:
+        for _ in range(20):
+            start = time.perf_counter()
+            sock.sendall(data)
+            got = b""
+            while len(got) < len(data):
+                got += sock.recv(65536)
+            times.append((time.perf_counter() - start) * 1000)
+    proc.kill()
+    proc.wait()
+    return sorted(times)[len(times) // 2]
+
+
+def floor_hang_up_ms():
+    proc, sock = cat_echo()
+    time.sleep(0.2)
+    start = time.perf_counter()
+    sock.close()
+    proc.wait(10)
+    return (time.perf_counter() - start) * 1000
+
+
+def idle_figures(tmp, seconds):
+    sleepers = bare_sleepers(1)
+    time.sleep(0.2)
+    floor = wakeups_per_second([sleepers[0].pid], seconds)
+    end_all(sleepers)
+
+    os.makedirs(os.path.join(tmp, "local"))
+    board = Board(os.path.join(tmp, "local"), log=b"")
+    with Door([board.config, "LOCAL"], cwd=board.dir) as door:
+        door.wait_for_text("Please enter your name:")
+        time.sleep(0.5)
+        local = wakeups_per_second([door.proc.pid], seconds)
+    node = Node(os.path.join(tmp, "remote"))
+    try:
+        node.to_menu()
+        time.sleep(0.5)
+        remote = wakeups_per_second([node.proc.pid], seconds)
+    finally:
+        node.close()
+    print(f"idle wake-ups/s, all threads: local at the name prompt {local:.2f}, remote at the menu {remote:.2f}"
+          f" (floor, a blocked process: {floor:.2f}; aim <= 1)")
+
+
+def many_idle_figures(tmp, doors, seconds):
+    sleepers = bare_sleepers(doors)
+    time.sleep(0.2)
+    floor = cpu_percent([p.pid for p in sleepers], seconds)
+    end_all(sleepers)
+    nodes = []
+    try:
+        for n in range(doors):
+            nodes.append(Node(os.path.join(tmp, f"many{n}"), console=False))
+            nodes[-1].to_menu()
+        time.sleep(0.5)
+        pids = [node.proc.pid for node in nodes]
+        wakes = wakeups_per_second(pids, seconds)
+        used = cpu_percent(pids, seconds)
+    finally:
+        for node in nodes:
+            node.close()
+    print(f"{doors} idle remote doors: {used:.3f}% of one core, {wakes:.1f} wake-ups/s together "
+          f"(floor, {doors} blocked processes: {floor:.3f}%; aim < 0.2%)")
+
+
+def chat_figures(tmp):
+    node = Node(os.path.join(tmp, "chat"))
+    try:
+        node.door.send_key("F10")
+        node.caller.wait_for_text(CHAT)
+        time.sleep(0.3)
+        burst = b"abcdefghijkl"
+        start = time.perf_counter()
+        node.caller.send(burst)
+        node.caller.wait_for_text(burst.decode(), timeout=30)
+        callers = (time.perf_counter() - start) * 1000
+        time.sleep(0.3)
+        start = time.perf_counter()
+        node.door.send(b"z" * 80)
+        node.caller.wait_until(lambda: "".join(node.caller.screen_lines()).count("z") >= 80, 30, "80 keys")
+        sysops = (time.perf_counter() - start) * 1000
+    finally:
+        node.close()
+    print(f"chat: caller's 12 bytes in one write echoed in {callers:.1f} ms (floor {floor_echo_ms(burst):.3f} ms;"
+          f" aim < 20 ms); sysop's 80 keys typed ahead at the caller in {sysops:.1f} ms"
+          f" (floor {floor_echo_ms(b'z' * 80):.3f} ms; aim < 100 ms)")
+
+
+def request_entry(node):
+    node.to_flag_prompt()
+    node.caller.send(b"F")
+    node.caller.wait_for_text(NAME_ENTRY)
+    node.caller.send(b"KEPT.ZIP\r")
+    node.caller.wait_for_text(FLAG_PROMPT)
+    node.caller.clear_screen_copy()
+    node.caller.send(b"F")
+    node.caller.wait_for_text(NAME_ENTRY)
+    node.caller.send(b"HALF")
+
+
+def chat(node):
+    node.door.send_key("F10")
+    node.caller.wait_for_text(CHAT)
+
+
+WAITS = [
+    ("title screen", lambda node: None),
+    ("area menu", Node.to_menu),
+    ("flag prompt", Node.to_flag_prompt),
+    ("request entry", request_entry),
+    ("chat", chat),
+]
+
+
+def hang_up_figures(tmp):
+    figures = []
+    for name, reach in WAITS:
+        node = Node(os.path.join(tmp, "hangup-" + name.replace(" ", "-")))
+        try:
+            reach(node)
+            time.sleep(0.3)
+            start = time.perf_counter()
+            node.caller.hang_up()
+            try:
+                code = node.proc.wait(300)
+                took = f"{(time.perf_counter() - start) * 1000:.0f} ms, exit {code}"
+            except subprocess.TimeoutExpired:
+                took = "still running after 300 s"
+            if name == "request entry":
+                with open(os.path.join(node.board.dir, "flagged.dat"), "rb") as log:
+                    took += ", request kept" if b"KEPT.ZIP" in log.read() else ", REQUEST LOST"
+            figures.append(f"{name} {took}")
+        finally:
+            node.close()
+    print(f"hang-up until the door is gone: {'; '.join(figures)} (floor {floor_hang_up_ms():.1f} ms; aim < 1 s)")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build_dir", nargs="?")
+    parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--doors", type=int, default=64)
+    parser.add_argument("--only", default="idle,many,chat,hangup")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build_dir or os.environ.get("DOOR_BUILD_DIR") or os.path.join(SOURCE_DIR, "build"))
+    os.environ["DOOR_BUILD_DIR"] = build
+    os.environ.setdefault("DOOR_SOURCE_DIR", SOURCE_DIR)
+    only = args.only.split(",")
+    with tempfile.TemporaryDirectory() as tmp:
+        if "idle" in only:
+            idle_figures(tmp, args.seconds)
+        if "many" in only:
+            many_idle_figures(tmp, args.doors, args.seconds)
+        if "chat" in only:
+            chat_figures(tmp)
+        if "hangup" in only:
+            hang_up_figures(tmp)
+
+
+if __name__ == "__main__":
+    main()
