@@ -33,14 +33,8 @@ SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "e2e"))
 
 from boardfixture import Board  # noqa: E402
-from callerline import Caller, door_sys, free_port  # noqa: E402
+from callernode import CHAT, KEPT_REQUEST, WAITS, Node  # noqa: E402
 from doorharness import Door  # noqa: E402
-
-TITLE = "Strike Any Key When ready!"
-MENU = "OR ENTER CHOICE:"
-FLAG_PROMPT = "ONTINUE ?:"
-NAME_ENTRY = "Enter The Name of the File:"
-CHAT = "Chat mode entered.........."
 
 
 def context_switches(pid):
@@ -72,47 +66,6 @@ def cpu_percent(pids, seconds):
     before, start = sum(cpu_seconds(p) for p in pids), time.monotonic()
     time.sleep(seconds)
     return 100.0 * (sum(cpu_seconds(p) for p in pids) - before) / (time.monotonic() - start)
-
-
-class Node:
-    """One door with its caller on a socket the door listens on; the sysop's
-    terminal on a pty (headless when console=False)."""
-
-    def __init__(self, directory, console=True):
-        os.makedirs(directory)
-        self.board = Board(directory, log=b"", drop_path=directory)
-        self.board.write("DOOR.SYS", door_sys(rate=38400))
-        port = free_port()
-        env = {"DOOR_COM1": f"listen:127.0.0.1:{port}"}
-        if console:
-            self.door = Door([self.board.config], cwd=directory, env=env)
-            self.proc = self.door.proc
-        else:
-            self.door = None
-            full = dict(os.environ, DOOR_CONSOLE="none", **env)
-            self.proc = subprocess.Popen([os.path.join(os.environ["DOOR_BUILD_DIR"], "vorthanex"),
-                                          self.board.config], cwd=directory, env=full,
-                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                         stderr=subprocess.DEVNULL)
-        self.caller = Caller.connect(port)
-        self.caller.wait_for_text(TITLE)
-
-    def to_menu(self):
-        self.caller.send(b" ")
-        self.caller.wait_for_text(MENU)
-
-    def to_flag_prompt(self):
-        self.to_menu()
-        self.caller.send(b"1")
-        self.caller.wait_for_text(FLAG_PROMPT)
-
-    def close(self):
-        self.caller.close()
-        if self.door:
-            self.door.close()
-        elif self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
 
 
 def bare_sleepers(count):
@@ -225,32 +178,6 @@ def chat_figures(tmp):
           f" (floor {floor_echo_ms(b'z' * 80):.3f} ms; aim < 100 ms)")
 
 
-def request_entry(node):
-    node.to_flag_prompt()
-    node.caller.send(b"F")
-    node.caller.wait_for_text(NAME_ENTRY)
-    node.caller.send(b"KEPT.ZIP\r")
-    node.caller.wait_for_text(FLAG_PROMPT)
-    node.caller.clear_screen_copy()
-    node.caller.send(b"F")
-    node.caller.wait_for_text(NAME_ENTRY)
-    node.caller.send(b"HALF")
-
-
-def chat(node):
-    node.door.send_key("F10")
-    node.caller.wait_for_text(CHAT)
-
-
-WAITS = [
-    ("title screen", lambda node: None),
-    ("area menu", Node.to_menu),
-    ("flag prompt", Node.to_flag_prompt),
-    ("request entry", request_entry),
-    ("chat", chat),
-]
-
-
 def hang_up_figures(tmp):
     figures = []
     for name, reach in WAITS:
@@ -267,7 +194,7 @@ def hang_up_figures(tmp):
                 took = "still running after 300 s"
             if name == "request entry":
                 with open(os.path.join(node.board.dir, "flagged.dat"), "rb") as log:
-                    took += ", request kept" if b"KEPT.ZIP" in log.read() else ", REQUEST LOST"
+                    took += ", request kept" if KEPT_REQUEST in log.read() else ", REQUEST LOST"
             figures.append(f"{name} {took}")
         finally:
             node.close()
