@@ -4,8 +4,7 @@
 //   2. one full listing page (18 coloured lines, ~2.5 KB) byte by byte through
 //      PortSend and as one string through PortSendString, beside one bare
 //      write() of the same bytes: time until the caller has it all, the
-//      sending thread's CPU time, and the write() calls the door's process
-//      made for it (from /proc/self/io, eventfd wake-ups included).
+//      sending thread's CPU time, and the writes that reached the line.
 // Runs on the real clock; prints its figures.
 #include <sys/socket.h>
 #include <time.h>
@@ -15,28 +14,51 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
-#include <fstream>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "doorlib/serial.h"
 #include "platform/idle.h"
+#include "platform/line_backend.h"
 #include "platform/line_open.h"
+#include "platform/portio.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long WriteCallsSoFar() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long value = 0;
-  while (io >> key >> value) {
-    if (key == "syscw:") return value;
+// The caller's line as the door opens it, counting the writes that reach it.
+class CountingLine : public platform::LineBackend {
+ public:
+  explicit CountingLine(std::shared_ptr<platform::LineBackend> inner) : inner_(std::move(inner)) {}
+  int ReadFd() const override { return inner_->ReadFd(); }
+  int WriteFd() const override { return inner_->WriteFd(); }
+  size_t Read(uint8_t* bytes, size_t max) override { return inner_->Read(bytes, max); }
+  size_t Write(const uint8_t* bytes, size_t count) override {
+    const size_t put = inner_->Write(bytes, count);
+    if (put > 0) writes_.fetch_add(1);
+    return put;
   }
-  return -1;
-}
+  platform::ModemInputs Modem() const override { return inner_->Modem(); }
+  void SetModemOutputs(bool dtr, bool rts) override { inner_->SetModemOutputs(dtr, rts); }
+  void SetFormat(const platform::LineFormat& format) override { inner_->SetFormat(format); }
+  bool FlushPending() override { return inner_->FlushPending(); }
+  void SetWake(std::function<void()> wake) override { inner_->SetWake(std::move(wake)); }
+  long Writes() const { return writes_.load(); }
+  void CountWrite() { writes_.fetch_add(1); }  // the floor's own write on the same descriptor
+
+ private:
+  std::shared_ptr<platform::LineBackend> inner_;
+  std::atomic<long> writes_{0};
+};
+
+std::shared_ptr<CountingLine> g_line;
+
+long WriteCallsSoFar() { return g_line->Writes(); }
 
 void ReadExactly(int fd, size_t count) {
   std::vector<char> bytes(count);
@@ -96,7 +118,7 @@ void PageFigure(int caller, const std::string& page, const char* how, Send send)
     total_writes += WriteCallsSoFar() - writes_before;
   }
   std::printf("listing page (%zu bytes, mean of %d), %s: %.3f ms to the caller, %.3f ms of door time, "
-              "%.1f write() calls\n",
+              "%.1f writes to the line\n",
               page.size(), kPages, how, total_ms / kPages, door_ms / kPages,
               static_cast<double>(total_writes) / kPages);
 }
@@ -108,6 +130,8 @@ int main() {
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 1;
   const int caller = fds[1];
   platform::SetComLineOverride(1, "fd:" + std::to_string(fds[0]));
+  g_line = std::make_shared<CountingLine>(platform::OpenComLine(1));
+  platform::AttachComLineForTest(1, g_line);
   PortOpen(1);
   PortSetLine(115200, 8, 0, 1);
 
@@ -131,6 +155,7 @@ int main() {
   const auto* bytes = reinterpret_cast<const uint8_t*>(page.data());
   PageFigure(caller, page, "one write() of the page (floor)", [&] {
     if (write(fds[0], page.data(), page.size()) != static_cast<ssize_t>(page.size())) std::abort();
+    g_line->CountWrite();
   });
   PageFigure(caller, page, "PortSend byte by byte", [&] {
     for (char c : page) PortSend(static_cast<uint8_t>(c));

@@ -64,6 +64,8 @@ uint8_t ComPort::In(int offset) {
 void ComPort::Out(int offset, uint8_t value) {
   EnsureLine();
   bool new_output = false;
+  bool direct = false;
+  std::string batch;
   {
     std::lock_guard lock(mutex_);
     const bool had_output = uart_.HasOutput();
@@ -76,14 +78,21 @@ void ComPort::Out(int offset, uint8_t value) {
       new_output = !had_output && uart_.HasOutput();
     }
     if (WritesLineSettings(offset, lcr_before)) ApplyLineSettingsLocked(offset);
+    direct = TakeDirectOutputLocked(new_output, batch);
   }
-  if (new_output) Kick();
+  if (direct) {
+    WriteDirect(batch);
+  } else if (new_output) {
+    Kick();
+  }
 }
 
 size_t ComPort::OutData(const uint8_t* bytes, size_t count) {
   EnsureLine();
   size_t taken = 0;
   bool new_output = false;
+  bool direct = false;
+  std::string batch;
   {
     std::lock_guard lock(mutex_);
     if (uart_.Read(Uart16550::kLcr, 0) & 0x80) return 0;  // the divisor latch, not the data register
@@ -91,8 +100,52 @@ size_t ComPort::OutData(const uint8_t* bytes, size_t count) {
     const uint64_t now = NowNs();
     while (taken < count && uart_.ThrEmpty()) uart_.Write(Uart16550::kData, bytes[taken++], now);
     if (taken > 0) new_output = NoteDataWrittenLocked(had_output, now);
+    direct = TakeDirectOutputLocked(new_output, batch);
   }
-  if (new_output) Kick();
+  if (direct) {
+    WriteDirect(batch);
+  } else if (new_output) {
+    Kick();
+  }
+  return taken;
+}
+
+bool ComPort::TakeDirectOutputLocked(bool new_output, std::string& batch) {
+  // Only an answer (not a stream the I/O thread gathers) on a line with
+  // nothing of the I/O thread's still on its way, so the order holds.
+  if (!new_output || streaming_.load(std::memory_order_relaxed) || !line_ || uart_.InTransmitter() != 0 ||
+      !direct_leftover_.empty())
+    return false;
+  uart_.TakeOutput(batch);
+  return true;
+}
+
+void ComPort::WriteDirect(std::string& batch) {
+  size_t taken = 0;
+  // The I/O thread busy with the line is awake anyway: it takes the bytes.
+  if (std::unique_lock io(line_io_mutex_, std::try_to_lock); io.owns_lock()) taken = WriteToLineLocked(batch);
+  batch.erase(0, taken);
+  {
+    std::lock_guard lock(mutex_);
+    uart_.OutputDone(batch.size());
+    direct_leftover_ = std::move(batch);
+    if (direct_leftover_.empty()) return;
+  }
+  Kick();  // the line was busy after all: the I/O thread sends the rest
+}
+
+size_t ComPort::WriteToLine(const std::string& batch) {
+  std::lock_guard io(line_io_mutex_);
+  return WriteToLineLocked(batch);
+}
+
+size_t ComPort::WriteToLineLocked(const std::string& batch) {
+  size_t taken = 0;
+  while (taken < batch.size()) {
+    const size_t put = line_->Write(reinterpret_cast<const uint8_t*>(batch.data()) + taken, batch.size() - taken);
+    if (put == 0) break;
+    taken += put;
+  }
   return taken;
 }
 
@@ -264,7 +317,11 @@ void ComPort::Run() {
       want_read = uart_.ReceiveRoom() > 0;
     }
     if (progressed || timeout_ns == 0) continue;
-    const bool want_write = !batch.empty() || line_->FlushPending();
+    bool want_write = !batch.empty();
+    if (!want_write) {
+      std::lock_guard io(line_io_mutex_);
+      want_write = line_->FlushPending();
+    }
     // Nothing left to do: tests may count the port as settled.
     if (!hold && !receive_timer && !want_write) idle_at_kick_ = kicks_seen;
     WaitForWork(want_read, want_write, timeout_ns == kNoTimeout ? -1 : static_cast<int64_t>(timeout_ns));
@@ -298,16 +355,13 @@ bool ComPort::MoveOutput(std::string& batch) {
   bool was_full = false;
   {
     std::lock_guard lock(mutex_);
-    if (!uart_.HasOutput() && batch.empty()) return false;
+    if (!uart_.HasOutput() && batch.empty() && direct_leftover_.empty()) return false;
     was_full = !uart_.ThrEmpty();
+    batch += direct_leftover_;  // already counted as in the transmitter
+    direct_leftover_.clear();
     uart_.TakeOutput(batch);
   }
-  size_t taken = 0;
-  while (taken < batch.size()) {
-    const size_t put = line_->Write(reinterpret_cast<const uint8_t*>(batch.data()) + taken, batch.size() - taken);
-    if (put == 0) break;
-    taken += put;
-  }
+  const size_t taken = WriteToLine(batch);
   batch.erase(0, taken);
   {
     std::lock_guard lock(mutex_);
@@ -327,7 +381,11 @@ bool ComPort::MoveInput(bool readable) {
   if (room == 0) return false;
   uint8_t bytes[kReadChunkBytes];
   const size_t asked = room < sizeof bytes ? room : sizeof bytes;
-  const size_t got = line_->Read(bytes, asked);
+  size_t got = 0;
+  {
+    std::lock_guard io(line_io_mutex_);
+    got = line_->Read(bytes, asked);
+  }
   std::lock_guard lock(mutex_);
   if (got > 0) uart_.Receive(bytes, got, NowNs());
   // Bytes that had no wire time to cross: once the line has nothing more

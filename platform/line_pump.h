@@ -51,6 +51,12 @@ class ComPort {
   void WaitForWork(bool want_read, bool want_write, int64_t timeout_ns);  // < 0: no time-out
   // Under the lock, after a byte went to the data register.
   bool NoteDataWrittenLocked(bool had_output, uint64_t now);
+  // An answer to the caller on an idle line: the program's thread hands it to
+  // the line itself, saving the hand-over to the I/O thread and back.
+  bool TakeDirectOutputLocked(bool new_output, std::string& batch);
+  void WriteDirect(std::string& batch);
+  size_t WriteToLine(const std::string& batch);
+  size_t WriteToLineLocked(const std::string& batch);
 
   const int com_;
   const int irq_;
@@ -58,6 +64,10 @@ class ComPort {
   bool open_tried_ = false;
 
   std::mutex mutex_;  // the model and the line settings last applied
+  // Around every call that moves bytes through the line (Read, Write,
+  // FlushPending): the I/O thread and the program's direct writes take turns.
+  std::mutex line_io_mutex_;
+  std::string direct_leftover_;  // under mutex_: what the line did not take from a direct write
   Uart16550 uart_;
   uint8_t applied_outputs_ = 0;
   LineFormat applied_format_;
