@@ -17,7 +17,11 @@ namespace platform {
 
 namespace {
 
-constexpr uint64_t kModemPollNs = 55'000'000;  // about a BIOS tick
+// A device with modem wires is asked for them when the program reads the
+// modem status and the last answer is older than a BIOS tick; the I/O thread
+// itself asks once a second, so a hang-up wakes a waiting program within it.
+constexpr uint64_t kModemPollNs = 55'000'000;
+constexpr uint64_t kCarrierWatchNs = 1'000'000'000;
 constexpr size_t kReadChunkBytes = Uart16550::kFifoBytes;
 constexpr unsigned long kTimerSlackNs = 1'000;
 // Output gathering: the line counts as streaming within 2 ms of its last
@@ -49,7 +53,10 @@ uint8_t ComPort::In(int offset) {
   uint8_t value = 0;
   {
     std::lock_guard lock(mutex_);
-    if (offset == Uart16550::kMsr && line_) uart_.SetModemInputs(line_->Modem());
+    if (offset == Uart16550::kMsr && line_) {
+      PollModemIfOlderThan(kModemPollNs);
+      uart_.SetModemInputs(line_->Modem());
+    }
     const bool was_full = uart_.ReceiveRoom() == 0;
     const bool had_input = uart_.HasReceived();
     const bool reads_data = offset == Uart16550::kData && !(uart_.Read(Uart16550::kLcr, 0) & 0x80);
@@ -164,6 +171,16 @@ bool ComPort::NoteDataWrittenLocked(bool had_output, uint64_t now) {
   return new_output;
 }
 
+void ComPort::PollModemIfOlderThan(uint64_t age_ns) {
+  if (!line_->PollsModem()) return;
+  const uint64_t now = NowNs();
+  uint64_t last = last_modem_poll_ns_.load(std::memory_order_relaxed);
+  if (now - last < age_ns) return;
+  // One asker at a time; the other uses the answer just stored.
+  if (!last_modem_poll_ns_.compare_exchange_strong(last, now, std::memory_order_relaxed)) return;
+  line_->Poll();
+}
+
 void ComPort::ReleaseHeldOutput() {
   if (!attached_.load(std::memory_order_acquire)) return;
   program_waiting_.store(true, std::memory_order_relaxed);
@@ -268,7 +285,6 @@ void ComPort::Run() {
   prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
   std::string batch;  // bytes taken from the UART that the line has not taken yet
   bool readable = true;
-  uint64_t next_modem_poll_ns = 0;
   uint64_t last_write_ns = 0;
   uint64_t hold_started_ns = 0;
   bool carrier_seen = line_->Modem().carrier;
@@ -290,14 +306,17 @@ void ComPort::Run() {
     progressed |= readable;
 
     now = NowNs();
-    if (line_->PollsModem() && now >= next_modem_poll_ns) {
-      line_->Poll();
-      next_modem_poll_ns = now + kModemPollNs;
-    }
+    PollModemIfOlderThan(kCarrierWatchNs);
     // Only a device with modem wires needs looking at; otherwise the thread
     // sleeps until the line, the program or a time-out wants it.
     constexpr uint64_t kNoTimeout = UINT64_MAX;
-    uint64_t timeout_ns = hold ? kProducerGapNs : line_->PollsModem() ? kModemPollNs : kNoTimeout;
+    uint64_t timeout_ns = kNoTimeout;
+    if (hold) {
+      timeout_ns = kProducerGapNs;
+    } else if (line_->PollsModem()) {
+      const uint64_t next_poll = last_modem_poll_ns_.load(std::memory_order_relaxed) + kCarrierWatchNs;
+      timeout_ns = next_poll > now ? next_poll - now : 0;
+    }
     bool want_read = false;
     bool receive_timer = false;
     {

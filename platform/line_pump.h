@@ -51,6 +51,8 @@ class ComPort {
   void WaitForWork(bool want_read, bool want_write, int64_t timeout_ns);  // < 0: no time-out
   // Under the lock, after a byte went to the data register.
   bool NoteDataWrittenLocked(bool had_output, uint64_t now);
+  // Asks a device with modem wires for them when the last answer is older.
+  void PollModemIfOlderThan(uint64_t age_ns);
   // An answer to the caller on an idle line: the program's thread hands it to
   // the line itself, saving the hand-over to the I/O thread and back.
   bool TakeDirectOutputLocked(bool new_output, std::string& batch);
@@ -87,6 +89,7 @@ class ComPort {
   std::atomic<bool> input_since_output_{false};
   // The program waits for input: nothing it wrote is held back any more.
   std::atomic<bool> program_waiting_{false};
+  std::atomic<uint64_t> last_modem_poll_ns_{0};
 };
 
 }  // namespace platform
