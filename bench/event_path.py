@@ -10,7 +10,12 @@ measured in the same run:
   3. chat: 12 bytes the caller sends in one write, until all are echoed to
      the caller; 80 keys typed ahead at the sysop's terminal, until all are on
      the caller's screen; floor: `cat` echoing the same bytes on a socket;
-  4. hang-up at the title screen, the area menu, the flag prompt, the
+  4. a listing page, from the caller's key to the prompt complete at the
+     caller: the door's CPU time over all its threads (/proc/PID/task/*/
+     schedstat) and the writes that reached the line (the caller's end is a
+     SOCK_SEQPACKET socket pair, so each write arrives as one record); floor:
+     `cat` echoing the page's bytes in one write;
+  5. hang-up at the title screen, the area menu, the flag prompt, the
      request entry and in chat: from the caller's close until the door has
      ended (exit code and the request typed before checked); floor: `cat`
      on a socket noticing its peer's close.
@@ -21,6 +26,7 @@ BUILD_DIR defaults to $DOOR_BUILD_DIR, then build/ beside this folder.
 """
 
 import argparse
+import functools
 import glob
 import os
 import socket
@@ -32,8 +38,10 @@ import time
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "e2e"))
 
+import doorharness  # noqa: E402
 from boardfixture import Board  # noqa: E402
-from callernode import CHAT, KEPT_REQUEST, WAITS, Node  # noqa: E402
+from callerline import door_sys  # noqa: E402
+from callernode import CHAT, FLAG_PROMPT, KEPT_REQUEST, MENU, TITLE, WAITS, Node  # noqa: E402
 from doorharness import Door  # noqa: E402
 
 
@@ -178,6 +186,68 @@ def chat_figures(tmp):
           f" (floor {floor_echo_ms(b'z' * 80):.3f} ms; aim < 100 ms)")
 
 
+def door_cpu_ns(pid):
+    total = 0
+    for stat in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        try:
+            with open(stat) as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass
+    return total
+
+
+def read_records_until(sock, markers, seen):
+    records = 0
+    while not any(m in seen for m in markers):
+        data = sock.recv(65536)
+        if not data:
+            raise ConnectionError("the door hung up")
+        seen += data
+        records += 1
+    return records, seen
+
+
+def listing_figures(tmp, pages=30):
+    directory = os.path.join(tmp, "listing")
+    os.makedirs(directory)
+    board = Board(directory, log=b"", drop_path=directory)
+    board.write("DOOR.SYS", door_sys(rate=38400))
+    ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+    original = doorharness.subprocess.Popen
+    doorharness.subprocess.Popen = functools.partial(original, pass_fds=(theirs.fileno(),))
+    try:
+        door = Door([board.config], cwd=directory, env={"DOOR_COM1": f"fd:{theirs.fileno()}"})
+    finally:
+        doorharness.subprocess.Popen = original
+    theirs.close()
+    prompt, menu = FLAG_PROMPT.encode(), MENU.encode()
+    cpu_ms, wall_ms, writes, page_bytes = [], [], [], 0
+    with door, ours:
+        _, seen = read_records_until(ours, [TITLE.encode()], b"")
+        ours.sendall(b" ")
+        _, seen = read_records_until(ours, [menu], b"")
+        while len(cpu_ms) < pages:
+            ours.sendall(b"1")
+            _, seen = read_records_until(ours, [prompt], b"")
+            while len(cpu_ms) < pages:
+                time.sleep(0.05)
+                cpu, start = door_cpu_ns(door.proc.pid), time.perf_counter()
+                ours.sendall(b"C")
+                records, seen = read_records_until(ours, [prompt, menu], b"")
+                wall_ms.append((time.perf_counter() - start) * 1000)
+                cpu_ms.append((door_cpu_ns(door.proc.pid) - cpu) / 1e6)
+                writes.append(records)
+                page_bytes = max(page_bytes, len(seen))
+                if menu in seen:
+                    break
+    mid = len(cpu_ms) // 2
+    print(f"listing page ({page_bytes} bytes at most, median of {len(cpu_ms)}): {sorted(cpu_ms)[mid]:.3f} ms of door "
+          f"time, {sorted(wall_ms)[mid]:.3f} ms until the prompt is complete at the caller, "
+          f"{sorted(writes)[mid]} writes to the line (most {max(writes)}); floor, the same bytes in one write "
+          f"through a bare echo: {floor_echo_ms(b'x' * page_bytes):.3f} ms (aim < 1 ms of door time, <= 5 writes)")
+
+
 def hang_up_figures(tmp):
     figures = []
     for name, reach in WAITS:
@@ -206,7 +276,7 @@ def main():
     parser.add_argument("build_dir", nargs="?")
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--doors", type=int, default=64)
-    parser.add_argument("--only", default="idle,many,chat,hangup")
+    parser.add_argument("--only", default="idle,many,chat,listing,hangup")
     args = parser.parse_args()
     build = os.path.abspath(args.build_dir or os.environ.get("DOOR_BUILD_DIR") or os.path.join(SOURCE_DIR, "build"))
     os.environ["DOOR_BUILD_DIR"] = build
@@ -219,6 +289,8 @@ def main():
             many_idle_figures(tmp, args.doors, args.seconds)
         if "chat" in only:
             chat_figures(tmp)
+        if "listing" in only:
+            listing_figures(tmp)
         if "hangup" in only:
             hang_up_figures(tmp)
 
