@@ -6,7 +6,8 @@ measured in the same run:
      (voluntary + involuntary context switches in /proc/PID/task/*/status),
      local at the name prompt and remote at the area menu; floor: a bare
      process blocked in read();
-  2. CPU of 64 idle remote doors together; floor: 64 bare blocked processes;
+  2. CPU of 64 idle remote doors together, all threads (schedstat); floor:
+     64 bare blocked processes;
   3. chat: 12 bytes the caller sends in one write, until all are echoed to
      the caller; 80 keys typed ahead at the sysop's terminal, until all are on
      the caller's screen; floor: `cat` echoing the same bytes on a socket;
@@ -58,10 +59,15 @@ def context_switches(pid):
     return total
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat", "rb") as stat:
-        fields = stat.read().rsplit(b")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+def door_cpu_ns(pid):
+    total = 0
+    for stat in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        try:
+            with open(stat) as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass
+    return total
 
 
 def wakeups_per_second(pids, seconds):
@@ -71,13 +77,20 @@ def wakeups_per_second(pids, seconds):
 
 
 def cpu_percent(pids, seconds):
-    before, start = sum(cpu_seconds(p) for p in pids), time.monotonic()
+    """CPU of all threads of the processes, from schedstat (nanoseconds)."""
+    before, start = sum(door_cpu_ns(p) for p in pids), time.monotonic()
     time.sleep(seconds)
-    return 100.0 * (sum(cpu_seconds(p) for p in pids) - before) / (time.monotonic() - start)
+    return 100.0 * (sum(door_cpu_ns(p) for p in pids) - before) / 1e9 / (time.monotonic() - start)
 
 
 def bare_sleepers(count):
     return [subprocess.Popen(["cat"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL) for _ in range(count)]
+
+
+def bare_wakers(count):
+    """Processes that wake once a second and do nothing else (bench/wake_floor)."""
+    floor = os.path.join(SOURCE_DIR, "build", "bench", "wake_floor")
+    return [subprocess.Popen([floor]) for _ in range(count)]
 
 
 def end_all(procs):
@@ -147,6 +160,10 @@ def many_idle_figures(tmp, doors, seconds):
     time.sleep(0.2)
     floor = cpu_percent([p.pid for p in sleepers], seconds)
     end_all(sleepers)
+    wakers = bare_wakers(doors)
+    time.sleep(0.2)
+    waking_floor = cpu_percent([p.pid for p in wakers], seconds)
+    end_all(wakers)
     nodes = []
     try:
         for n in range(doors):
@@ -160,7 +177,8 @@ def many_idle_figures(tmp, doors, seconds):
         for node in nodes:
             node.close()
     print(f"{doors} idle remote doors: {used:.3f}% of one core, {wakes:.1f} wake-ups/s together "
-          f"(floor, {doors} blocked processes: {floor:.3f}%; aim < 0.2%)")
+          f"(floors: {doors} blocked processes {floor:.3f}%, {doors} processes waking once a second "
+          f"{waking_floor:.3f}%; aim < 0.2%)")
 
 
 def chat_figures(tmp):
@@ -184,17 +202,6 @@ def chat_figures(tmp):
     print(f"chat: caller's 12 bytes in one write echoed in {callers:.1f} ms (floor {floor_echo_ms(burst):.3f} ms;"
           f" aim < 20 ms); sysop's 80 keys typed ahead at the caller in {sysops:.1f} ms"
           f" (floor {floor_echo_ms(b'z' * 80):.3f} ms; aim < 100 ms)")
-
-
-def door_cpu_ns(pid):
-    total = 0
-    for stat in glob.glob(f"/proc/{pid}/task/*/schedstat"):
-        try:
-            with open(stat) as f:
-                total += int(f.read().split()[0])
-        except FileNotFoundError:
-            pass
-    return total
 
 
 def read_records_until(sock, markers, seen):
