@@ -106,9 +106,14 @@ void PauseWait() {
   }
 }
 
+// A send to a caller who hung up gives up at once instead of spending its
+// second on every byte: the next key wait then ends the door.
+bool CarrierGone() { return !(In(kMsr) & kMsrCarrier); }
+
 bool CtsWait(SendBudget& budget) {
   if (!Serial.CtsFlow.load()) return true;
   while (!(In(kMsr) & kMsrCts)) {
+    if (CarrierGone()) return false;
     if (budget.TickChanged() && budget.Spend()) return false;
     platform::ReleaseTimeSlice();
   }
@@ -117,6 +122,7 @@ bool CtsWait(SendBudget& budget) {
 
 bool TransmitterWait(SendBudget& budget) {
   while (!(In(kLsr) & kLsrThrEmpty)) {
+    if (CarrierGone()) return false;
     if (!budget.TickChanged()) {
       PauseWait();
     } else if (budget.Spend()) {
