@@ -108,6 +108,8 @@ void WaitForEvent(uint32_t timeout_ms) {
   FinishOutputBeforeBlocking();
   ServicePendingSignals();
   if (!SomethingWaiting()) {
+    // A lone Esc read so far becomes a key once its pause is over.
+    timeout_ms = std::min(timeout_ms, ConsoleMsUntilKeyDecided());
     const uint32_t to_next_second = MsToNextSecondOfDay();
     if (VirtualClockInUse()) {
       SleepOnVirtualClock(std::min(timeout_ms, to_next_second));
