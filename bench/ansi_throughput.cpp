@@ -1,8 +1,11 @@
 // Throughput of the local ANSI interpreter on the video window against
-// libvterm's screen layer, both fed the same ~10 MB stream of colour
-// sequences, cursor moves, clears and text on a 80 x 23 screen. One run.
+// libvterm's screen layer, both fed the same streams on a 80 x 23 screen:
+// a scrolling file listing, pager pages of colour and cursor sequences, the
+// farewell art, and printable text that never scrolls. Each stream is about
+// 10 MB, fed in 4 KB writes; the best of three runs counts for each side.
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -10,6 +13,7 @@
 #include <string_view>
 
 #include "doorlib/ansilocal.h"
+#include "farewell/farewell_art.h"
 #include "platform/video.h"
 
 namespace {
@@ -18,77 +22,121 @@ constexpr std::size_t kStreamBytes = 10 * 1024 * 1024;
 constexpr std::size_t kChunkBytes = 4096;  // the size of one write, as an art file is read
 constexpr int kRows = 23;
 constexpr int kColumns = 80;
+constexpr int kRuns = 3;
 
-// A deterministic mix of what doors send: mostly text, colour changes, cursor
-// moves, line ends, the odd clear to end of line and clear screen. No BEL and
-// no bytes 80h-9Fh, which a VT100 reads as C1 controls.
-std::string MakeStream() {
-  std::mt19937 random(20261222);
-  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+using Random = std::mt19937;
+
+int Pick(Random& random, int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+
+// Printable CP437 text; no bytes 80h-9Fh, which a VT100 reads as C1 controls.
+std::string PrintableText(Random& random, int length) {
+  std::string text;
+  for (int i = 0; i < length; ++i) {
+    const int c = Pick(random, 10) == 0 ? 0xB0 + Pick(random, 0x30) : 0x20 + Pick(random, 0x5F);
+    text += static_cast<char>(c);
+  }
+  return text;
+}
+
+std::string ListingLine(Random& random) {
+  char head[64];
+  std::snprintf(head, sizeof head, "%-12s %7d %02d-%02d-%02d  ", "PKZ204G.EXE", 1000 + Pick(random, 900000),
+                1 + Pick(random, 12), 1 + Pick(random, 28), 80 + Pick(random, 20));
+  return head + PrintableText(random, 10 + Pick(random, 35)) + "\r\n";
+}
+
+// Plain listing lines, CR LF after each: the window scrolls on every line.
+std::string ListingStream() {
+  Random random(1);
   std::string stream;
-  stream.reserve(kStreamBytes + 64);
+  while (stream.size() < kStreamBytes) stream += ListingLine(random);
+  return stream;
+}
+
+std::string Color(Random& random) {
+  return "\x1b[0;" + std::string(Pick(random, 2) ? "1;" : "") + std::to_string(30 + Pick(random, 8)) + ";" +
+         std::to_string(40 + Pick(random, 8)) + "m";
+}
+
+// Pages as the listing pager draws them: a clear, then each row placed,
+// coloured field by field and cleared to its end, then a coloured prompt.
+std::string PagerStream() {
+  Random random(2);
+  std::string stream;
   while (stream.size() < kStreamBytes) {
-    const int kind = pick(100);
-    if (kind < 55) {
-      const int length = 4 + pick(40);
-      for (int i = 0; i < length; ++i) {
-        const int c = pick(10) == 0 ? 0xB0 + pick(0x30) : 0x20 + pick(0x5F);
-        stream += static_cast<char>(c);
-      }
-    } else if (kind < 75) {
-      stream += "\x1b[0;" + std::string(pick(2) ? "1;" : "") + std::to_string(30 + pick(8)) + ";" +
-                std::to_string(40 + pick(8)) + "m";
-    } else if (kind < 85) {
-      stream += "\x1b[" + std::to_string(1 + pick(kRows)) + ";" + std::to_string(1 + pick(kColumns)) + "H";
-    } else if (kind < 90) {
-      static const char* const moves[] = {"A", "B", "C", "D"};
-      stream += "\x1b[" + std::to_string(1 + pick(5)) + moves[pick(4)];
-    } else if (kind < 98) {
-      stream += "\r\n";
-    } else if (kind < 99) {
-      stream += "\x1b[K";
-    } else {
-      stream += pick(4) == 0 ? "\x1b[2J" : "\t";
+    stream += "\x1b[2J";
+    for (int row = 1; row <= kRows - 2; ++row) {
+      stream += "\x1b[" + std::to_string(row) + ";1H" + Color(random) + PrintableText(random, 12) +
+                Color(random) + " " + std::to_string(Pick(random, 999999)) + " " + Color(random) +
+                PrintableText(random, 10 + Pick(random, 40)) + "\x1b[K";
     }
+    stream += "\x1b[" + std::to_string(kRows) + ";1H" + Color(random) + "(F)lag, (N)ext, (Q)uit? " + "\x1b[s" +
+              Color(random) + "\x1b[u" + "\x1b[3D" + "\x1b[2C";
   }
   return stream;
 }
 
-template <typename Feed>
-double SecondsToFeed(const std::string& stream, Feed feed) {
-  const auto start = std::chrono::steady_clock::now();
-  for (std::size_t at = 0; at < stream.size(); at += kChunkBytes) {
-    feed(std::string_view(stream).substr(at, kChunkBytes));
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+std::string FarewellStream() {
+  const std::string art = FarewellArtBytes();
+  std::string stream;
+  while (stream.size() < kStreamBytes) stream += art;
+  return stream;
 }
 
-double MegabytesPerSecond(std::size_t bytes, double seconds) { return bytes / (1024.0 * 1024.0) / seconds; }
+// Screens of text that end one cell short of the bottom right corner, each
+// homed first, so the window wraps lines but never scrolls.
+std::string TextStream() {
+  Random random(4);
+  std::string stream;
+  while (stream.size() < kStreamBytes) stream += "\x1b[H" + PrintableText(random, kRows * kColumns - 1);
+  return stream;
+}
 
-}  // namespace
+template <typename Feed>
+double BestSecondsToFeed(const std::string& stream, Feed feed) {
+  double best = 1e30;
+  for (int run = 0; run < kRuns; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t at = 0; at < stream.size(); at += kChunkBytes) {
+      feed(std::string_view(stream).substr(at, kChunkBytes));
+    }
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
 
-int main() {
-  const std::string stream = MakeStream();
-
+double OursSeconds(const std::string& stream) {
   platform::ResetVideoForTest();
   platform::Window(1, 1, kColumns, kRows);
   ResetLocalAnsi();
-  const double ours = SecondsToFeed(stream, [](std::string_view chunk) { LocalWrite(chunk); });
+  return BestSecondsToFeed(stream, [](std::string_view chunk) { LocalWrite(chunk); });
+}
 
+double LibvtermSeconds(const std::string& stream) {
   VTerm* vt = vterm_new(kRows, kColumns);
   vterm_set_utf8(vt, 0);
   VTermScreen* screen = vterm_obtain_screen(vt);
   vterm_screen_reset(screen, 1);
-  const double theirs = SecondsToFeed(stream, [vt](std::string_view chunk) {
-    vterm_input_write(vt, chunk.data(), chunk.size());
-  });
+  const double seconds = BestSecondsToFeed(
+      stream, [vt](std::string_view chunk) { vterm_input_write(vt, chunk.data(), chunk.size()); });
   vterm_free(vt);
+  return seconds;
+}
 
-  const double ours_mbps = MegabytesPerSecond(stream.size(), ours);
-  const double theirs_mbps = MegabytesPerSecond(stream.size(), theirs);
-  std::printf("stream: %.1f MB\n", stream.size() / (1024.0 * 1024.0));
-  std::printf("local interpreter on video window: %8.1f MB/s\n", ours_mbps);
-  std::printf("libvterm screen:                   %8.1f MB/s\n", theirs_mbps);
-  std::printf("ratio ours/libvterm:               %8.2f\n", ours_mbps / theirs_mbps);
+double MegabytesPerSecond(std::size_t bytes, double seconds) { return bytes / (1024.0 * 1024.0) / seconds; }
+
+void Measure(const char* name, const std::string& stream) {
+  const double ours = MegabytesPerSecond(stream.size(), OursSeconds(stream));
+  const double theirs = MegabytesPerSecond(stream.size(), LibvtermSeconds(stream));
+  std::printf("%s: ours %.1f MB/s, libvterm %.1f MB/s, ratio %.2f\n", name, ours, theirs, ours / theirs);
+}
+
+}  // namespace
+
+int main() {
+  Measure("listing", ListingStream());
+  Measure("pager", PagerStream());
+  Measure("farewell", FarewellStream());
+  Measure("text", TextStream());
   return 0;
 }

@@ -4,7 +4,9 @@
 //   2. one full listing page (18 coloured lines, ~2.5 KB) byte by byte through
 //      PortSend and as one string through PortSendString, beside one bare
 //      write() of the same bytes: time until the caller has it all, the
-//      sending thread's CPU time, and the writes that reached the line.
+//      sending thread's CPU time, and the writes that reached the line;
+//   3. a listing page with accented letters and block glyphs on the plain
+//      line and on a utf8: line (COM2), which sends each glyph as UTF-8.
 // Runs on the real clock; prints its figures.
 #include <sys/socket.h>
 #include <time.h>
@@ -24,6 +26,7 @@
 #include "doorlib/serial.h"
 #include "platform/idle.h"
 #include "platform/line_backend.h"
+#include "platform/line_charset.h"
 #include "platform/line_open.h"
 #include "platform/portio.h"
 
@@ -84,6 +87,23 @@ std::string ListingPage() {
   return page;
 }
 
+// The same page with CP437 glyphs in every line, as listings of other boards have.
+std::string GlyphListingPage() {
+  std::string page = ListingPage();
+  for (size_t at = page.find("Sample"); at != std::string::npos; at = page.find("Sample", at)) {
+    page.replace(at, 6, "\x82t\x82 \xB0\xB1\xB2\xDB");
+  }
+  return page;
+}
+
+// Bytes a UTF-8 caller gets for the page.
+size_t Utf8Size(const std::string& page) {
+  platform::Cp437ToUtf8 encoder;
+  std::string utf8;
+  encoder.Encode(page, utf8);
+  return utf8.size();
+}
+
 void Echo(int keystrokes) {
   for (int i = 0; i < keystrokes; ++i) {
     while (!PortHasInput()) platform::WaitForEvent(1000);
@@ -97,18 +117,18 @@ double ThreadCpuMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// A listing page sent by `send` on the door's side, read whole by the
-// caller: the time until the caller has it all, the CPU time the sending
-// thread spent (the door's time), and the write() calls the process made.
+// A listing page sent by `send` on the door's side, read by the caller until
+// `arrived` bytes are in: the time that took, the CPU time the sending thread
+// spent (the door's time), and the writes that reached the line.
 template <typename Send>
-void PageFigure(int caller, const std::string& page, const char* how, Send send) {
+double PageFigure(int caller, size_t arrived, const char* how, Send send) {
   constexpr int kPages = 50;
   double total_ms = 0, door_ms = 0;
   long total_writes = 0;
   for (int p = 0; p < kPages; ++p) {
     const long writes_before = WriteCallsSoFar();
     const auto start = Clock::now();
-    std::thread reader(ReadExactly, caller, page.size());
+    std::thread reader(ReadExactly, caller, arrived);
     const double cpu_before = ThreadCpuMs();
     send();
     platform::WaitForEvent(0);  // the program goes on to wait for the caller's key
@@ -119,8 +139,9 @@ void PageFigure(int caller, const std::string& page, const char* how, Send send)
   }
   std::printf("listing page (%zu bytes, mean of %d), %s: %.3f ms to the caller, %.3f ms of door time, "
               "%.1f writes to the line\n",
-              page.size(), kPages, how, total_ms / kPages, door_ms / kPages,
+              arrived, kPages, how, total_ms / kPages, door_ms / kPages,
               static_cast<double>(total_writes) / kPages);
+  return total_ms / kPages;
 }
 
 }  // namespace
@@ -153,16 +174,31 @@ int main() {
 
   const std::string page = ListingPage();
   const auto* bytes = reinterpret_cast<const uint8_t*>(page.data());
-  PageFigure(caller, page, "one write() of the page (floor)", [&] {
+  PageFigure(caller, page.size(), "one write() of the page (floor)", [&] {
     if (write(fds[0], page.data(), page.size()) != static_cast<ssize_t>(page.size())) std::abort();
     g_line->CountWrite();
   });
-  PageFigure(caller, page, "PortSend byte by byte", [&] {
+  PageFigure(caller, page.size(), "PortSend byte by byte", [&] {
     for (char c : page) PortSend(static_cast<uint8_t>(c));
   });
-  PageFigure(caller, page, "PortSendString, as the output operations send", [&] {
+  PageFigure(caller, page.size(), "PortSendString, as the output operations send", [&] {
     PortSendString(bytes, page.size());
   });
+  const std::string glyphs = GlyphListingPage();
+  const auto send_glyphs = [&] { PortSendString(reinterpret_cast<const uint8_t*>(glyphs.data()), glyphs.size()); };
+  const double plain_glyphs_ms = PageFigure(caller, glyphs.size(), "glyph page, plain line", send_glyphs);
   PortClose();
+
+  // The same glyph page on a utf8: line.
+  int utf8_fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, utf8_fds) != 0) return 1;
+  platform::SetComLineOverride(2, "utf8:fd:" + std::to_string(utf8_fds[0]));
+  g_line = std::make_shared<CountingLine>(platform::OpenComLine(2));
+  platform::AttachComLineForTest(2, g_line);
+  PortOpen(2);
+  PortSetLine(115200, 8, 0, 1);
+  const double utf8_ms = PageFigure(utf8_fds[1], Utf8Size(glyphs), "glyph page, utf8: line", send_glyphs);
+  PortClose();
+  std::printf("glyph page on the utf8: line: %.2fx the plain line\n", utf8_ms / plain_glyphs_ms);
   return 0;
 }

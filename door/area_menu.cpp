@@ -6,7 +6,6 @@
 #include "door/area_list.h"
 #include "door/request_session.h"
 #include "door/screen_pieces.h"
-#include "door/session_flow.h"
 #include "doorlib/input.h"
 #include "doorlib/output.h"
 
@@ -99,16 +98,20 @@ void DrawAreaMenu() {
   DoorSetColor(kAreaColour, 0);
 }
 
-void ChooseArea() {
+AreaChoice ChooseArea() {
   platform::TextFile list;
   OpenAreaList(list);
   int number = 0;
   while (number == 0) {
     DrawChoicePrompt();
     RequestSession.ChoiceKey = DoorReadKey();
-    if (RequestSession.ChoiceKey == 'Q' || RequestSession.ChoiceKey == 'q') EndSession();
+    if (RequestSession.ChoiceKey == 'Q' || RequestSession.ChoiceKey == 'q') {
+      platform::CheckIo(list.Close(), kAreaListName);
+      return AreaChoice::kQuit;
+    }
     number = AreaNumberOfKey(RequestSession.ChoiceKey);
   }
   TakeArea(list, number);
   platform::CheckIo(list.Close(), kAreaListName);
+  return AreaChoice::kArea;
 }

@@ -5,6 +5,9 @@
 // Clears the screen, reads the area list afresh and draws the menu; sets AreaCount.
 void DrawAreaMenu();
 
-// Waits for the caller's choice; returns with AreaLabel set and ListingFile
-// open at the chosen listing's first line. Q calls EndSession.
-void ChooseArea();
+enum class AreaChoice { kArea, kQuit };
+
+// Waits for the caller's choice. kArea: AreaLabel is set and ListingFile open
+// at the chosen listing's first line. kQuit: the caller pressed Q, and ending
+// the session is the session flow's to do.
+AreaChoice ChooseArea();

@@ -123,13 +123,13 @@ void ShowListingPage() {
   WritePieces(kPageQuitPieces);
 }
 
-void FlagPrompt() {
+uint8_t FlagPrompt() {
   for (;;) {
     DrawFlagPrompt();
     RequestSession.PromptKey = DoorReadKey();
     switch (RequestSession.PromptKey) {
       case 'X': case 'x': case 'C': case 'c':
-        return;
+        return RequestSession.PromptKey;
       case 'F': case 'f':
         EnterRequest();
         break;

@@ -35,11 +35,10 @@ void StartRequestSession() {
 void BrowseOneArea() {
   DoorClrScr();
   DrawAreaMenu();
-  ChooseArea();
+  if (ChooseArea() == AreaChoice::kQuit) EndSession();
   for (;;) {
     ShowListingPage();
-    FlagPrompt();
-    if (std::toupper(RequestSession.PromptKey) == 'X') break;
+    if (std::toupper(FlagPrompt()) == 'X') break;
     if (RequestSession.ListingFile.Eof()) break;
   }
   platform::CheckIo(RequestSession.ListingFile.Close(), RequestSession.ListingFile.Name());

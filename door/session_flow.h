@@ -16,6 +16,7 @@ inline constexpr std::string_view kFarewellArtDeleteName = "MYBYE.TMP";
 void StartRequestSession();
 
 // The area menu and the listing of the chosen area, once; returns to the menu.
+// Q at the menu ends the session here.
 void BrowseOneArea();
 
 // Q at the area menu: farewell screen, art file deleted, exit code 0.

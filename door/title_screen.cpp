@@ -18,8 +18,11 @@ constexpr int16_t kHeadingColumn = 7;
 constexpr int kHeadingLines = 5;
 constexpr int kHeadingSwitchLine = 7;
 
-const std::string kTitleBar = "\xDB" + std::string(15, '\x1F') + " F I L E   R E Q U E S T S " +
-                              std::string(14, '\x1F') + "\xDB";
+const std::string kTitleBar = [] {
+  std::string bar = "\xDB";
+  bar.append(15, '\x1F').append(" F I L E   R E Q U E S T S ").append(14, '\x1F').push_back('\xDB');
+  return bar;
+}();
 const std::string kBoxBlankRow(72, ' ');
 
 constexpr std::array<std::string_view, 5> kBuiltInLines{{

@@ -1,5 +1,7 @@
 #include "doorlib/ansilocal.h"
 
+#include <array>
+
 #include "doorlib/output.h"
 #include "doorlib/textwindow.h"
 
@@ -8,9 +10,12 @@ LocalAnsiState LocalAnsi;
 namespace {
 
 constexpr uint8_t kEsc = 27;
+constexpr uint8_t kBell = 7;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kTab = 9;
+constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kFormFeed = 12;
+constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kDelete = 127;
 constexpr int kTabWidth = 8;
 
@@ -25,48 +30,72 @@ constexpr uint8_t kAnsiToPcColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 bool IsDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
-void ClearEscape() { LocalAnsi.EscapeLength = 0; }
-
-void AppendEscape(uint8_t byte) {
-  // Past the capacity parameter characters are dropped, never stored.
-  if (LocalAnsi.EscapeLength < kEscapeBufferCapacity) {
-    LocalAnsi.EscapeBuffer[LocalAnsi.EscapeLength++] = byte;
+// Bytes of plain text the window shows as glyphs: all but the ones the
+// interpreter acts on (NUL, backspace, tab, form feed, ESC, DEL) and the
+// ones the window acts on (bell, line feed, carriage return).
+constexpr std::array<bool, 256> kGlyphTable = [] {
+  std::array<bool, 256> table{};
+  table.fill(true);
+  for (uint8_t byte : {uint8_t{0}, kBell, kBackspace, kTab, kLineFeed, kFormFeed, kCarriageReturn, kEsc, kDelete}) {
+    table[byte] = false;
   }
-}
+  return table;
+}();
+
+// ---------------------------------------------------------------- performer
+// What a control or a finished sequence does on the text window.
 
 // A target outside the window leaves the cursor where it is; the window
 // compares whole numbers, so a large count never wraps back into it.
-void MoveCursorBy(int columns, int rows) {
-  TextWindow& window = LocalTextWindow();
+void MoveCursorBy(TextWindow& window, int columns, int rows) {
   window.GotoXY(window.WhereX() + columns, window.WhereY() + rows);
 }
 
-// The parameters of a sequence, read from the front.
-class ParameterReader {
- public:
-  ParameterReader(const uint8_t* begin, const uint8_t* end) : next_(begin), end_(end) {}
-
-  // Takes the leading digits as an unsigned 16-bit number; no digits give 0.
-  uint16_t ParseNumber() {
-    uint16_t value = 0;
-    while (next_ != end_ && IsDigit(*next_)) {
-      value = static_cast<uint16_t>(value * 10 + (*next_ - '0'));
-      ++next_;
-    }
-    return value;
+void WriteTab(TextWindow& window) {
+  // At most one stop's worth: the wrap past the right edge lands on column 1, a stop.
+  for (int written = 0; written < kTabWidth; ++written) {
+    window.PutChar(' ');
+    if ((window.WhereX() - 1) % kTabWidth == 0) break;
   }
-  bool NextIs(uint8_t byte) const { return next_ != end_ && *next_ == byte; }
-  bool NextIsDigit() const { return next_ != end_ && IsDigit(*next_); }
-  bool TakeSemicolon() {
-    if (!NextIs(';')) return false;
-    ++next_;
-    return true;
-  }
+}
 
- private:
-  const uint8_t* next_;
-  const uint8_t* end_;
-};
+void WriteBackspace(TextWindow& window) {
+  if (window.WhereX() == 1) return;
+  window.PutChar(kBackspace);
+  window.PutChar(' ');
+  window.PutChar(kBackspace);
+}
+
+// A byte of plain text that is not ESC.
+void PerformTextByte(TextWindow& window, uint8_t byte) {
+  switch (byte) {
+    case 0: break;
+    case kBackspace:
+    case kDelete: WriteBackspace(window); break;
+    case kTab: WriteTab(window); break;
+    case kFormFeed: window.ClrScr(); break;
+    default: window.PutChar(byte); break;
+  }
+}
+
+// ESC [ and a letter, no parameters.
+void PerformBareFinal(TextWindow& window, uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A': MoveCursorBy(window, 0, -1); break;
+    case 'B': MoveCursorBy(window, 0, 1); break;
+    case 'C': MoveCursorBy(window, 1, 0); break;
+    case 'D': MoveCursorBy(window, -1, 0); break;
+    case 'H':
+    case 'F': window.GotoXY(1, 1); break;
+    case 'K': window.ClrEol(); break;
+    case 's':
+      LocalAnsi.SavedCursorY = static_cast<uint16_t>(window.WhereY());
+      LocalAnsi.SavedCursorX = static_cast<uint16_t>(window.WhereX());
+      break;
+    case 'u': window.GotoXY(LocalAnsi.SavedCursorX, LocalAnsi.SavedCursorY); break;
+    default: break;  // swallowed, ";" and "?" included
+  }
+}
 
 uint8_t ApplyAttributeValue(uint8_t attribute, uint16_t value) {
   if (value == 0) return kLightGreyOnBlack;
@@ -81,131 +110,154 @@ uint8_t ApplyAttributeValue(uint8_t attribute, uint16_t value) {
   return attribute;
 }
 
-void SetAttributes(ParameterReader& parameters) {
-  TextWindow& window = LocalTextWindow();
-  uint8_t attribute = ApplyAttributeValue(window.TextAttr(), parameters.ParseNumber());
-  while (parameters.TakeSemicolon()) {
-    attribute = ApplyAttributeValue(attribute, parameters.ParseNumber());
+// Every parameter in order; an empty one counts as 0.
+void SetAttributes(TextWindow& window, const LocalAnsiState& sequence) {
+  uint8_t attribute = window.TextAttr();
+  for (std::size_t i = 0; i < sequence.ParameterCount; ++i) {
+    attribute = ApplyAttributeValue(attribute, sequence.Parameters[i]);
   }
   window.SetTextAttr(attribute);
 }
 
-void PlaceCursor(ParameterReader& parameters) {
-  const int row = parameters.ParseNumber();
-  if (!parameters.TakeSemicolon()) {
-    LocalTextWindow().GotoXY(1, row);
-  } else if (parameters.NextIsDigit()) {
-    LocalTextWindow().GotoXY(parameters.ParseNumber(), row);
+void PlaceCursor(TextWindow& window, const LocalAnsiState& sequence) {
+  const int row = sequence.Parameters[0];
+  if (sequence.ParameterCount == 1) {
+    window.GotoXY(1, row);
+  } else if (sequence.SecondParameterHasDigits) {
+    window.GotoXY(sequence.Parameters[1], row);
   }
   // "row;" with no column: nothing.
 }
 
-void ActOnParameterFinal(uint8_t final_byte) {
-  const uint8_t* begin = LocalAnsi.EscapeBuffer.data() + 2;  // past ESC [
-  ParameterReader parameters(begin, LocalAnsi.EscapeBuffer.data() + LocalAnsi.EscapeLength);
+// ESC [, parameters (the first always has a digit) and a final byte.
+void PerformParameterFinal(TextWindow& window, uint8_t final_byte, const LocalAnsiState& sequence) {
+  const int count = sequence.Parameters[0];
   switch (final_byte) {
-    case 'A': MoveCursorBy(0, -parameters.ParseNumber()); break;
-    case 'B': MoveCursorBy(0, parameters.ParseNumber()); break;
-    case 'C': MoveCursorBy(parameters.ParseNumber(), 0); break;
-    case 'D': MoveCursorBy(-parameters.ParseNumber(), 0); break;
+    case 'A': MoveCursorBy(window, 0, -count); break;
+    case 'B': MoveCursorBy(window, 0, count); break;
+    case 'C': MoveCursorBy(window, count, 0); break;
+    case 'D': MoveCursorBy(window, -count, 0); break;
     case 'H':
-    case 'F': PlaceCursor(parameters); break;
+    case 'F': PlaceCursor(window, sequence); break;
     case 'J':
-      if (parameters.ParseNumber() == 2) LocalTextWindow().ClrScr();
+      if (count == 2) window.ClrScr();
       break;
-    case 'm': SetAttributes(parameters); break;
+    case 'm': SetAttributes(window, sequence); break;
     default: break;  // swallowed, with its parameters
   }
 }
 
-void WriteTab() {
-  TextWindow& window = LocalTextWindow();
-  // At most one stop's worth: the wrap past the right edge lands on column 1, a stop.
-  for (int written = 0; written < kTabWidth; ++written) {
-    window.PutChar(' ');
-    if ((window.WhereX() - 1) % kTabWidth == 0) break;
+// ------------------------------------------------------------------- parser
+// Tells text from sequences byte by byte and collects the parameters.
+
+void EndSequence() {
+  LocalAnsi.State = AnsiParserState::Text;
+  LocalAnsi.EscapeLength = 0;
+}
+
+// The value with one more decimal digit, held at the maximum once it gets there.
+unsigned SaturatingAppend(unsigned value, uint8_t digit) {
+  const unsigned grown = value * 10u + (digit - '0');
+  return grown > kMaxAnsiParameterValue ? kMaxAnsiParameterValue : grown;
+}
+
+using BytePointer = const uint8_t*;
+
+// Plain text: a run of glyphs in one call, or one control byte, or the ESC
+// that starts a sequence.
+BytePointer ParseText(TextWindow& window, BytePointer next, BytePointer end) {
+  if (kGlyphTable[*next]) {
+    BytePointer run_end = next + 1;
+    while (run_end != end && kGlyphTable[*run_end]) ++run_end;
+    window.PutGlyphs(std::string_view(reinterpret_cast<const char*>(next), static_cast<std::size_t>(run_end - next)));
+    return run_end;
   }
-}
-
-void WriteBackspace() {
-  TextWindow& window = LocalTextWindow();
-  if (window.WhereX() == 1) return;
-  window.PutChar(kBackspace);
-  window.PutChar(' ');
-  window.PutChar(kBackspace);
-}
-
-void PutTextByte(uint8_t byte) {
-  switch (byte) {
-    case kEsc: AppendEscape(kEsc); break;
-    case 0: break;
-    case kBackspace:
-    case kDelete: WriteBackspace(); break;
-    case kTab: WriteTab(); break;
-    case kFormFeed: LocalTextWindow().ClrScr(); break;
-    default: LocalTextWindow().PutChar(byte); break;
+  if (*next == kEsc) {
+    LocalAnsi.State = AnsiParserState::Escape;
+    LocalAnsi.EscapeLength = 1;
+  } else {
+    PerformTextByte(window, *next);
   }
+  return next + 1;
 }
 
-void PutAfterEsc(uint8_t byte) {
+void ParseAfterEscape(TextWindow& window, uint8_t byte) {
   if (byte == '[') {
-    AppendEscape(byte);
+    LocalAnsi.State = AnsiParserState::Bracket;
+    LocalAnsi.EscapeLength = 2;
     return;
   }
   // The lone ESC shows as its glyph; a second ESC starts a sequence of its own.
-  LocalTextWindow().PutChar(kEsc);
+  window.PutChar(kEsc);
   if (byte != kEsc) {
-    LocalTextWindow().PutChar(byte);
-    ClearEscape();
+    window.PutChar(byte);
+    EndSequence();
   }
 }
 
-void PutAfterBracket(uint8_t byte) {
+void ParseAfterBracket(TextWindow& window, uint8_t byte) {
   if (IsDigit(byte)) {
-    AppendEscape(byte);
+    LocalAnsi.State = AnsiParserState::Parameters;
+    LocalAnsi.EscapeLength = 3;
+    LocalAnsi.Parameters[0] = static_cast<uint16_t>(byte - '0');
+    LocalAnsi.ParameterCount = 1;
+    LocalAnsi.SecondParameterHasDigits = false;
     return;
   }
-  TextWindow& window = LocalTextWindow();
-  switch (byte) {
-    case 'A': MoveCursorBy(0, -1); break;
-    case 'B': MoveCursorBy(0, 1); break;
-    case 'C': MoveCursorBy(1, 0); break;
-    case 'D': MoveCursorBy(-1, 0); break;
-    case 'H':
-    case 'F': window.GotoXY(1, 1); break;
-    case 'K': window.ClrEol(); break;
-    case 's':
-      LocalAnsi.SavedCursorY = static_cast<uint16_t>(window.WhereY());
-      LocalAnsi.SavedCursorX = static_cast<uint16_t>(window.WhereX());
-      break;
-    case 'u': window.GotoXY(LocalAnsi.SavedCursorX, LocalAnsi.SavedCursorY); break;
-    default: break;  // swallowed, ";" and "?" included
-  }
-  ClearEscape();
+  PerformBareFinal(window, byte);
+  EndSequence();
 }
 
-void PutInParameters(uint8_t byte) {
-  if (IsDigit(byte) || byte == ';') {
-    AppendEscape(byte);
-    return;
+// Digits and ";" up to the final byte, which ends the sequence, or to the
+// end of the text, where the sequence waits for the next write.
+BytePointer ParseParameters(TextWindow& window, BytePointer next, BytePointer end) {
+  LocalAnsiState& sequence = LocalAnsi;
+  std::size_t length = sequence.EscapeLength;
+  std::size_t count = sequence.ParameterCount;
+  unsigned value = sequence.Parameters[count - 1];
+  for (; next != end; ++next) {
+    const uint8_t byte = *next;
+    if (IsDigit(byte)) {
+      if (length == kEscapeBufferCapacity) continue;  // past the capacity: dropped
+      ++length;
+      value = SaturatingAppend(value, byte);
+      if (count == 2) sequence.SecondParameterHasDigits = true;
+    } else if (byte == ';') {
+      if (length == kEscapeBufferCapacity) continue;
+      ++length;
+      // Cannot overflow: each ";" takes one of the kept characters.
+      sequence.Parameters[count - 1] = static_cast<uint16_t>(value);
+      ++count;
+      value = 0;
+    } else {
+      break;
+    }
   }
-  ActOnParameterFinal(byte);
-  ClearEscape();
+  sequence.Parameters[count - 1] = static_cast<uint16_t>(value);
+  sequence.ParameterCount = count;
+  sequence.EscapeLength = length;
+  if (next == end) return next;
+  PerformParameterFinal(window, *next, sequence);
+  EndSequence();
+  return next + 1;
 }
 
 }  // namespace
 
-void LocalPutChar(uint8_t byte) {
-  switch (LocalAnsi.EscapeLength) {
-    case 0: PutTextByte(byte); break;
-    case 1: PutAfterEsc(byte); break;
-    case 2: PutAfterBracket(byte); break;
-    default: PutInParameters(byte); break;
-  }
-}
+void LocalPutChar(uint8_t byte) { LocalWrite(std::string_view(reinterpret_cast<const char*>(&byte), 1)); }
 
 void LocalWrite(std::string_view text) {
-  for (char byte : text) LocalPutChar(static_cast<uint8_t>(byte));
+  TextWindow& window = LocalTextWindow();
+  BytePointer next = reinterpret_cast<BytePointer>(text.data());
+  const BytePointer end = next + text.size();
+  while (next != end) {
+    switch (LocalAnsi.State) {
+      case AnsiParserState::Text: next = ParseText(window, next, end); break;
+      case AnsiParserState::Escape: ParseAfterEscape(window, *next++); break;
+      case AnsiParserState::Bracket: ParseAfterBracket(window, *next++); break;
+      case AnsiParserState::Parameters: next = ParseParameters(window, next, end); break;
+    }
+  }
 }
 
 void ResetLocalAnsi() { LocalAnsi = LocalAnsiState{}; }

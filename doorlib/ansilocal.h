@@ -1,6 +1,8 @@
 // The local ANSI interpreter: carries out text with ANSI colour and cursor
-// sequences on the local text window, one byte at a time, so the sysop sees
-// what the caller's terminal shows.
+// sequences on the local text window, so the sysop sees what the caller's
+// terminal shows. A parser with explicit states collects each sequence and
+// its parameters; a performer carries out what it found on the text window.
+// Runs of plain text go to the window in one call.
 //
 // Understood: ESC[A ESC[B ESC[C ESC[D with or without a count; ESC[H and
 // ESC[F with no parameter, a row, or row;column; ESC[2J; ESC[K; ESC[s and
@@ -13,13 +15,30 @@
 #include <cstdint>
 #include <string_view>
 
+// A sequence keeps at most this many characters, ESC and "[" included;
+// parameter characters past it are dropped.
 inline constexpr std::size_t kEscapeBufferCapacity = 255;
+// Every parameter the kept characters can hold has a slot: a digit, then one
+// parameter for each ";".
+inline constexpr std::size_t kMaxAnsiParameters = kEscapeBufferCapacity - 2;
+// A parameter's value stops growing here, so a huge count stays huge.
+inline constexpr uint16_t kMaxAnsiParameterValue = 65535;
+
+enum class AnsiParserState : uint8_t {
+  Text,        // plain text and controls
+  Escape,      // after ESC
+  Bracket,     // after ESC [
+  Parameters,  // after ESC [ and a digit: digits and ";" until the final byte
+};
 
 struct LocalAnsiState {
-  // The sequence collected so far, ESC first; its length is the parser state:
-  // 0 text, 1 after ESC, 2 after ESC[, 3 or more while parameters come.
-  std::array<uint8_t, kEscapeBufferCapacity> EscapeBuffer{};
+  AnsiParserState State = AnsiParserState::Text;
+  // Characters of the sequence kept so far, ESC first (0 in text).
   std::size_t EscapeLength = 0;
+  // The parameters begun so far; the last is the one being collected.
+  std::array<uint16_t, kMaxAnsiParameters> Parameters{};
+  std::size_t ParameterCount = 0;
+  bool SecondParameterHasDigits = false;  // row;column needs a digit after the ";"
   uint16_t SavedCursorX = 1;
   uint16_t SavedCursorY = 1;
 };
@@ -28,4 +47,4 @@ extern LocalAnsiState LocalAnsi;
 
 void LocalPutChar(uint8_t byte);
 void LocalWrite(std::string_view text);
-void ResetLocalAnsi();  // empty escape buffer, saved cursor 1,1
+void ResetLocalAnsi();  // text state, no sequence, saved cursor 1,1

@@ -35,7 +35,11 @@ struct ConfigLines {
   int32_t locked_baud = 0;
 };
 
-std::string Message(std::string_view text) { return std::string(1, kMark) + std::string(text); }
+std::string Message(std::string_view text) {
+  std::string message(1, kMark);
+  message.append(text);
+  return message;
+}
 
 // A line of the file; a file that has ended gives an empty text.
 int ReadTextLine(platform::TextFile& file, std::string& out) {
@@ -111,6 +115,7 @@ void DoorReadConfig() {
     }
     file.Close();
   }
+  DoorSession.BbsType = UpperStr(lines.bbs_type);
   DoorSession.DropPath = lines.drop_path;
   DoorSession.BbsName = lines.bbs_name;
   DoorSession.ConfigLine4 = lines.line4;

@@ -1,11 +1,15 @@
 // DoorStart, the library's initialisation, and DoorExit, its exit handler.
 #include <string_view>
 
+#include "doorlib/dropfiles.h"
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
 #include "doorlib/session.h"
 #include "doorlib/statusline.h"
 #include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/doorlog.h"
+#include "platform/line_open.h"
 #include "platform/program.h"
 #include "platform/video.h"
 
@@ -21,6 +25,55 @@ constexpr std::string_view kSignOffLine = "Lumadex door library v1.0 - returning
 // The text before the first blank; all of it when it holds none.
 std::string FirstWord(const std::string& name) { return name.substr(0, name.find(' ')); }
 
+constexpr int16_t kFirstPort = 1;
+constexpr int16_t kLastPort = 4;
+
+bool PortWanted() { return DoorSession.ComPort >= kFirstPort && DoorSession.ComPort <= kLastPort; }
+bool Remote() { return DoorSession.BaudRate != 0; }
+
+std::string PortName() { return "COM" + std::to_string(DoorSession.ComPort); }
+
+// The line the serial driver will open: DOOR_COMn, or COM1's DOOR32.SYS handle.
+std::string CallersLine() {
+  if (!PortWanted()) return {};
+  if (DoorSession.ComPort == kFirstPort && Door32HandleGiven()) {
+    return "DOOR32.SYS handle " + std::to_string(DoorSession.Door32Handle);
+  }
+  return platform::ComLineSpec(DoorSession.ComPort);
+}
+
+// Behind a BBS the door's terminal is the caller's: with no line named for
+// a remote caller no device is guessed (the caller would get the sysop's
+// screen, keys and shell). The console lets go of that terminal first, so
+// the message goes to standard error and nothing is drawn at the caller.
+void RequireCallersLine() {
+  if (!Remote() || !PortWanted() || !CallersLine().empty()) return;
+  platform::ConsoleLeaveCallersLine();
+  const std::string com = PortName();
+  DoorStartupFailure("\xFE ERROR: No line named for the caller on " + com + ": set DOOR_" + com +
+                     " (stdio, fd:N, tcp:HOST:PORT, or a device such as /dev/ttyS0)!");
+}
+
+void LogStart() {
+  std::string line = "start: node " + (DoorSession.NodeNumber.empty() ? std::string("?") : DoorSession.NodeNumber);
+  if (platform::ParamCount() >= 2 && UpperStr(platform::ParamStr(2)) == "LOCAL") {
+    line += ", local logon";
+  } else {
+    line += ", BBS type " + DoorSession.BbsType + ", drop files in " + DoorSession.DropPath;
+  }
+  if (Remote() && PortWanted()) {
+    const std::string named = CallersLine();
+    line += ", line " + PortName() + " " + (named.empty() ? std::string("(none named)") : named);
+    line += " at " + std::to_string(DoorSession.BaudRate) + " bps";
+  } else if (Remote()) {
+    line += ", remote at " + std::to_string(DoorSession.BaudRate) + " bps with no port (COM0)";
+  } else {
+    line += ", local session";
+  }
+  line += ", caller " + DoorSession.UserName;
+  platform::DoorLogLine(line);
+}
+
 void SignOff() {
   DoorWriteLn();
   DoorSetColor(11, 0);  // light cyan
@@ -33,11 +86,16 @@ void SignOff() {
 void DoorStart() {
   // First, so that a failure anywhere in start-up also runs DoorExit.
   platform::InstallExitHandler(DoorExit);
+  platform::DoorLogSessionStarted();
   if (platform::VideoMode() == kMonochromeTextMode) DoorSession.VideoSegment = platform::kMonoTextSegment;
   DoorReadConfig();
   DoorSession.FirstName = FirstWord(DoorSession.UserName);
 
-  PortOpen(DoorSession.ComPort);
+  LogStart();
+  RequireCallersLine();
+  // A local session opens a port only when its line is named: there is no
+  // device to fall back on.
+  if (Remote() || !CallersLine().empty()) PortOpen(DoorSession.ComPort);
   const int32_t rate = DoorSession.LockedBaud != 0 ? DoorSession.LockedBaud : DoorSession.BaudRate;
   PortSetLine(rate, kDataBits, kNoParity, kStopBits);
 
@@ -57,6 +115,7 @@ void DoorStart() {
 void DoorExit() {
   // Out of the chain first, so it runs once whatever ends the program.
   platform::RemoveExitHandler(DoorExit);
+  if (Remote() && !CarrierPresent()) platform::NoteEndReason("carrier lost");
   // A caller who already hung up is not written to.
   if (DoorSession.BaudRate == 0 || CarrierPresent()) SignOff();
   DoorSetColor(7, 0);  // light grey on black

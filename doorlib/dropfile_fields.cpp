@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "doorlib/dropfiles.h"
-
 namespace {
 
 // Blanks between numbers are spaces and tabs, as the BBS packages' own

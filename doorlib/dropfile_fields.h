@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The first run of non-blank characters as a signed decimal; whatever follows
@@ -20,3 +21,6 @@ std::optional<int64_t> WholeNumber(std::string_view text);
 // The fourth character of a port line ("COM2:") as a decimal digit; any other
 // character, or a line shorter than four characters, gives 0 (no port).
 int16_t PortDigit(std::string_view line);
+
+// Removes the spaces at both ends (names and cities come padded).
+void TrimBlanks(std::string& text);

@@ -1,8 +1,12 @@
 // The five line-oriented drop files, each a table of the lines it reads.
 #include "doorlib/dropfiles.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "doorlib/dropfile_walker.h"
 #include "doorlib/session.h"
+#include "platform/dosfind.h"
 
 namespace {
 
@@ -17,6 +21,7 @@ constexpr DropFileNames kDoorSysNames{"door.sys", "DOOR.SYS", "\xFE ERROR: Could
 constexpr LineField kDoorSys[] = {
     NumberLine(1, &S::ComPort, PortLine),
     NumberLine(2, &S::BaudRate).OnlyWhen(PortChosen),
+    TextLine(4, &S::NodeNumber),
     TextLine(10, &S::UserName),
     TextLine(11, &S::UserCity),
     TextLine(12, &S::UserPhone),
@@ -82,10 +87,38 @@ constexpr LineField kTritelSys[] = {
     NumberLine(13, &S::BaudRate),
 };
 
+// DORINFOn.DEF with n a digit or a letter, in any letter case.
+bool IsDorinfoName(std::string_view name) {
+  constexpr std::string_view kFirst = "DORINFO", kLast = ".DEF";
+  if (name.size() != kFirst.size() + 1 + kLast.size()) return false;
+  const std::string upper = UpperStr(name);
+  return upper.starts_with(kFirst) && upper.ends_with(kLast) &&
+         std::isalnum(static_cast<unsigned char>(upper[kFirst.size()]));
+}
+
+// Hosts write the node into the name (node 2 gets DORINFO2.DEF). Without
+// DORINFO1.DEF the one DORINFOn.DEF in the drop directory is the caller's;
+// with none, or several to choose from, there is no telling.
+std::optional<std::string> TheOneOtherDorinfo() {
+  if (FileExists(DropFilePath(kDorinfoNames.file_name))) return std::nullopt;
+  const std::vector<std::string> found = platform::RegularFilesInDosDirectory(DoorSession.DropPath, IsDorinfoName);
+  if (found.size() != 1) return std::nullopt;
+  return found.front();
+}
+
 }  // namespace
 
 void ReadDoorSys() { ReadLineDropFile(kDoorSysNames, kDoorSys); }
-void ReadDorinfoDef() { ReadLineDropFile(kDorinfoNames, kDorinfoDef); }
+void ReadDorinfoDef() {
+  const std::optional<std::string> other = TheOneOtherDorinfo();
+  if (!other) {
+    ReadLineDropFile(kDorinfoNames, kDorinfoDef);
+    return;
+  }
+  const std::string shown = UpperStr(*other);
+  DoorSession.NodeNumber = shown.substr(7, 1);
+  ReadLineDropFile(DropFileNames{*other, shown, kReadingFirst, shown}, kDorinfoDef);
+}
 void ReadCallinfoBbs() { ReadLineDropFile(kCallinfoNames, kCallinfoBbs); }
 void ReadSfdoorsDat() { ReadLineDropFile(kSfdoorsNames, kSfdoorsDat); }
 void ReadTritelSys() { ReadLineDropFile(kTritelNames, kTritelSys); }

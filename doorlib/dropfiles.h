@@ -1,7 +1,6 @@
 // Readers of the BBS drop files; each reads DoorSession.DropPath, fills its
 // fields of DoorSession, or reports a failure and ends the program.
 #pragma once
-#include <string>
 
 void ReadDoorSys();
 void ReadDorinfoDef();
@@ -10,4 +9,6 @@ void ReadSfdoorsDat();
 void ReadPcboardSys();
 void ReadTritelSys();
 void ReadDoor32Sys();
-void TrimBlanks(std::string& text);
+// True when DOOR32.SYS handed the caller's line over as a handle (comm type
+// 1 or 2, handle 0 or more); the serial driver makes it COM1's line.
+bool Door32HandleGiven();

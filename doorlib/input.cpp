@@ -9,6 +9,7 @@
 #include "doorlib/session.h"
 #include "doorlib/statusline.h"
 #include "platform/clock.h"
+#include "platform/doorlog.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
@@ -34,6 +35,7 @@ int32_t SecondsOfDay(uint16_t hour, uint16_t minute, uint16_t second) {
   DoorWriteLn();
   DoorWriteLn(message);
   platform::DelayMs(kExpiryPause_ms);
+  platform::NoteEndReason(message);
   platform::ProgramExit(0);
 }
 

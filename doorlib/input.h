@@ -15,6 +15,7 @@ int32_t ElapsedSeconds(int32_t from, int32_t to);
 uint32_t MsUntilSecondOfDay(int64_t second);
 
 // Tests: what one iteration of DoorReadKey's wait does to give the processor
-// away (platform::ReleaseTimeSlice unless replaced), so a test can make a key
-// arrive at a chosen moment of the virtual clock; an empty function restores it.
+// away (platform::WaitForEvent until the next check unless replaced), so a
+// test can make a key arrive at a chosen moment of the virtual clock; an
+// empty function restores it.
 void SetReadKeyIdleStepForTest(std::function<void()> step);

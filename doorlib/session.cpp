@@ -1,5 +1,6 @@
 #include "doorlib/session.h"
 
+#include "platform/doorlog.h"
 #include "platform/doserror.h"
 #include "platform/dosfile.h"
 #include "platform/program.h"
@@ -28,5 +29,7 @@ bool FileExists(std::string_view name) {
 void DoorStartupFailure(std::string_view message) {
   platform::WriteText("\x07\x07");
   platform::WriteTextLn(message);
+  platform::DoorLogFailure(message);
+  platform::NoteEndReason("start-up failure");
   platform::ProgramExit(0);
 }

@@ -31,6 +31,10 @@ struct DoorSessionRecord {
   // DOOR32.SYS: comm type (0 local, 1 serial, 2 telnet) and the handle it names.
   int16_t Door32CommType = 0;
   int32_t Door32Handle = -1;
+  // For DOOR_LOG only: the configured BBS type and the node, where the drop
+  // file says it (DOOR.SYS line 4, DOOR32.SYS line 11, the DORINFOn.DEF name).
+  std::string BbsType;
+  std::string NodeNumber;
 };
 
 extern DoorSessionRecord DoorSession;
@@ -45,5 +49,5 @@ std::string UpperStr(std::string_view text);
 bool FileExists(std::string_view name);
 
 // A start-up failure: two BELs, the message and a line end on the local screen
-// only, then the program ends with exit code 0.
+// only (and the message in DOOR_LOG), then the program ends with exit code 0.
 [[noreturn]] void DoorStartupFailure(std::string_view message);

@@ -6,6 +6,7 @@
 #include "doorlib/chatshell.h"
 #include "doorlib/input.h"
 #include "doorlib/session.h"
+#include "platform/doorlog.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -67,7 +68,10 @@ class StatusRowPen {
 
 std::string RateText() {
   if (DoorSession.BaudRate == 0) return "(LOCAL)";
-  return "(" + std::to_string(DoorSession.BaudRate) + ")";
+  std::string text = "(";
+  text.append(std::to_string(DoorSession.BaudRate));
+  text.push_back(')');
+  return text;
 }
 
 void DrawCallerFacts() {
@@ -134,7 +138,9 @@ uint8_t DoorSysopKey() {
     case platform::scan::kAltD: DoorShell(); break;
     case platform::scan::kF6: ChangeMinutesLeft(-kMinutesPerSysopKey); break;
     case platform::scan::kF7: ChangeMinutesLeft(kMinutesPerSysopKey); break;
-    case platform::scan::kF9: platform::ProgramExit(0);
+    case platform::scan::kF9:
+      platform::NoteEndReason("sysop pressed F9");
+      platform::ProgramExit(0);
     case platform::scan::kF10:
       if (!DoorSession.InChat) DoorChat();
       break;

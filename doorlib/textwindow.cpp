@@ -7,6 +7,7 @@ namespace {
 class VideoTextWindow final : public TextWindow {
  public:
   void PutChar(uint8_t byte) override { platform::WriteChar(byte); }
+  void PutGlyphs(std::string_view glyphs) override { platform::WriteGlyphs(glyphs); }
   int WhereX() override { return platform::WhereX(); }
   int WhereY() override { return platform::WhereY(); }
   void GotoXY(int column, int row) override { platform::GotoXY(column, row); }

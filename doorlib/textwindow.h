@@ -3,6 +3,7 @@
 // one in use unless a test installs a recording window of its own.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 class TextWindow {
  public:
@@ -11,6 +12,11 @@ class TextWindow {
   // left (not past column 1), 10 line feed, 13 carriage return, any other
   // byte its glyph; wraps past the right edge and scrolls at the bottom.
   virtual void PutChar(uint8_t byte) = 0;
+  // A run of bytes shown as glyphs, none of them 7, 8, 10 or 13: the same as
+  // PutChar for each, which a window may do in one go.
+  virtual void PutGlyphs(std::string_view glyphs) {
+    for (char glyph : glyphs) PutChar(static_cast<uint8_t>(glyph));
+  }
   virtual int WhereX() = 0;
   virtual int WhereY() = 0;
   virtual void GotoXY(int column, int row) = 0;  // a position outside the window is ignored

@@ -1,16 +1,16 @@
 // flaglist: the sysop's request-list printer.
-#include <cstdio>
 #include <string_view>
 
 #include "flaglist/flaglist_run.h"
 #include "flaglist/help.h"
+#include "platform/command_output.h"
 #include "platform/program.h"
 
 namespace {
 
-bool AsksForHelp(int argc, char** argv) {
+bool HasArgument(int argc, char** argv, std::string_view word) {
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--help") return true;
+    if (std::string_view(argv[i]) == word) return true;
   }
   return false;
 }
@@ -18,11 +18,9 @@ bool AsksForHelp(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Help touches nothing: no screen, no printer, no files.
-  if (AsksForHelp(argc, argv)) {
-    std::fputs(FlaglistHelpText().c_str(), stdout);
-    return 0;
-  }
+  // Help and version touch nothing: no screen, no printer, no files.
+  if (HasArgument(argc, argv, "--help")) return platform::PrintForExit(FlaglistHelpText());
+  if (HasArgument(argc, argv, "--version")) return platform::PrintForExit("flaglist " DOOR_VERSION "\n");
   platform::ProgramStart(argc, argv);
   RunFlaglist();
   platform::ProgramExit(0);

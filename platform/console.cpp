@@ -3,9 +3,12 @@
 #include "platform/console.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -17,6 +20,7 @@
 #include "platform/keydecoder.h"
 #include "platform/line_fd.h"
 #include "platform/line_open.h"
+#include "platform/locale_text.h"
 #include "platform/terminalrenderer.h"
 #include "platform/terminfo.h"
 #include "platform/video.h"
@@ -44,6 +48,32 @@ struct ConsoleState {
 ConsoleState& State() {
   static ConsoleState state;
   return state;
+}
+
+// Set by SIGWINCH: the terminal's size is read again at the next present.
+volatile sig_atomic_t SizeChanged = 0;
+
+void OnWindowChange(int) { SizeChanged = 1; }
+
+void WatchTerminalSize() {
+  struct sigaction action {};
+  action.sa_handler = OnWindowChange;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
+}
+
+// The terminal's size; a terminal that does not say is taken as 80x25.
+ScreenLayout ReadTerminalSize(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return ScreenLayout();
+  return ScreenLayout(size.ws_row, size.ws_col);
+}
+
+// The terminal row for a screen row the program leaves its cursor on.
+int TerminalRowNear(const ScreenLayout& layout, int screen_row) {
+  const int row = layout.TerminalRow(screen_row);
+  return row != 0 ? row : std::max(layout.TerminalRow(kScreenRows) - 2, 1);
 }
 
 // Writes all of data, or gives up on a terminal that is gone or stuck.
@@ -87,7 +117,13 @@ void EchoToLines(uint8_t byte) {
       s.lines += '\r';
       break;
     default:
-      AppendCp437AsUtf8(s.lines, byte);
+      // Headless, standard error goes to whoever reads it in their own
+      // locale: a BBS's log in the C locale takes the CP437 bytes.
+      if (s.headless) {
+        AppendCp437ForLocale(s.lines, byte);
+      } else {
+        AppendCp437AsUtf8(s.lines, byte);
+      }
       break;
   }
   if (byte == 10 || byte == 7) FlushLines();
@@ -124,6 +160,13 @@ void Begin(int in_fd, int out_fd, TerminalCaps caps, std::vector<KeySequence> ke
   for (KeySequence& k : FallbackKeySequences()) keys.push_back(std::move(k));
   s.decoder.emplace(std::move(keys));
   s.renderer.emplace(std::move(caps));
+  s.renderer->SetLayout(ReadTerminalSize(out_fd));
+  // Said while the terminal still scrolls plain lines, so it stays readable.
+  if (const std::string hidden = s.renderer->layout().Hidden(); !hidden.empty()) {
+    s.lines += "This terminal is smaller than the 80x25 screen: " + hidden + " will not show.\r\n";
+    FlushLines();
+  }
+  WatchTerminalSize();
   EnterRawMode();
   if (s.reading) AddIdleReadFd(in_fd);
   SetScreenEcho(EchoToLines);
@@ -187,6 +230,10 @@ void ConsolePresent() {
     s.bells_heard = BellsRung();
     return;
   }
+  if (SizeChanged) {
+    SizeChanged = 0;
+    s.renderer->SetLayout(ReadTerminalSize(s.out_fd));  // and the whole screen is drawn again
+  }
   std::string out;
   s.renderer->Render(VideoMemory(), CursorFromShape(CursorOnScreen(), BiosGetCursorShape()), out);
   AppendBells(out);
@@ -203,7 +250,8 @@ void ConsoleRestore() {
     // The shell continues where the program left its cursor: the door's
     // exit leaves it in column 1 of row 24, flaglist in column 1 of row 10.
     const ScreenPosition at = CursorOnScreen();
-    WriteAll(s.out_fd, caps.reset + caps.show_cursor + caps.move(at.row, at.column));
+    const int row = TerminalRowNear(s.renderer->layout(), at.row);
+    WriteAll(s.out_fd, caps.reset + caps.show_cursor + caps.move(row, at.column));
   }
   LeaveRawMode();
   StopReading();
@@ -236,7 +284,8 @@ void ConsoleSuspend() {
     // What the door wrote last (the shell's note to the sysop) stays above the cursor.
     const TerminalCaps& caps = s.renderer->caps();
     const ScreenPosition at = CursorOnScreen();
-    WriteAll(s.out_fd, caps.reset + caps.move(at.row, at.column) + caps.clear_to_end + caps.show_cursor);
+    const int row = TerminalRowNear(s.renderer->layout(), at.row);
+    WriteAll(s.out_fd, caps.reset + caps.move(row, at.column) + caps.clear_to_end + caps.show_cursor);
   }
   LeaveRawMode();
 }
@@ -247,6 +296,7 @@ void ConsoleResume() {
   EnterRawMode();
   if (s.decoder) s.decoder->Reset();
   if (s.renderer) s.renderer->Invalidate();
+  SizeChanged = 1;  // the sysop may have resized the terminal meanwhile
 }
 
 void ConsoleReadKeys(std::string& keys) {

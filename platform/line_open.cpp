@@ -13,6 +13,8 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/doorlog.h"
+#include "platform/line_charset.h"
 #include "platform/line_fd.h"
 #include "platform/line_none.h"
 #include "platform/line_socket.h"
@@ -25,6 +27,8 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kTelnetPrefix = "telnet:";
+constexpr std::string_view kUtf8Prefix = "utf8:";
+constexpr std::string_view kAutoPrefix = "auto:";
 constexpr std::string_view kDoor32 = "door32";
 
 struct ComLines {
@@ -33,6 +37,38 @@ struct ComLines {
 ComLines Lines;
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+enum class Charset { kCp437, kUtf8, kAuto };
+
+// The layers a spec asks for, in any order in front of the line itself.
+struct LineLayers {
+  bool telnet = false;
+  Charset charset = Charset::kCp437;
+  std::string_view prefixes;  // as written
+  std::string_view line;      // what is left: the line itself
+};
+
+LineLayers SplitLayers(std::string_view spec) {
+  LineLayers layers;
+  const std::string_view whole = spec;
+  for (;;) {
+    if (StartsWith(spec, kTelnetPrefix)) {
+      layers.telnet = true;
+      spec.remove_prefix(kTelnetPrefix.size());
+    } else if (StartsWith(spec, kUtf8Prefix)) {
+      layers.charset = Charset::kUtf8;
+      spec.remove_prefix(kUtf8Prefix.size());
+    } else if (StartsWith(spec, kAutoPrefix)) {
+      layers.charset = Charset::kAuto;
+      spec.remove_prefix(kAutoPrefix.size());
+    } else {
+      break;
+    }
+  }
+  layers.prefixes = whole.substr(0, whole.size() - spec.size());
+  layers.line = spec;
+  return layers;
+}
 
 std::optional<int> ParseFd(std::string_view text) {
   int fd = -1;
@@ -106,17 +142,19 @@ std::unique_ptr<LineBackend> OpenRawLine(std::string_view spec, std::string& err
   return OpenDevice(std::string(spec), error);
 }
 
-// Only the local console hears of it; the text goes through the text window,
-// which shows every byte as a glyph.
+// The local console and the log hear of it, never the caller; the text goes
+// through the text window, which shows every byte as a glyph.
 void ReportUnopenedLine(int com, const std::string& spec, const std::string& error) {
-  WriteTextLn("COM" + std::to_string(com) + ": cannot open " + spec + " (" + error + "); no carrier");
+  const std::string line = "COM" + std::to_string(com) + ": cannot open " + spec + " (" + error + "); no carrier";
+  WriteTextLn(line);
+  DoorLogFailure(line);
 }
 
 // A caller's line on the program's own standard descriptors would be the
 // sysop's console and the shell's too.
 bool UsesStandardFds(std::string_view spec) {
   constexpr std::string_view kFd = "fd:";
-  if (StartsWith(spec, kTelnetPrefix)) spec.remove_prefix(kTelnetPrefix.size());
+  spec = SplitLayers(spec).line;
   if (spec == "stdio") return true;
   if (!StartsWith(spec, kFd)) return false;
   spec.remove_prefix(kFd.size());
@@ -150,25 +188,30 @@ std::string ComLineSpec(int com) {
   const std::string env = configured != nullptr ? configured : "";
   const std::string& handed = Lines.overrides[static_cast<size_t>(com - 1)];
   if (!handed.empty()) {
-    // The BBS's own handle wins; the telnet layer is never guessed, only asked for.
-    return env == std::string(kTelnetPrefix) + std::string(kDoor32) ? std::string(kTelnetPrefix) + handed : handed;
+    // The BBS's own handle wins; the telnet and charset layers are never
+    // guessed, only asked for (telnet:door32, utf8:door32).
+    const LineLayers layers = SplitLayers(env);
+    return layers.line == kDoor32 ? std::string(layers.prefixes) + handed : handed;
   }
-  if (!env.empty()) return env;
-  return "/dev/ttyS" + std::to_string(com - 1);
+  // No device is guessed: behind a BBS the door's terminal is the caller's,
+  // and a modem's line is named like any other (DOOR_COM1=/dev/ttyS0).
+  return env;
 }
 
 std::unique_ptr<LineBackend> OpenComLine(int com) {
   const std::string spec = ComLineSpec(com);
-  std::string_view raw = spec;
-  const bool telnet = StartsWith(raw, kTelnetPrefix);
-  if (telnet) raw.remove_prefix(kTelnetPrefix.size());
+  const LineLayers layers = SplitLayers(spec);
   std::string error;
-  std::unique_ptr<LineBackend> line = OpenRawLine(raw, error);
+  std::unique_ptr<LineBackend> line = OpenRawLine(layers.line, error);
   if (!line) {
     ReportUnopenedLine(com, spec, error);
     return std::make_unique<NoLine>();
   }
-  if (telnet) return std::make_unique<TelnetLine>(std::move(line));
+  // Whatever the order of the prefixes, the charset sits above the telnet
+  // layer: telnet commands are never characters.
+  if (layers.telnet) line = std::make_unique<TelnetLine>(std::move(line));
+  if (layers.charset == Charset::kUtf8) return std::make_unique<Utf8Line>(std::move(line));
+  if (layers.charset == Charset::kAuto) return OpenAutoCharsetLine(std::move(line));
   return line;
 }
 

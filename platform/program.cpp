@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/doorlog.h"
 #include "platform/doserror.h"
 #include "platform/idle.h"
 #include "platform/screendump.h"
@@ -34,8 +35,8 @@ struct ProgramState {
 
 ProgramState g_program;
 
-void OnEndSignal(int) {
-  g_program.end_requested = 1;
+void OnEndSignal(int signal_number) {
+  g_program.end_requested = signal_number;
   WakeIdle();
 }
 
@@ -81,6 +82,8 @@ void ShowPendingIoError() {
                            "): " + PrintableName(g_program.pending_io_file);
   WriteTextLn(line);
   ConsoleHeadlessLine(line);
+  DoorLogFailure(line);
+  NoteEndReason("I/O error " + std::to_string(error));
 }
 
 void LeaveTerminalAsFound() {
@@ -143,6 +146,7 @@ void ProgramExit(int code) {
   g_program.exiting = true;
   RunExitChain();
   ShowPendingIoError();
+  DoorLogEnd(code);
   if (g_program.throw_on_exit) {
     g_program.exiting = false;  // the test goes on, and may end the "program" again
     throw ProgramEnded{code};
@@ -163,6 +167,7 @@ void ServicePendingSignals() {
     WriteScreenDump();
   }
   if (g_program.end_requested && !g_program.exiting) {
+    NoteEndReason(g_program.end_requested == SIGHUP ? "SIGHUP" : "SIGTERM");
     g_program.end_requested = 0;
     ProgramExit(0);
   }
@@ -183,6 +188,7 @@ void ResetProgramForTest() {
   g_program.dump_requested = 0;
   g_program.atexit_registered = atexit_registered;
   ResetIdleForTest();
+  ResetDoorLogForTest();
 }
 
 }  // namespace platform

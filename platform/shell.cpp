@@ -101,11 +101,9 @@ void TakeTerminalForeground() {
 
 }  // namespace
 
-std::string CommandInterpreterName() {
-  std::string name = EnvironmentValue("COMSPEC");
-  if (name.empty()) name = EnvironmentValue("SHELL");
-  return name;
-}
+// COMSPEC only: every login environment sets SHELL, so SHELL alone would hand
+// a shell to whoever holds the keys of a door its sysop never meant to open.
+std::string CommandInterpreterName() { return EnvironmentValue("COMSPEC"); }
 
 int RunCommandInterpreter() {
   // A caller's line on the door's own standard descriptors would be the

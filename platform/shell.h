@@ -5,8 +5,8 @@
 
 namespace platform {
 
-// The interpreter to run: COMSPEC, or SHELL where COMSPEC is unset or empty;
-// "" when neither names one.
+// The interpreter to run: COMSPEC; "" when it is unset or empty (SHELL is
+// never taken).
 std::string CommandInterpreterName();
 
 // Runs the interpreter with an empty command line, with the door's own rights,

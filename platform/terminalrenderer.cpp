@@ -1,6 +1,7 @@
 // Rendering video memory as CP437 glyphs in UTF-8 with ANSI colours.
 #include "platform/terminalrenderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -28,6 +29,44 @@ TerminalCaps TerminalCaps::Ansi() {
   return caps;
 }
 
+ScreenLayout::ScreenLayout(int rows, int columns) {
+  rows = std::max(rows, 1);
+  visible_columns_ = std::clamp(columns, 1, kScreenColumns);
+  // The status rows take the terminal's last rows, the window what is left.
+  const int status_rows = std::min(rows, 2);
+  const int window_rows = std::min(rows - status_rows, kScreenRows - 2);
+  for (int row = 1; row <= kScreenRows - 2; ++row) {
+    terminal_row_[static_cast<size_t>(row - 1)] = row <= window_rows ? row : 0;
+  }
+  const int status_top = std::min(rows, kScreenRows) - status_rows + 1;
+  terminal_row_[kScreenRows - 2] = status_rows == 2 ? status_top : 0;
+  terminal_row_[kScreenRows - 1] = status_top + status_rows - 1;
+}
+
+namespace {
+std::string Range(const char* one, const char* many, int first, int last) {
+  if (first == last) return std::string(one) + " " + std::to_string(first);
+  return std::string(many) + " " + std::to_string(first) + "-" + std::to_string(last);
+}
+}  // namespace
+
+std::string ScreenLayout::Hidden() const {
+  std::string hidden;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (TerminalRow(row) != 0) continue;
+    int last = row;
+    while (last < kScreenRows && TerminalRow(last + 1) == 0) ++last;
+    if (!hidden.empty()) hidden += ", ";
+    hidden += Range("row", "rows", row, last);
+    row = last;
+  }
+  if (visible_columns_ < kScreenColumns) {
+    if (!hidden.empty()) hidden += " and ";
+    hidden += Range("column", "columns", visible_columns_ + 1, kScreenColumns);
+  }
+  return hidden;
+}
+
 CursorState CursorFromShape(ScreenPosition position, uint16_t shape) {
   return {position.column, position.row, (shape & 0x2000) == 0};
 }
@@ -44,6 +83,8 @@ void TerminalRenderer::Render(const uint8_t* video, CursorState cursor, std::str
         continue;
       }
       DrawCell(index, video[index], video[index + 1], out);
+      front_[index] = video[index];
+      front_[index + 1] = video[index + 1];
     }
     front_valid_ = true;
   }
@@ -60,26 +101,29 @@ void TerminalRenderer::RepaintStart(std::string& out) {
 
 void TerminalRenderer::DrawCell(int index, uint8_t glyph, uint8_t attribute, std::string& out) {
   const int cell = index / 2;
-  const int row = cell / kScreenColumns + 1;
+  const int screen_row = cell / kScreenColumns + 1;
   const int column = cell % kScreenColumns + 1;
+  if (!layout_.Shows(screen_row, column)) return;
+  const int row = layout_.TerminalRow(screen_row);
   if (row != terminal_row_ || column != terminal_column_) out += caps_.move(row, column);
   if (attribute != terminal_attribute_) {
     AppendAttribute(attribute, out);
     terminal_attribute_ = attribute;
   }
   AppendCp437AsUtf8(out, glyph);
-  front_[index] = glyph;
-  front_[index + 1] = attribute;
   terminal_row_ = row;
   // After the last column terminals differ (pending wrap): position unknown.
-  terminal_column_ = column < kScreenColumns ? column + 1 : 0;
+  terminal_column_ = column < layout_.VisibleColumns() ? column + 1 : 0;
 }
 
 void TerminalRenderer::PlaceCursor(CursorState cursor, std::string& out) {
-  if (cursor.visible) {
-    if (cursor.row != terminal_row_ || cursor.column != terminal_column_) {
-      out += caps_.move(cursor.row, cursor.column);
-      terminal_row_ = cursor.row;
+  // A cursor on a hidden cell is not shown.
+  const bool on_terminal = cursor.visible && layout_.Shows(cursor.row, cursor.column);
+  if (on_terminal) {
+    const int row = layout_.TerminalRow(cursor.row);
+    if (row != terminal_row_ || cursor.column != terminal_column_) {
+      out += caps_.move(row, cursor.column);
+      terminal_row_ = row;
       terminal_column_ = cursor.column;
     }
     if (!shown_cursor_.visible) out += caps_.show_cursor;
@@ -87,6 +131,7 @@ void TerminalRenderer::PlaceCursor(CursorState cursor, std::string& out) {
     out += caps_.hide_cursor;
   }
   shown_cursor_ = cursor;
+  shown_cursor_.visible = on_terminal;
 }
 
 void TerminalRenderer::AppendAttribute(uint8_t attribute, std::string& out) const {

@@ -35,9 +35,41 @@ struct CursorState {
 // Hidden exactly when the BIOS cursor shape says so (bit 5 of the start line).
 CursorState CursorFromShape(ScreenPosition position, uint16_t shape);
 
+// Where the PC's 80x25 screen goes on a terminal of another size. At the top
+// left; on fewer than 25 rows the two status rows keep the last two rows and
+// the window gives up rows from row 23 upward (row 22 holds the prompts);
+// columns past the terminal's width are cut.
+class ScreenLayout {
+ public:
+  ScreenLayout() : ScreenLayout(kScreenRows, kScreenColumns) {}
+  ScreenLayout(int rows, int columns);
+
+  // The terminal row of a screen row (both 1-based); 0 when it is hidden.
+  int TerminalRow(int screen_row) const {
+    return screen_row >= 1 && screen_row <= kScreenRows ? terminal_row_[static_cast<size_t>(screen_row - 1)] : 0;
+  }
+  int VisibleColumns() const { return visible_columns_; }
+  bool Shows(int screen_row, int column) const { return TerminalRow(screen_row) != 0 && column <= visible_columns_; }
+  // What the terminal cannot show ("row 23", "rows 20-23 and columns 71-80");
+  // empty when it shows the whole screen.
+  std::string Hidden() const;
+  bool operator==(const ScreenLayout&) const = default;
+
+ private:
+  std::array<int, kScreenRows> terminal_row_{};
+  int visible_columns_ = kScreenColumns;
+};
+
 class TerminalRenderer {
  public:
   explicit TerminalRenderer(TerminalCaps caps) : caps_(std::move(caps)) {}
+
+  // The terminal's size changed: the next render repaints everything.
+  void SetLayout(const ScreenLayout& layout) {
+    layout_ = layout;
+    Invalidate();
+  }
+  const ScreenLayout& layout() const { return layout_; }
 
   // Appends to out what brings the terminal to video (kVideoBytes) and cursor;
   // appends nothing when neither changed. The first render repaints everything.
@@ -53,6 +85,7 @@ class TerminalRenderer {
   void AppendAttribute(uint8_t attribute, std::string& out) const;
 
   TerminalCaps caps_;
+  ScreenLayout layout_;
   std::array<uint8_t, kVideoBytes> front_{};
   bool front_valid_ = false;
   CursorState shown_cursor_;

@@ -94,8 +94,8 @@ uint8_t* Cell(int column, int row) {
 }
 
 void FillRow(int row, int left, int right, uint8_t attribute) {
-  for (int column = left; column <= right; ++column) {
-    uint8_t* cell = Cell(column, row);
+  uint8_t* cell = Cell(left, row);
+  for (int column = left; column <= right; ++column, cell += 2) {
     cell[0] = kBlank;
     cell[1] = attribute;
   }
@@ -220,6 +220,33 @@ void WriteChar(uint8_t byte) {
 
 void WriteText(std::string_view bytes) {
   for (char c : bytes) WriteChar(static_cast<uint8_t>(c));
+}
+
+void WriteGlyphs(std::string_view glyphs) {
+  VideoState& s = State();
+  if (!s.whole_screen_cleared && s.echo != nullptr) {
+    WriteText(glyphs);  // the console follows byte by byte until the first whole clear
+    return;
+  }
+  const auto* next = reinterpret_cast<const uint8_t*>(glyphs.data());
+  std::size_t left = glyphs.size();
+  while (left > 0) {
+    const auto room = static_cast<std::size_t>(std::max(1, s.window.right - s.cursor_column + 1));
+    const std::size_t count = std::min(room, left);
+    uint8_t* cell = Cell(s.cursor_column, s.cursor_row);
+    for (std::size_t i = 0; i < count; ++i) {
+      cell[2 * i] = next[i];
+      cell[2 * i + 1] = s.attribute;
+    }
+    next += count;
+    left -= count;
+    if (count < room) {
+      s.cursor_column += static_cast<int>(count);
+    } else {
+      s.cursor_column = s.window.left;
+      LineFeed();
+    }
+  }
 }
 
 void WriteTextLn(std::string_view bytes) {

@@ -37,6 +37,9 @@ void SetTextAttr(uint8_t attribute);
 // right edge and scrolls the window at its bottom, new rows in the text attribute.
 void WriteChar(uint8_t byte);
 void WriteText(std::string_view bytes);
+// WriteChar for each byte of a run none of which is 7, 8, 10 or 13, done a
+// row's stretch at a time.
+void WriteGlyphs(std::string_view glyphs);
 void WriteTextLn(std::string_view bytes);  // the text, then CR LF
 void Bell();
 

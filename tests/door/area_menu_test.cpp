@@ -1,5 +1,6 @@
 #include "door/area_menu.h"
 
+#include "door/session_flow.h"
 #include "door_test.h"
 #include "farewell/farewell_art.h"
 
@@ -116,9 +117,8 @@ TEST_F(AreaMenuTest, EmptyAreaListDrawsAnEmptyFrameWhereOnlyQuitWorks) {
   EXPECT_EQ(RequestSession.AreaCount, 0);
   EXPECT_EQ(ScreenText(20, 4, 41), kFrameTop);
   EXPECT_EQ(ScreenText(20, 5, 41), kFrameBottom);
-  WriteFarewellArt();
   platform::ScriptKeys("1019q");
-  EXPECT_EQ(ExitCodeOf([] { ChooseArea(); }), 0);
+  EXPECT_EQ(ChooseArea(), AreaChoice::kQuit);
   EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
 }
 
@@ -134,9 +134,8 @@ TEST_F(AreaMenuTest, QuitInEitherCaseEndsTheSessionAndDeletesTheArt) {
   for (const char* key : {"Q", "q"}) {
     WriteFile("view.lst", AreaList(2));
     WriteFarewellArt();
-    DrawAreaMenu();
     platform::ScriptKeys(key);
-    EXPECT_EQ(ExitCodeOf([] { ChooseArea(); }), 0) << key;
+    EXPECT_EQ(ExitCodeOf([] { BrowseOneArea(); }), 0) << key;
     EXPECT_FALSE(Exists(std::string(kFarewellArtName))) << key;
     EXPECT_FALSE(RequestSession.ListingFile.IsOpen());
   }

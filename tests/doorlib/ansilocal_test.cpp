@@ -10,6 +10,8 @@
 
 namespace {
 
+struct InterpreterCase;
+
 class LocalAnsiTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -20,6 +22,8 @@ class LocalAnsiTest : public ::testing::Test {
     UseLocalTextWindow(nullptr);
     ResetLocalAnsi();
   }
+  // Starts the case's window afresh, writes its texts, checks where it ends.
+  void ExpectCase(const InterpreterCase& c);
   RecordingWindow window;
 };
 
@@ -81,21 +85,43 @@ const InterpreterCase kCases[] = {
     {"bell, cr and lf are written", 5, 5, 7, {"\a\r\n"}, "<07><0D><0A>", 1, 6, 7},
 };
 
+void LocalAnsiTest::ExpectCase(const InterpreterCase& c) {
+  SCOPED_TRACE(c.name);
+  ResetLocalAnsi();
+  window = RecordingWindow{};
+  window.x = c.column;
+  window.y = c.row;
+  window.attribute = c.attribute;
+  for (const std::string& text : c.writes) LocalWrite(text);
+  EXPECT_EQ(window.trace, c.trace);
+  EXPECT_EQ(window.x, c.end_column);
+  EXPECT_EQ(window.y, c.end_row);
+  EXPECT_EQ(window.attribute, c.end_attribute);
+  EXPECT_EQ(LocalAnsi.EscapeLength, 0u) << "sequence left open";
+}
+
 TEST_F(LocalAnsiTest, CarriesOutSequencesAndControls) {
-  for (const InterpreterCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    ResetLocalAnsi();
-    window = RecordingWindow{};
-    window.x = c.column;
-    window.y = c.row;
-    window.attribute = c.attribute;
-    for (const std::string& text : c.writes) LocalWrite(text);
-    EXPECT_EQ(window.trace, c.trace);
-    EXPECT_EQ(window.x, c.end_column);
-    EXPECT_EQ(window.y, c.end_row);
-    EXPECT_EQ(window.attribute, c.end_attribute);
-    EXPECT_EQ(LocalAnsi.EscapeLength, 0u) << "sequence left open";
-  }
+  for (const InterpreterCase& c : kCases) ExpectCase(c);
+}
+
+// Read modulo 65536, each of these would land inside the window or act.
+TEST_F(LocalAnsiTest, CountsPastSixteenBitsSaturateInsteadOfWrapping) {
+  const InterpreterCase cases[] = {
+      {"65537 right is not 1", 5, 3, 7, {E + "[65537C"}, "", 5, 3, 7},
+      {"65537 up is not 1", 5, 3, 7, {E + "[65537A"}, "", 5, 3, 7},
+      {"65538;65538 is not 2,2", 5, 3, 7, {E + "[65538;65538H"}, "", 5, 3, 7},
+      {"row 65541 is not 5", 5, 3, 7, {E + "[65541H"}, "", 5, 3, 7},
+      {"twenty digits stay huge", 5, 3, 7, {E + "[99999999999999999999D"}, "", 5, 3, 7},
+      {"65538 J is not 2", 5, 3, 7, {E + "[65538J"}, "", 5, 3, 7},
+      {"65567 m is not 31", 5, 3, 0x1E, {E + "[65567;65536m"}, "", 5, 3, 0x1E},
+  };
+  for (const InterpreterCase& c : cases) ExpectCase(c);
+}
+
+TEST_F(LocalAnsiTest, EveryParameterOfALongColourSequenceCounts) {
+  std::string zeros;
+  for (int i = 0; i < 100; ++i) zeros += "0;";
+  ExpectCase({"100 resets, then red on blue", 1, 1, 0x1E, {E + "[1;" + zeros + "31;44m"}, "", 1, 1, 0x14});
 }
 
 TEST_F(LocalAnsiTest, ByteAtATimeMatchesOneWrite) {
@@ -146,9 +172,11 @@ class LocalAnsiOnVideoTest : public DoorlibTest {
 };
 
 TEST_F(LocalAnsiOnVideoTest, LargeCountsNeverWrapIntoTheWindow) {
-  // 256 + 3 would land on row 3 if a coordinate were cut to a byte.
+  // 256 + 3 would land on row 3 if a coordinate were cut to a byte; 65537
+  // would move one column and 65538;65538 land on 2,2 if a count were cut to
+  // 16 bits.
   platform::GotoXY(5, 3);
-  LocalWrite(E + "[256B" + E + "[65535A" + E + "[65536C" + E + "[258;5H");
+  LocalWrite(E + "[256B" + E + "[65535A" + E + "[65537C" + E + "[258;5H" + E + "[65538;65538H");
   EXPECT_EQ(platform::WhereX(), 5);
   EXPECT_EQ(platform::WhereY(), 3);
 }

@@ -82,14 +82,14 @@ class ShellTest : public chatshell_test::ChatShellTest {
   int console_fd_ = -1;
 };
 
-TEST(CommandInterpreterNameTest, ComspecFirstThenShell) {
+TEST(CommandInterpreterNameTest, ComspecOnlyNeverShell) {
   struct Case {
     std::optional<std::string> comspec, shell;
     std::string expected;
   } const cases[] = {
       {"/bin/a", "/bin/b", "/bin/a"},
-      {"", "/bin/b", "/bin/b"},
-      {std::nullopt, "/bin/b", "/bin/b"},
+      {"", "/bin/b", ""},
+      {std::nullopt, "/bin/b", ""},
       {std::nullopt, std::nullopt, ""},
   };
   for (const Case& c : cases) {

@@ -38,8 +38,8 @@ TEST_F(ChatTest, PutCharWrapsTheWordCutAtColumn79) {
        }() + " <0D><0A>partials",
        9, 2},
       {"no blank: the screen wraps by itself", Repeat(79, 'a'), 'b', Repeat(79, 'a') + "b", "", "", "b", 1, 2},
-      {"a blank in column 1 is no blank", " " + Repeat(78, 'a'), 'b', " " + Repeat(78, 'a') + "b", "", "", "b", 1,
-       2},
+      {"a blank in column 1 is no blank", std::string(" ").append(Repeat(78, 'a')), 'b',
+       std::string(" ").append(Repeat(78, 'a')).append("b"), "", "", "b", 1, 2},
       {"blank in column 2: the longest word moved", "a " + Repeat(77, 'w'), 'q', "a", Repeat(77, 'w') + "q", "",
        [] {
          std::string erase;

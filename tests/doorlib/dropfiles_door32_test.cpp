@@ -1,5 +1,7 @@
 // DOOR32.SYS: the comm type decides local or remote; a remote session runs on
 // COM1 (the handle) and never at rate 0.
+#include <stdlib.h>
+
 #include "dropfiles_fixture.h"
 
 namespace {
@@ -34,6 +36,32 @@ TEST_F(Door32Test, FieldsAndConnection) {
     EXPECT_EQ(DoorSession.Door32CommType, c.comm_type);
     EXPECT_EQ(DoorSession.Door32Handle, c.handle);
   }
+}
+
+// A host that runs the door over stdio writes comm type 0 with handle 0: a
+// line the sysop names says where the caller is.
+TEST_F(Door32Test, LocalTypeWithANamedLineIsRemoteOnIt) {
+  const std::string local = WithLine(WithLine(Fixture("DOOR32.SYS"), 1, "0"), 2, "0");
+  struct Case {
+    const char* com2;
+    std::string file;
+    int16_t port;
+    int32_t rate;
+  } const cases[] = {
+      {"stdio", WithLine(local, 3, "0"), 2, 115200},
+      {"fd:5", local, 2, 57600},
+      {"", local, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.com2);
+    setenv("DOOR_COM2", c.com2, 1);
+    PutDropFile("DOOR32.SYS", c.file);
+    ReadWith(ReadDoor32Sys);
+    EXPECT_EQ(DoorSession.ComPort, c.port);
+    EXPECT_EQ(DoorSession.BaudRate, c.rate);
+    EXPECT_FALSE(Door32HandleGiven());
+  }
+  unsetenv("DOOR_COM2");
 }
 
 TEST_F(Door32Test, Failures) {

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "doorlib/dropfiles.h"
-
 namespace {
 
 TEST(DropFileFields, LeadingNumber) {

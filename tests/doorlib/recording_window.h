@@ -42,7 +42,7 @@ class RecordingWindow final : public TextWindow {
     if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
     x = column;
     y = row;
-    trace += "@" + std::to_string(column) + "," + std::to_string(row);
+    trace.append("@").append(std::to_string(column)).append(",").append(std::to_string(row));
   }
   void ClrScr() override {
     x = y = 1;

@@ -33,6 +33,19 @@ FIXTURES = os.path.join(os.environ.get("DOOR_SOURCE_DIR", os.path.join(os.path.d
                         "tests", "fixtures", "dropfiles")
 
 
+def fixture(name):
+    with open(os.path.join(FIXTURES, name), "rb") as f:
+        return f.read()
+
+
+def with_lines(data, changes):
+    """The text file with lines (counted from 1) replaced, line ends kept."""
+    lines = data.split(b"\r\n")
+    for number, text in changes.items():
+        lines[number - 1] = text
+    return b"\r\n".join(lines)
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))

@@ -14,26 +14,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from boardfixture import Board  # noqa: E402
+from callerline import fixture, with_lines  # noqa: E402
 from doorharness import Door, binary_exists  # noqa: E402
 
 import doorharness  # noqa: E402
-
-FIXTURES = os.path.join(os.environ.get("DOOR_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..")),
-                        "tests", "fixtures", "dropfiles")
-
-
-def fixture(name):
-    with open(os.path.join(FIXTURES, name), "rb") as f:
-        return f.read()
-
-
-def with_lines(data, changes):
-    """The text file with lines (counted from 1) replaced, line ends kept."""
-    lines = data.split(b"\r\n")
-    for number, text in changes.items():
-        lines[number - 1] = text
-    return b"\r\n".join(lines)
-
 
 def with_bytes(data, offset, new):
     return data[:offset] + new + data[offset + len(new):]

@@ -74,5 +74,55 @@ TEST_F(RendererTest, InvalidateRepaintsEverything) {
   EXPECT_GE(out.size(), 2000u);
 }
 
+TEST(ScreenLayoutTest, StatusRowsStayLastAndTheWindowGivesUpRowsFrom23Up) {
+  const struct {
+    int rows, columns;
+    int row22, row23, row24, row25;  // terminal rows, 0 when hidden
+    const char* hidden;
+  } cases[] = {
+      {25, 80, 22, 23, 24, 25, ""},
+      {24, 80, 22, 0, 23, 24, "row 23"},
+      {23, 80, 0, 0, 22, 23, "rows 22-23"},
+      {20, 60, 0, 0, 19, 20, "rows 19-23 and columns 61-80"},
+      {30, 100, 22, 23, 24, 25, ""},
+      {25, 79, 22, 23, 24, 25, "column 80"},
+      {2, 80, 0, 0, 1, 2, "rows 1-23"},
+      {1, 80, 0, 0, 0, 1, "rows 1-24"},
+  };
+  for (const auto& c : cases) {
+    const ScreenLayout layout(c.rows, c.columns);
+    EXPECT_EQ(layout.TerminalRow(1), c.rows >= 3 ? 1 : 0) << c.rows;
+    EXPECT_EQ(layout.TerminalRow(22), c.row22) << c.rows;
+    EXPECT_EQ(layout.TerminalRow(23), c.row23) << c.rows;
+    EXPECT_EQ(layout.TerminalRow(24), c.row24) << c.rows;
+    EXPECT_EQ(layout.TerminalRow(25), c.row25) << c.rows;
+    EXPECT_EQ(layout.Hidden(), c.hidden) << c.rows << "x" << c.columns;
+  }
+}
+
+TEST_F(RendererTest, SmallTerminalDrawsStatusRowsLastAndCutsHiddenCells) {
+  renderer.SetLayout(ScreenLayout(24, 79));
+  Render();
+  Put(1, 23, 'h');
+  Put(80, 5, 'c');
+  Put(1, 25, 's');
+  Put(2, 22, 'p');
+  EXPECT_EQ(Render({2, 25, true}),
+            "\x1b[?25l"
+            "\x1b[22;2Hp"
+            "\x1b[24;1Hs"
+            "\x1b[?25h")
+      << "row 23 and column 80 are not drawn; the cursor on row 25 shows on row 24";
+  EXPECT_EQ(Render({1, 23, true}), "\x1b[?25l") << "a cursor on a hidden row is hidden";
+}
+
+TEST_F(RendererTest, ANewLayoutRepaintsTheWholeScreen) {
+  Render();
+  renderer.SetLayout(ScreenLayout(30, 100));
+  const std::string out = Render();
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_NE(out.find("\x1b[25;1H"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace platform

@@ -232,7 +232,7 @@ class ComLineSpecTest : public ::testing::TestWithParam<SpecCase> {
   }
 };
 
-TEST_P(ComLineSpecTest, EnvironmentDefaultAndTheBbsHandle) {
+TEST_P(ComLineSpecTest, EnvironmentOrTheBbsHandleAndNoDeviceGuessed) {
   const SpecCase& c = GetParam();
   if (c.env != nullptr) setenv("DOOR_COM2", c.env, 1);
   if (c.handed != nullptr) platform::SetComLineOverride(2, c.handed);
@@ -240,11 +240,13 @@ TEST_P(ComLineSpecTest, EnvironmentDefaultAndTheBbsHandle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ComLineSpecTest,
-                         ::testing::Values(SpecCase{nullptr, nullptr, "/dev/ttyS1"},
+                         ::testing::Values(SpecCase{nullptr, nullptr, ""},
                                            SpecCase{"telnet:listen:127.0.0.1:2323", nullptr, "telnet:listen:127.0.0.1:2323"},
                                            SpecCase{nullptr, "fd:5", "fd:5"},
                                            SpecCase{"listen:127.0.0.1:2323", "fd:5", "fd:5"},
-                                           SpecCase{"telnet:door32", "fd:5", "telnet:fd:5"}));
+                                           SpecCase{"telnet:door32", "fd:5", "telnet:fd:5"},
+                                           SpecCase{"utf8:door32", "fd:5", "utf8:fd:5"},
+                                           SpecCase{"telnet:utf8:door32", "fd:5", "telnet:utf8:fd:5"}));
 
 // The whole port through the bus, with a handler of the test's own.
 class PortIoTest : public VirtualPcTest {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "screentext.h"
@@ -27,6 +29,46 @@ TEST_F(VideoTest, WritingInTheLastColumnWrapsToTheNextRowOfTheWindow) {
   EXPECT_EQ(WhereX(), 3);
   EXPECT_EQ(WhereY(), 2);
   EXPECT_EQ(ScreenRow(3, 21, 21), " ") << "nothing is written outside the window";
+}
+
+TEST_F(VideoTest, GlyphRunsDrawWhatByteByByteWritingDraws) {
+  const struct {
+    const char* name;
+    int left, top, right, bottom, column, row, length;
+  } cases[] = {
+      {"within a row", 1, 1, 80, 23, 5, 3, 20},
+      {"ending on the right edge", 1, 1, 80, 23, 61, 3, 20},
+      {"through the bottom right corner", 1, 1, 80, 23, 70, 22, 200},
+      {"narrow window, rows and scrolls", 11, 3, 20, 6, 4, 2, 95},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string run;
+    for (int i = 0; i < c.length; ++i) run += static_cast<char>(0x20 + i * 7 % 0xDF);  // no controls
+    const auto draw = [&](void (*write)(std::string_view)) {
+      ResetVideoForTest();
+      for (int cell = 0; cell < kScreenColumns * kScreenRows; ++cell) VideoMemory()[cell * 2] = 'a' + cell % 26;
+      Window(c.left, c.top, c.right, c.bottom);
+      GotoXY(c.column, c.row);
+      SetTextAttr(0x1E);
+      write(run);
+      return std::string(reinterpret_cast<const char*>(VideoMemory()), kVideoBytes) + "@" +
+             std::to_string(WhereX()) + "," + std::to_string(WhereY());
+    };
+    EXPECT_EQ(draw(WriteGlyphs), draw(WriteText));
+  }
+}
+
+TEST_F(VideoTest, GlyphRunsReachTheScreenEchoUntilTheWholeScreenIsCleared) {
+  static std::string echoed;
+  echoed.clear();
+  SetScreenEcho([](uint8_t byte) { echoed += static_cast<char>(byte); });
+  WriteGlyphs("abc");
+  ClrScr();
+  WriteGlyphs("def");
+  SetScreenEcho(nullptr);
+  EXPECT_EQ(echoed, "abc");
+  EXPECT_EQ(ScreenRow(1, 1, 3), "def");
 }
 
 TEST_F(VideoTest, ScrollingMovesOnlyTheWindowAndFillsTheNewRowInTheTextAttribute) {

@@ -4,6 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <memory>
 #include <string>
 
@@ -18,8 +20,12 @@ class CallerOnCom1 {
     ResetSerialDriverForTest();
     caller_ = std::make_shared<platform::MemoryLine>();
     platform::AttachComLineForTest(1, caller_);
+    // The door starts only with the caller's line named; the attached line
+    // is the one used.
+    setenv("DOOR_COM1", "memory", 1);
   }
   static void DetachCaller() {
+    unsetenv("DOOR_COM1");
     platform::ResetPortIoForTest();
     ResetSerialDriverForTest();
   }

@@ -1,0 +1,9 @@
+// vorthanex --help and --version: the only words on the command line that are
+// not the configuration file's name.
+#pragma once
+#include <optional>
+#include <string>
+
+// The text to print and exit 0 with, when the first argument is exactly
+// "--help" or "--version"; otherwise nothing, and the door starts as always.
+std::optional<std::string> CommandLineAnswer(int argc, const char* const* argv);
