@@ -1,5 +1,6 @@
 #include "doorlib/chatshell.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -59,7 +60,7 @@ struct ChatShellState {
   std::array<uint8_t, platform::kVideoBytes> ChatScreen{};
   std::array<uint8_t, platform::kVideoBytes> ShellScreen{};
   std::array<uint8_t, (kLastColumn - 1) * 2> ChatLine{};  // columns 1-79 of the cursor's row
-  std::function<void()> IdleStep;  // tests only; empty: ReleaseTimeSlice
+  std::function<void()> IdleStep;  // tests only; empty: WaitForEvent
 };
 ChatShellState chat_shell;
 
@@ -147,11 +148,12 @@ void ShowTyped(uint8_t ch) {
   }
 }
 
-void GiveAwayTimeSlice() {
+// Until a key from either side, a hang-up, or the second of the next status refresh.
+void GiveAwayTimeSlice(int32_t reference) {
   if (chat_shell.IdleStep) {
     chat_shell.IdleStep();
   } else {
-    platform::ReleaseTimeSlice();
+    platform::WaitForEvent(std::max<uint32_t>(1, MsUntilSecondOfDay(reference + kStatusRefreshSeconds + 1)));
   }
 }
 
@@ -177,7 +179,7 @@ void RunChatLoop() {
       DoorSetColor(kCallerChatColour, kBlack);
       ShowTyped(PortRead());  // the caller's Esc and 0 are text like any other byte
     }
-    GiveAwayTimeSlice();
+    GiveAwayTimeSlice(reference);
   }
 }
 

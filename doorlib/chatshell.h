@@ -12,7 +12,7 @@ void ChatPutChar(uint8_t ch);
 void DoorRepaint(const uint8_t* saved_screen);
 
 // Tests: what one pass of the chat loop does to give the processor away
-// (platform::ReleaseTimeSlice unless replaced), so a test can move the clock
+// (platform::WaitForEvent unless replaced), so a test can move the clock
 // or make a key arrive between passes; an empty function restores it.
 void SetChatIdleStepForTest(std::function<void()> step);
 // Tests: both saved screens and the line copy blank, the idle step restored.

@@ -1,5 +1,6 @@
 #include "doorlib/input.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -38,6 +39,12 @@ int32_t SecondsOfDay(uint16_t hour, uint16_t minute, uint16_t second) {
   platform::ProgramExit(0);
 }
 
+bool Remote() { return DoorSession.BaudRate != 0; }
+
+int32_t SessionStartSecondOfDay() {
+  return SecondsOfDay(DoorSession.StartHour, DoorSession.StartMinute, DoorSession.StartSecond);
+}
+
 // One pass's clock bookkeeping while nobody types.
 struct QuietWatch {
   int32_t reference = SecondsOfDayNow();
@@ -53,21 +60,34 @@ struct QuietWatch {
     }
     if (DoorMinutesLeft() < 1) EndSessionWith(kTimeUsedMessage);
   }
+
+  // The next moment Check has something to do: the second that ends the
+  // quiet period, or the one at which the minutes left reach none.
+  uint32_t MsUntilNextCheck() const {
+    const uint32_t quiet_over = MsUntilSecondOfDay(reference + kQuietPeriodSeconds + 1);
+    const int32_t time_up = SessionStartSecondOfDay() + DoorSession.MinutesLeft * 60;
+    // Never 0: Check has just acted on this very moment, and a wait of 0 would spin.
+    return std::max<uint32_t>(1, std::min(quiet_over, MsUntilSecondOfDay(time_up)));
+  }
 };
 
-bool Remote() { return DoorSession.BaudRate != 0; }
-
 struct ReadKeyState {
-  std::function<void()> idle_step;  // empty: platform::ReleaseTimeSlice
+  std::function<void()> idle_step;  // empty: platform::WaitForEvent until the next check
 };
 ReadKeyState read_key;
 
-void IdleStep() {
+void IdleStep(const QuietWatch& watch) {
   if (read_key.idle_step) {
     read_key.idle_step();
   } else {
-    platform::ReleaseTimeSlice();
+    platform::WaitForEvent(watch.MsUntilNextCheck());
   }
+}
+
+// A caller who hung up is met in the wait itself, not three minutes later
+// when the inactivity limit would end the session.
+void EndIfCarrierLost() {
+  if (Remote() && !CarrierPresent()) platform::ProgramExit(0);
 }
 
 // Waits until a local key or, in a remote session, a caller's byte is
@@ -76,8 +96,9 @@ bool WaitForLocalKey(QuietWatch& watch) {
   for (;;) {
     if (platform::KeyPressed()) return true;
     if (Remote() && PortHasInput()) return platform::KeyPressed();
+    EndIfCarrierLost();
     watch.Check();
-    IdleStep();
+    IdleStep(watch);
   }
 }
 
@@ -92,11 +113,19 @@ int32_t ElapsedSeconds(int32_t from, int32_t to) {
   return to >= from ? to - from : to + kSecondsPerDay - from;
 }
 
+uint32_t MsUntilSecondOfDay(int64_t second) {
+  constexpr int64_t kMsPerDay = int64_t{kSecondsPerDay} * 1000;
+  const platform::TimeOfDay now = platform::GetTime();
+  const int64_t now_ms = int64_t{SecondsOfDay(now.hour, now.minute, now.second)} * 1000 + now.hundredths * 10;
+  const int64_t target_ms = (second % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay * 1000;
+  return static_cast<uint32_t>(((target_ms - now_ms) % kMsPerDay + kMsPerDay) % kMsPerDay);
+}
+
 uint8_t DoorReadKey() {
   for (;;) {
     QuietWatch watch;
     DoorStatusLine(false);
-    if (Remote() && !CarrierPresent()) platform::ProgramExit(0);
+    EndIfCarrierLost();
     if (!WaitForLocalKey(watch)) return PortRead();
     const uint8_t key = DoorSysopKey();
     if (key != 0) return key;
@@ -107,9 +136,7 @@ uint8_t DoorReadKey() {
 void SetReadKeyIdleStepForTest(std::function<void()> step) { read_key.idle_step = std::move(step); }
 
 int16_t DoorMinutesOn() {
-  const int32_t start =
-      SecondsOfDay(DoorSession.StartHour, DoorSession.StartMinute, DoorSession.StartSecond);
-  return static_cast<int16_t>(ElapsedSeconds(start, SecondsOfDayNow()) / 60);
+  return static_cast<int16_t>(ElapsedSeconds(SessionStartSecondOfDay(), SecondsOfDayNow()) / 60);
 }
 
 int16_t DoorMinutesLeft() { return static_cast<int16_t>(DoorSession.MinutesLeft - DoorMinutesOn()); }

@@ -36,7 +36,7 @@ std::string AnsiColorString(uint8_t attribute) {
 }
 
 void PortWrite(std::string_view text) {
-  for (char byte : text) PortSend(static_cast<uint8_t>(byte));
+  PortSendString(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 void LocalSetColor(int foreground, int background) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 #include "doorlib/session.h"
 #include "platform/clock.h"
@@ -73,13 +74,16 @@ void HandDoor32LineToCom1(int16_t port) {
   platform::SetComLineOverride(1, "fd:" + std::to_string(DoorSession.Door32Handle));
 }
 
-// The send time-out: 18 changes of the tick count, shared by the waits of one byte.
+// The send time-out: 18 changes of the tick count, shared by the waits of
+// one byte. The tick is first read when a wait begins: a byte the UART takes
+// at once costs no clock reading.
 struct SendBudget {
-  uint16_t noted = platform::BiosTickCount();
+  std::optional<uint16_t> noted;
   int left = kSendBudgetTicks;
   bool TickChanged() {
     const uint16_t now = platform::BiosTickCount();
-    if (now == noted) return false;
+    if (!noted) noted = now;
+    if (now == *noted) return false;
     noted = now;
     return true;
   }
@@ -102,9 +106,14 @@ void PauseWait() {
   }
 }
 
+// A send to a caller who hung up gives up at once instead of spending its
+// second on every byte: the next key wait then ends the door.
+bool CarrierGone() { return !(In(kMsr) & kMsrCarrier); }
+
 bool CtsWait(SendBudget& budget) {
   if (!Serial.CtsFlow.load()) return true;
   while (!(In(kMsr) & kMsrCts)) {
+    if (CarrierGone()) return false;
     if (budget.TickChanged() && budget.Spend()) return false;
     platform::ReleaseTimeSlice();
   }
@@ -113,6 +122,7 @@ bool CtsWait(SendBudget& budget) {
 
 bool TransmitterWait(SendBudget& budget) {
   while (!(In(kLsr) & kLsrThrEmpty)) {
+    if (CarrierGone()) return false;
     if (!budget.TickChanged()) {
       PauseWait();
     } else if (budget.Spend()) {
@@ -173,6 +183,7 @@ void PortOpen(int16_t port) {
   Serial.CtsFlow.store(true);
   Serial.OutputPaused.store(false);
   Serial.PortIsOpen = true;
+  platform::AddWaitReadyCheck(PortHasInput);  // a caller's byte waiting ends a wait at once
 }
 
 void PortSetLine(int32_t rate, int16_t data_bits, int16_t parity, int16_t stop_bits) {
@@ -228,6 +239,30 @@ void PortSend(uint8_t byte) {
   platform::EnableInterrupts();
 }
 
+// A string as PortSend would send it byte by byte, but in one access while
+// nothing has to wait: the bytes that flow control or a full transmitter
+// hold up go through PortSend and its waits, one at a time.
+void PortSendString(const uint8_t* bytes, size_t count) {
+  if (!Serial.PortIsOpen || count == 0) return;
+  Out(kMcr, In(kMcr) | kMcrDtrRtsOut2);
+  while (count > 0) {
+    size_t sent = 0;
+    const bool clear_to_send = !Serial.CtsFlow.load() || (In(kMsr) & kMsrCts);
+    const bool paused = Serial.XonXoffFlow.load() && Serial.OutputPaused.load();
+    if (clear_to_send && !paused) {
+      platform::DisableInterrupts();
+      sent = platform::outsb(static_cast<uint16_t>(Serial.PortBase + kData), bytes, count);
+      platform::EnableInterrupts();
+    }
+    if (sent == 0) {
+      PortSend(*bytes);
+      sent = 1;
+    }
+    bytes += sent;
+    count -= sent;
+  }
+}
+
 uint8_t PortRead() {
   const uint16_t head = Serial.ReceiveHead.load(std::memory_order_relaxed);
   if (head == Serial.ReceiveTail.load(std::memory_order_acquire)) return 255;
@@ -249,6 +284,7 @@ bool CarrierPresent() {
 void PortClose() {
   if (!Serial.PortIsOpen) return;
   Serial.PortIsOpen = false;
+  platform::RemoveWaitReadyCheck(PortHasInput);
   PortSetFifo(0);
   platform::DisableInterrupts();
   platform::outb(kPicMask, platform::inb(kPicMask) | IrqMaskBit());
@@ -270,6 +306,7 @@ void ReceiveInterrupt() {
 }
 
 void ResetSerialDriverForTest() {
+  platform::RemoveWaitReadyCheck(PortHasInput);
   Serial.PortBase = 0;
   Serial.PortVector = 0;
   Serial.SavedVector = nullptr;

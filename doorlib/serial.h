@@ -1,6 +1,7 @@
 // The serial port driver: COM1-COM4 on the 8250/16550 UART, receive interrupt
 // into a 1024-byte ring, CTS and XON/XOFF flow control, send time-out.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 void PortOpen(int16_t port);
@@ -9,6 +10,9 @@ void PortSetRate(int32_t rate);
 void PortSetFormat(int16_t data_bits, int16_t parity, int16_t stop_bits);
 void PortSetFifo(int16_t level);
 void PortSend(uint8_t byte);
+// Output operations send their strings through this: one access for the
+// bytes the UART takes at once, PortSend's waits for the rest.
+void PortSendString(const uint8_t* bytes, size_t count);
 uint8_t PortRead();
 bool PortHasInput();
 bool CarrierPresent();

@@ -99,6 +99,20 @@ uint64_t MonotonicMs() {
   return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1'000'000;
 }
 
+uint32_t MsToNextSecondOfDay() {
+  ClockState& s = State();
+  uint64_t ms_into_second = 0;
+  if (s.virtual_in_use) {
+    ms_into_second = s.virtual_ms_of_day % 1000;
+  } else {
+    // Time zones are whole seconds apart: the second turns at the same moment in all.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    ms_into_second = static_cast<uint64_t>(now.tv_nsec) / 1'000'000;
+  }
+  return static_cast<uint32_t>(1000 - ms_into_second);
+}
+
 void UseVirtualClock(TimeOfDay start) {
   ClockState& s = State();
   s.virtual_ms_of_day = MsOfDay(start) % kMsPerDay;

@@ -316,6 +316,12 @@ void ConsoleReadKeys(std::string& keys) {
   s.decoder->Flush(MonotonicMs(), keys);
 }
 
+uint32_t ConsoleMsUntilKeyDecided() {
+  const ConsoleState& s = State();
+  if (!s.started || !s.decoder || !s.decoder->Pending()) return kNoKeyPending;
+  return static_cast<uint32_t>(s.decoder->MsUntilDecided(MonotonicMs()));
+}
+
 void ResetConsoleForTest() {
   ConsoleState& s = State();
   if (s.started) {

@@ -7,6 +7,7 @@
 // memory is still kept, there are no local keys, and the plain lines go to
 // standard error.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ void ConsoleResume();
 // The keys typed at the terminal since the last call, as the keyboard reads
 // them (0 and the scan code for an extended key); never blocks.
 void ConsoleReadKeys(std::string& keys);
+// A wait must wake by then to decide bytes read so far (a lone Esc, or the
+// start of a key's sequence); kNoKeyPending when nothing is held.
+inline constexpr uint32_t kNoKeyPending = UINT32_MAX;
+uint32_t ConsoleMsUntilKeyDecided();
 
 // A line the sysop must see at any time, written to the screen as well (the
 // I/O-error line): headless, once the screen has been taken and the plain

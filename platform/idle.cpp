@@ -1,5 +1,5 @@
 // Blocking instead of busy-waiting: a poll() on an eventfd that WakeIdle
-// signals, the registered input descriptors and the next 55 ms tick.
+// signals, the registered input descriptors and the wait's own time-out.
 #include "platform/idle.h"
 
 #include <poll.h>
@@ -7,37 +7,42 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/portio.h"
 #include "platform/program.h"
 
 namespace platform {
 namespace {
 
 constexpr int kTickMs = 55;
+// Poll's time-outs may end a little before the second turns on the time of
+// day; waking just after it keeps a second's checks to one wake-up.
+constexpr uint32_t kPastTheSecondMs = 2;
 
 struct IdleState {
-  int wake_fd = -1;
+  int wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   std::vector<int> read_fds;
+  std::vector<WaitReadyCheck> ready_checks;
+  std::atomic<uint64_t> waits_blocked{0};
 };
 
 // Made before main() runs, so WakeIdle never has to create it from a signal handler.
-IdleState MakeIdleState() {
-  IdleState s;
-  s.wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  return s;
+IdleState& Idle() {
+  static IdleState state;
+  return state;
 }
-
-IdleState g_idle = MakeIdleState();
+[[maybe_unused]] const bool g_idle_made_early = (Idle(), true);
 
 void DrainWake() {
   uint64_t count = 0;
-  if (g_idle.wake_fd >= 0) {
-    [[maybe_unused]] const ssize_t ignored = read(g_idle.wake_fd, &count, sizeof count);
+  if (Idle().wake_fd >= 0) {
+    [[maybe_unused]] const ssize_t ignored = read(Idle().wake_fd, &count, sizeof count);
   }
 }
 
@@ -46,12 +51,30 @@ int MsToNextTick() {
   return kTickMs - into_tick;
 }
 
-IdleWake Poll(bool with_read_fds, int timeout_ms) {
-  std::vector<pollfd> fds;
-  fds.push_back({g_idle.wake_fd, POLLIN, 0});
-  if (with_read_fds) {
-    for (int fd : g_idle.read_fds) fds.push_back({fd, POLLIN, 0});
+// Level, not edge: what is already waiting ends the wait before it blocks.
+bool SomethingWaiting() {
+  if (KeyBuffered()) return true;
+  for (WaitReadyCheck check : Idle().ready_checks) {
+    if (check()) return true;
   }
+  return false;
+}
+
+// What the program wrote goes out before it sleeps: the sysop's screen and
+// the caller's bytes held for batching.
+void FinishOutputBeforeBlocking() {
+  ConsolePresent();
+  ReleaseHeldComOutput();
+}
+
+IdleWake Poll(bool with_read_fds, int timeout_ms) {
+  IdleState& idle = Idle();
+  std::vector<pollfd> fds;
+  fds.push_back({idle.wake_fd, POLLIN, 0});
+  if (with_read_fds) {
+    for (int fd : idle.read_fds) fds.push_back({fd, POLLIN, 0});
+  }
+  idle.waits_blocked.fetch_add(1, std::memory_order_relaxed);
   const int ready = poll(fds.data(), fds.size(), timeout_ms);
   if (ready <= 0) return ready < 0 && errno == EINTR ? IdleWake::kWoken : IdleWake::kTimeout;
   IdleWake result = IdleWake::kTimeout;
@@ -68,17 +91,39 @@ IdleWake Poll(bool with_read_fds, int timeout_ms) {
   return result;
 }
 
+// The virtual clock stands for the time the wait would have slept.
+void SleepOnVirtualClock(uint32_t ms) {
+  Idle().waits_blocked.fetch_add(1, std::memory_order_relaxed);
+  AdvanceVirtualClockMs(ms);
+  DrainWake();
+}
+
 }  // namespace
 
 IdleWake WaitForIdleEvent(int timeout_ms) { return Poll(true, timeout_ms); }
 
 void WaitForWakeOrTimeout(int timeout_ms) { Poll(false, timeout_ms); }
 
+void WaitForEvent(uint32_t timeout_ms) {
+  FinishOutputBeforeBlocking();
+  ServicePendingSignals();
+  if (!SomethingWaiting()) {
+    // A lone Esc read so far becomes a key once its pause is over.
+    timeout_ms = std::min(timeout_ms, ConsoleMsUntilKeyDecided());
+    const uint32_t to_next_second = MsToNextSecondOfDay();
+    if (VirtualClockInUse()) {
+      SleepOnVirtualClock(std::min(timeout_ms, to_next_second));
+    } else {
+      WaitForIdleEvent(static_cast<int>(std::min(timeout_ms, to_next_second + kPastTheSecondMs)));
+    }
+  }
+  ServicePendingSignals();
+}
+
 void ReleaseTimeSlice() {
-  ConsolePresent();
+  FinishOutputBeforeBlocking();
   if (VirtualClockInUse()) {
-    AdvanceVirtualClockMs(kTickMs);
-    DrainWake();
+    SleepOnVirtualClock(kTickMs);
   } else {
     WaitForIdleEvent(MsToNextTick());
   }
@@ -87,20 +132,33 @@ void ReleaseTimeSlice() {
 
 void WakeIdle() {
   const uint64_t one = 1;
-  if (g_idle.wake_fd >= 0) {
-    [[maybe_unused]] const ssize_t ignored = write(g_idle.wake_fd, &one, sizeof one);
+  const int fd = Idle().wake_fd;
+  if (fd >= 0) {
+    [[maybe_unused]] const ssize_t ignored = write(fd, &one, sizeof one);
   }
 }
 
-void AddIdleReadFd(int fd) {
-  if (fd < 0 || std::find(g_idle.read_fds.begin(), g_idle.read_fds.end(), fd) != g_idle.read_fds.end()) return;
-  g_idle.read_fds.push_back(fd);
+void AddWaitReadyCheck(WaitReadyCheck check) {
+  auto& checks = Idle().ready_checks;
+  if (check == nullptr || std::find(checks.begin(), checks.end(), check) != checks.end()) return;
+  checks.push_back(check);
 }
 
-void RemoveIdleReadFd(int fd) { std::erase(g_idle.read_fds, fd); }
+void RemoveWaitReadyCheck(WaitReadyCheck check) { std::erase(Idle().ready_checks, check); }
+
+void AddIdleReadFd(int fd) {
+  auto& fds = Idle().read_fds;
+  if (fd < 0 || std::find(fds.begin(), fds.end(), fd) != fds.end()) return;
+  fds.push_back(fd);
+}
+
+void RemoveIdleReadFd(int fd) { std::erase(Idle().read_fds, fd); }
+
+uint64_t WaitsBlockedSoFar() { return Idle().waits_blocked.load(std::memory_order_relaxed); }
 
 void ResetIdleForTest() {
-  g_idle.read_fds.clear();
+  Idle().read_fds.clear();
+  Idle().ready_checks.clear();
   DrainWake();
 }
 

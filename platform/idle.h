@@ -1,30 +1,55 @@
-// The PC multitasker's "release time slice": the door's wait loops call it once
-// per pass, so a waiting node blocks instead of burning a core. It returns when
-// a local key is waiting, a device raised an interrupt, or the next clock tick
-// (55 ms) has come, whichever is first. Pending signals are serviced here.
+// How the program waits. Every wait blocks on one event object that key
+// arrival, the receive interrupt, a change of carrier and the signals all
+// post to, with a time-out the waiting loop computes from its own rules
+// (capped at the next whole second of the time of day, so a clock step or a
+// missed deadline costs at most a second). Waits are level-triggered: a wait
+// returns at once while a key or a caller's byte is already waiting.
+// Pending signals are serviced on the way out of every wait.
 #pragma once
+#include <cstdint>
 
 namespace platform {
 
+// The input waits (key prompts, chat, the pager, flaglist): returns when a
+// key or a caller's byte waits, the carrier changed, a signal came, or
+// timeout_ms (capped as above) has passed. On the virtual clock it moves the
+// clock by that time-out unless something is already waiting.
+void WaitForEvent(uint32_t timeout_ms);
+
+// The PC multitasker's "release time slice": the send waits, which count
+// BIOS ticks, call it once per pass; it returns on an event or by the next
+// 55 ms tick (one tick on the virtual clock).
 void ReleaseTimeSlice();
 
-// Wakes a ReleaseTimeSlice that is blocked (or the next one): device threads
-// call it after raising an interrupt; safe from any thread and signal handler.
+// Wakes a wait that is blocked (or the next one): device threads call it
+// after an interrupt or a change of carrier; safe from any thread and from
+// a signal handler.
 void WakeIdle();
 
-// File descriptors that end a ReleaseTimeSlice when readable (the console's
-// keyboard registers its input here).
+// Something the program will act on is already waiting (a caller's byte in
+// the driver's ring): a wait returns at once while any check says so. The
+// driver registers its check while the port is open.
+using WaitReadyCheck = bool (*)();
+void AddWaitReadyCheck(WaitReadyCheck check);
+void RemoveWaitReadyCheck(WaitReadyCheck check);
+
+// File descriptors that end a wait when readable (the console's keyboard
+// registers its input here).
 void AddIdleReadFd(int fd);
 void RemoveIdleReadFd(int fd);
 
-// The blocking step under ReleaseTimeSlice and DelayMs, on the real clock.
+// The blocking step under the waits and DelayMs, on the real clock.
 // Consumes a pending WakeIdle; a registered descriptor that hung up or
 // failed is dropped from the set, as it will never deliver a key again.
 enum class IdleWake { kTimeout, kWoken, kReadable };
 IdleWake WaitForIdleEvent(int timeout_ms);  // wakes, registered descriptors, timeout
 void WaitForWakeOrTimeout(int timeout_ms);  // wakes and timeout only
 
-// Tests: no registered descriptors, no pending wake.
+// How many times the program blocked (or, on the virtual clock, moved the
+// clock) in a wait: an idle node's wake-ups, counted without timing.
+uint64_t WaitsBlockedSoFar();
+
+// Tests: no registered descriptors or checks, no pending wake.
 void ResetIdleForTest();
 
 }  // namespace platform

@@ -15,6 +15,8 @@ namespace {
 // Keys typed while the program is busy wait here; more than this are dropped,
 // as a full BIOS buffer drops them (a paste of a long name still fits).
 constexpr std::size_t kKeyBufferBytes = 1024;
+// A plain key wait has no deadline of its own: it sleeps as long as a wait may.
+constexpr uint32_t kNoDeadlineMs = 1000;
 
 struct KeyboardState {
   std::string buffer;  // keys as ReadKey returns them
@@ -61,10 +63,12 @@ uint8_t ReadKey() {
   while (!KeyPressed()) {
     // A script that ran dry would wait forever: the test scripted too few keys.
     if (State().scripted) throw std::logic_error("ReadKey: the scripted keyboard has no more keys");
-    ReleaseTimeSlice();
+    WaitForEvent(kNoDeadlineMs);
   }
   return TakeKey();
 }
+
+bool KeyBuffered() { return !State().buffer.empty(); }
 
 bool LocalKeyboardPresent() { return State().scripted || !ConsoleHeadless(); }
 

@@ -22,7 +22,9 @@ inline constexpr uint8_t kAltD = 32;
 // and no test script installed.
 bool LocalKeyboardPresent();
 bool KeyPressed();  // services pending signals; never blocks
-uint8_t ReadKey();  // blocks (through ReleaseTimeSlice) until a key; extended: 0, then the scan code
+// A key already in the buffer (the terminal is not read): the waits' level check.
+bool KeyBuffered();
+uint8_t ReadKey();  // blocks (in WaitForEvent) until a key; extended: 0, then the scan code
 // Reads a line typed at the local keyboard with ordinary editing (Backspace,
 // Enter), echoed through the text window; at most max bytes are kept.
 std::string ReadLine(std::size_t max);

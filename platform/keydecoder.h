@@ -33,6 +33,11 @@ class KeyDecoder {
   // (a lone Esc becomes key 27).
   void Flush(uint64_t now_ms, std::string& keys);
   bool Pending() const { return !pending_.empty(); }
+  // How long until Flush decides a pending prefix (0: now); only while Pending.
+  uint64_t MsUntilDecided(uint64_t now_ms) const {
+    const uint64_t waited = now_ms - last_byte_ms_;
+    return waited >= kLoneEscDelayMs ? 0 : kLoneEscDelayMs - waited;
+  }
   void Reset() { pending_.clear(); }
 
  private:

@@ -17,7 +17,11 @@ namespace platform {
 
 namespace {
 
-constexpr uint64_t kModemPollNs = 55'000'000;  // about a BIOS tick
+// A device with modem wires is asked for them when the program reads the
+// modem status and the last answer is older than a BIOS tick; the I/O thread
+// itself asks once a second, so a hang-up wakes a waiting program within it.
+constexpr uint64_t kModemPollNs = 55'000'000;
+constexpr uint64_t kCarrierWatchNs = 1'000'000'000;
 constexpr size_t kReadChunkBytes = Uart16550::kFifoBytes;
 constexpr unsigned long kTimerSlackNs = 1'000;
 // Output gathering: the line counts as streaming within 2 ms of its last
@@ -49,7 +53,10 @@ uint8_t ComPort::In(int offset) {
   uint8_t value = 0;
   {
     std::lock_guard lock(mutex_);
-    if (offset == Uart16550::kMsr && line_) uart_.SetModemInputs(line_->Modem());
+    if (offset == Uart16550::kMsr && line_) {
+      PollModemIfOlderThan(kModemPollNs);
+      uart_.SetModemInputs(line_->Modem());
+    }
     const bool was_full = uart_.ReceiveRoom() == 0;
     const bool had_input = uart_.HasReceived();
     const bool reads_data = offset == Uart16550::kData && !(uart_.Read(Uart16550::kLcr, 0) & 0x80);
@@ -64,25 +71,125 @@ uint8_t ComPort::In(int offset) {
 void ComPort::Out(int offset, uint8_t value) {
   EnsureLine();
   bool new_output = false;
+  bool direct = false;
+  std::string batch;
   {
     std::lock_guard lock(mutex_);
     const bool had_output = uart_.HasOutput();
     const uint8_t lcr_before = uart_.Read(Uart16550::kLcr, 0);
     const uint64_t now = NowNs();
     uart_.Write(offset, value, now);
-    new_output = !had_output && uart_.HasOutput();
     if (offset == Uart16550::kData && !(lcr_before & 0x80)) {
-      // A batch begun while the program is already producing is part of a
-      // stream; one begun after a quiet spell, or after the program took a
-      // byte from the caller, is an answer to that byte (an echo).
-      const bool answers_caller = input_since_output_.exchange(false, std::memory_order_relaxed);
-      if (new_output)
-        streaming_ = !answers_caller && now - last_output_ns_.load(std::memory_order_relaxed) < kProducerGapNs;
-      last_output_ns_.store(now, std::memory_order_relaxed);
+      new_output = NoteDataWrittenLocked(had_output, now);
+    } else {
+      new_output = !had_output && uart_.HasOutput();
     }
     if (WritesLineSettings(offset, lcr_before)) ApplyLineSettingsLocked(offset);
+    direct = TakeDirectOutputLocked(new_output, batch);
   }
-  if (new_output) Kick();
+  if (direct) {
+    WriteDirect(batch);
+  } else if (new_output) {
+    Kick();
+  }
+}
+
+size_t ComPort::OutData(const uint8_t* bytes, size_t count) {
+  EnsureLine();
+  size_t taken = 0;
+  bool new_output = false;
+  bool direct = false;
+  std::string batch;
+  {
+    std::lock_guard lock(mutex_);
+    if (uart_.Read(Uart16550::kLcr, 0) & 0x80) return 0;  // the divisor latch, not the data register
+    const bool had_output = uart_.HasOutput();
+    const uint64_t now = NowNs();
+    while (taken < count && uart_.ThrEmpty()) uart_.Write(Uart16550::kData, bytes[taken++], now);
+    if (taken > 0) new_output = NoteDataWrittenLocked(had_output, now);
+    direct = TakeDirectOutputLocked(new_output, batch);
+  }
+  if (direct) {
+    WriteDirect(batch);
+  } else if (new_output) {
+    Kick();
+  }
+  return taken;
+}
+
+bool ComPort::TakeDirectOutputLocked(bool new_output, std::string& batch) {
+  // Only an answer (not a stream the I/O thread gathers) on a line with
+  // nothing of the I/O thread's still on its way, so the order holds.
+  if (!new_output || streaming_.load(std::memory_order_relaxed) || !line_ || uart_.InTransmitter() != 0 ||
+      !direct_leftover_.empty())
+    return false;
+  uart_.TakeOutput(batch);
+  return true;
+}
+
+void ComPort::WriteDirect(std::string& batch) {
+  size_t taken = 0;
+  // The I/O thread busy with the line is awake anyway: it takes the bytes.
+  if (std::unique_lock io(line_io_mutex_, std::try_to_lock); io.owns_lock()) taken = WriteToLineLocked(batch);
+  batch.erase(0, taken);
+  {
+    std::lock_guard lock(mutex_);
+    uart_.OutputDone(batch.size());
+    direct_leftover_ = std::move(batch);
+    if (direct_leftover_.empty()) return;
+  }
+  Kick();  // the line was busy after all: the I/O thread sends the rest
+}
+
+size_t ComPort::WriteToLine(const std::string& batch) {
+  std::lock_guard io(line_io_mutex_);
+  return WriteToLineLocked(batch);
+}
+
+size_t ComPort::WriteToLineLocked(const std::string& batch) {
+  size_t taken = 0;
+  while (taken < batch.size()) {
+    const size_t put = line_->Write(reinterpret_cast<const uint8_t*>(batch.data()) + taken, batch.size() - taken);
+    if (put == 0) break;
+    taken += put;
+  }
+  return taken;
+}
+
+// A batch begun while the program is already producing is part of a
+// stream; one begun after a quiet spell, after the program took a byte
+// from the caller, or after it waited for input, is an answer (an echo).
+bool ComPort::NoteDataWrittenLocked(bool had_output, uint64_t now) {
+  const bool new_output = !had_output && uart_.HasOutput();
+  const bool answers_caller = input_since_output_.exchange(false, std::memory_order_relaxed);
+  const bool after_wait = program_waiting_.exchange(false, std::memory_order_relaxed);
+  if (new_output) {
+    streaming_ = !answers_caller && !after_wait &&
+                 now - last_output_ns_.load(std::memory_order_relaxed) < kProducerGapNs;
+  }
+  last_output_ns_.store(now, std::memory_order_relaxed);
+  return new_output;
+}
+
+void ComPort::PollModemIfOlderThan(uint64_t age_ns) {
+  if (!line_->PollsModem()) return;
+  const uint64_t now = NowNs();
+  uint64_t last = last_modem_poll_ns_.load(std::memory_order_relaxed);
+  if (now - last < age_ns) return;
+  // One asker at a time; the other uses the answer just stored.
+  if (!last_modem_poll_ns_.compare_exchange_strong(last, now, std::memory_order_relaxed)) return;
+  line_->Poll();
+}
+
+void ComPort::ReleaseHeldOutput() {
+  if (!attached_.load(std::memory_order_acquire)) return;
+  program_waiting_.store(true, std::memory_order_relaxed);
+  bool held = false;
+  {
+    std::lock_guard lock(mutex_);
+    held = uart_.HasOutput();
+  }
+  if (held) Kick();
 }
 
 void ComPort::Attach(std::shared_ptr<LineBackend> line) {
@@ -178,9 +285,9 @@ void ComPort::Run() {
   prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
   std::string batch;  // bytes taken from the UART that the line has not taken yet
   bool readable = true;
-  uint64_t next_modem_poll_ns = 0;
   uint64_t last_write_ns = 0;
   uint64_t hold_started_ns = 0;
+  bool carrier_seen = line_->Modem().carrier;
   while (!stop_.load()) {
     const uint64_t kicks_seen = kicks_.load();
     bool progressed = false;
@@ -199,19 +306,28 @@ void ComPort::Run() {
     progressed |= readable;
 
     now = NowNs();
-    if (line_->PollsModem() && now >= next_modem_poll_ns) {
-      line_->Poll();
-      next_modem_poll_ns = now + kModemPollNs;
-    }
+    PollModemIfOlderThan(kCarrierWatchNs);
     // Only a device with modem wires needs looking at; otherwise the thread
     // sleeps until the line, the program or a time-out wants it.
     constexpr uint64_t kNoTimeout = UINT64_MAX;
-    uint64_t timeout_ns = hold ? kProducerGapNs : line_->PollsModem() ? kModemPollNs : kNoTimeout;
+    uint64_t timeout_ns = kNoTimeout;
+    if (hold) {
+      timeout_ns = kProducerGapNs;
+    } else if (line_->PollsModem()) {
+      const uint64_t next_poll = last_modem_poll_ns_.load(std::memory_order_relaxed) + kCarrierWatchNs;
+      timeout_ns = next_poll > now ? next_poll - now : 0;
+    }
     bool want_read = false;
     bool receive_timer = false;
     {
       std::lock_guard lock(mutex_);
-      uart_.SetModemInputs(line_->Modem());
+      const ModemInputs modem = line_->Modem();
+      uart_.SetModemInputs(modem);
+      // A hang-up (or a carrier coming back) is met at once by a waiting program.
+      if (modem.carrier != carrier_seen) {
+        carrier_seen = modem.carrier;
+        WakeIdle();
+      }
       uart_.CheckTimeout(now);
       if (const auto deadline = uart_.TimeoutDeadline()) {
         timeout_ns = std::min(timeout_ns, *deadline > now ? *deadline - now : 0);
@@ -220,7 +336,11 @@ void ComPort::Run() {
       want_read = uart_.ReceiveRoom() > 0;
     }
     if (progressed || timeout_ns == 0) continue;
-    const bool want_write = !batch.empty() || line_->FlushPending();
+    bool want_write = !batch.empty();
+    if (!want_write) {
+      std::lock_guard io(line_io_mutex_);
+      want_write = line_->FlushPending();
+    }
     // Nothing left to do: tests may count the port as settled.
     if (!hold && !receive_timer && !want_write) idle_at_kick_ = kicks_seen;
     WaitForWork(want_read, want_write, timeout_ns == kNoTimeout ? -1 : static_cast<int64_t>(timeout_ns));
@@ -243,7 +363,8 @@ bool ComPort::HoldOutput(uint64_t now, uint64_t last_write_ns, uint64_t& hold_st
     return false;
   }
   if (hold_started_ns == 0) hold_started_ns = now;
-  const bool producing = now - last_output_ns_.load(std::memory_order_relaxed) < kProducerGapNs;
+  const bool producing = !program_waiting_.load(std::memory_order_relaxed) &&
+                         now - last_output_ns_.load(std::memory_order_relaxed) < kProducerGapNs;
   if (producing && queued < kBatchBytes && now - hold_started_ns < kMaxHoldNs) return true;
   hold_started_ns = 0;
   return false;
@@ -253,16 +374,13 @@ bool ComPort::MoveOutput(std::string& batch) {
   bool was_full = false;
   {
     std::lock_guard lock(mutex_);
-    if (!uart_.HasOutput() && batch.empty()) return false;
+    if (!uart_.HasOutput() && batch.empty() && direct_leftover_.empty()) return false;
     was_full = !uart_.ThrEmpty();
+    batch += direct_leftover_;  // already counted as in the transmitter
+    direct_leftover_.clear();
     uart_.TakeOutput(batch);
   }
-  size_t taken = 0;
-  while (taken < batch.size()) {
-    const size_t put = line_->Write(reinterpret_cast<const uint8_t*>(batch.data()) + taken, batch.size() - taken);
-    if (put == 0) break;
-    taken += put;
-  }
+  const size_t taken = WriteToLine(batch);
   batch.erase(0, taken);
   {
     std::lock_guard lock(mutex_);
@@ -282,7 +400,11 @@ bool ComPort::MoveInput(bool readable) {
   if (room == 0) return false;
   uint8_t bytes[kReadChunkBytes];
   const size_t asked = room < sizeof bytes ? room : sizeof bytes;
-  const size_t got = line_->Read(bytes, asked);
+  size_t got = 0;
+  {
+    std::lock_guard io(line_io_mutex_);
+    got = line_->Read(bytes, asked);
+  }
   std::lock_guard lock(mutex_);
   if (got > 0) uart_.Receive(bytes, got, NowNs());
   // Bytes that had no wire time to cross: once the line has nothing more

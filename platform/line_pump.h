@@ -24,6 +24,11 @@ class ComPort {
 
   uint8_t In(int offset);
   void Out(int offset, uint8_t value);
+  // The data register written byte after byte under one lock, as long as the
+  // holding register takes them; returns how many it took.
+  size_t OutData(const uint8_t* bytes, size_t count);
+  // The program is about to wait: what is held for batching goes out now.
+  void ReleaseHeldOutput();
 
   // The line opens on the first access to the port's registers (a listen:
   // line waits for its caller there), unless a test attached one before.
@@ -44,6 +49,16 @@ class ComPort {
   bool MoveOutput(std::string& batch);
   bool MoveInput(bool readable);
   void WaitForWork(bool want_read, bool want_write, int64_t timeout_ns);  // < 0: no time-out
+  // Under the lock, after a byte went to the data register.
+  bool NoteDataWrittenLocked(bool had_output, uint64_t now);
+  // Asks a device with modem wires for them when the last answer is older.
+  void PollModemIfOlderThan(uint64_t age_ns);
+  // An answer to the caller on an idle line: the program's thread hands it to
+  // the line itself, saving the hand-over to the I/O thread and back.
+  bool TakeDirectOutputLocked(bool new_output, std::string& batch);
+  void WriteDirect(std::string& batch);
+  size_t WriteToLine(const std::string& batch);
+  size_t WriteToLineLocked(const std::string& batch);
 
   const int com_;
   const int irq_;
@@ -51,6 +66,10 @@ class ComPort {
   bool open_tried_ = false;
 
   std::mutex mutex_;  // the model and the line settings last applied
+  // Around every call that moves bytes through the line (Read, Write,
+  // FlushPending): the I/O thread and the program's direct writes take turns.
+  std::mutex line_io_mutex_;
+  std::string direct_leftover_;  // under mutex_: what the line did not take from a direct write
   Uart16550 uart_;
   uint8_t applied_outputs_ = 0;
   LineFormat applied_format_;
@@ -68,6 +87,9 @@ class ComPort {
   // A received byte was taken from the UART since the program's last THR
   // write: the next output answers the caller (an echo) and is not held.
   std::atomic<bool> input_since_output_{false};
+  // The program waits for input: nothing it wrote is held back any more.
+  std::atomic<bool> program_waiting_{false};
+  std::atomic<uint64_t> last_modem_poll_ns_{0};
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/portio.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <condition_variable>
@@ -49,6 +50,7 @@ struct PcMachine {
 };
 
 thread_local bool InInterruptHandler = false;
+std::atomic<bool> g_machine_made{false};
 
 void KickAllPorts();
 
@@ -76,6 +78,7 @@ PcMachine::PcMachine() {
     com[i] = std::make_unique<ComPort>(static_cast<int>(i + 1), pic.Line(kComPorts[i].irq));
   }
   pic.SetDeliverableHook(KickAllPorts);
+  g_machine_made = true;
 }
 
 void KickAllPorts() {
@@ -116,6 +119,19 @@ void outb(uint16_t port, uint8_t value) {
   } else if (port == kCgaModeControlPort) {
     CgaModeControlWrite(value);
   }
+}
+
+size_t outsb(uint16_t port, const uint8_t* bytes, size_t count) {
+  int offset = 0;
+  ComPort* com = PortAt(port, offset);
+  if (com == nullptr || offset != 0) return 0;
+  return com->OutData(bytes, count);
+}
+
+void ReleaseHeldComOutput() {
+  // A program that never touched a port (flaglist) has no machine to make.
+  if (!g_machine_made.load(std::memory_order_acquire)) return;
+  for (auto& port : Machine().com) port->ReleaseHeldOutput();
 }
 
 InterruptHandler GetIntVec(uint8_t vector) {

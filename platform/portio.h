@@ -4,12 +4,18 @@
 // vector table; a device's interrupt runs its handler on the device's own
 // thread, never while interrupts are disabled.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
 
 uint8_t inb(uint16_t port);
 void outb(uint16_t port, uint8_t value);
+// A string of bytes to a UART's data register in one access, as far as its
+// holding register takes them without waiting (the line status test a
+// driver makes before each byte, done inside). Returns how many were taken;
+// 0 from any port that is not a UART's data register.
+size_t outsb(uint16_t port, const uint8_t* bytes, size_t count);
 
 using InterruptHandler = void (*)();
 InterruptHandler GetIntVec(uint8_t vector);
@@ -32,6 +38,10 @@ class LineBackend;
 // UART's handler runs on the thread of a device on its own IRQ. True when a
 // handler ran.
 bool RunPendingInterrupts(int irq);
+
+// The program is about to wait for input: every COM port sends what it holds
+// for batching now, so the end of a screen goes out at once.
+void ReleaseHeldComOutput();
 
 // Tests: gives COM1-COM4 a line of the test's own (in place of DOOR_COMn).
 void AttachComLineForTest(int com, std::shared_ptr<LineBackend> line);

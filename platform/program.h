@@ -34,8 +34,8 @@ void RemoveExitHandler(ExitHandler handler);
 // naming the error and the file; exit code = the DOS error number.
 [[noreturn]] void IoErrorExit(int dos_error, std::string_view file_name);
 
-// Acted on at every point where the program waits (ReleaseTimeSlice, DelayMs,
-// KeyPressed): a pending SIGTERM/SIGHUP ends the program with code 0, a
+// Acted on at every point where the program waits (WaitForEvent,
+// ReleaseTimeSlice, DelayMs, KeyPressed): a pending SIGTERM/SIGHUP ends the program with code 0, a
 // pending SIGUSR1 writes the screen dump.
 void ServicePendingSignals();
 

@@ -54,6 +54,8 @@ class Uart16550 {
   // The line says nothing more is on its way: the time-out fires now.
   void EndOfBurst();
   size_t QueuedOutput() const { return output_.size(); }
+  // Bytes taken by TakeOutput that the line has not taken yet.
+  size_t InTransmitter() const { return in_transmitter_; }
 
   uint8_t ModemControl() const { return mcr_; }
   LineFormat Format() const;

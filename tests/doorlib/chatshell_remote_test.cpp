@@ -1,5 +1,6 @@
 // Chat mode and the repaint with a caller on COM1 (an in-memory line): what
 // the caller receives, and the caller's keys.
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
 #include "support/caller_on_com1.h"
+#include "platform/clock.h"
+#include "platform/idle.h"
 #include "platform/line_memory.h"
 #include "platform/portio.h"
 
@@ -97,6 +100,39 @@ TEST_F(RemoteChatTest, CarrierLostInChatEndsTheProgramWithoutAWord) {
   });
   EXPECT_EQ(ExitCodeOf([] { DoorChat(); }), 0);
   EXPECT_EQ(Received().find("Chat mode ended"), std::string::npos);
+}
+
+// A paste from the caller and keys typed ahead by the sysop are taken pass
+// after pass without a wait between: the clock moves by nothing but the
+// one-second pause after "Chat mode ended".
+TEST_F(RemoteChatTest, BurstsFromBothSidesAreTakenWithoutWaiting) {
+  const std::string callers = "the caller pasted a long line!";
+  const std::string sysops = "THE SYSOP TYPED KEYS AHEAD TOO";  // both fit on one row: no word wrap
+  CallerTypes(callers);
+  platform::ScriptKeys(sysops + "\x1b");
+  const uint64_t from_ms = platform::MonotonicMs();
+  const uint64_t waits_before = platform::WaitsBlockedSoFar();
+  DoorChat();
+  EXPECT_EQ(platform::MonotonicMs() - from_ms, 1000u);
+  EXPECT_EQ(platform::WaitsBlockedSoFar(), waits_before);
+  std::string shown;  // the typed characters as the caller received them, colours left out
+  const std::string received = Received();
+  const std::size_t typed_from = received.find("Chat mode entered");
+  ASSERT_NE(typed_from, std::string::npos);
+  bool in_sequence = false;
+  for (std::size_t i = typed_from; i < received.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(received[i]);
+    if (byte == 0x1b) {
+      in_sequence = true;
+    } else if (in_sequence) {
+      in_sequence = !std::isalpha(byte);  // a sequence ends at its letter
+    } else if (std::isalpha(byte) || byte == 0x20 || byte == 0x21) {
+      shown += received[i];
+    }
+  }
+  std::string interleaved;
+  for (std::size_t i = 0; i < sysops.size(); ++i) interleaved += std::string{sysops[i], callers[i]};
+  EXPECT_NE(shown.find(interleaved), std::string::npos) << shown;
 }
 
 TEST_F(RemoteChatTest, RepaintOfOneAttributeSendsOneColourSequenceAnd1838Characters) {

@@ -152,6 +152,63 @@ TEST_F(ReadKeyTest, ExtendedKeysAreConsumedAndNeverReturned) {
   EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
 }
 
+// The wait sleeps until the next moment the loop has something to check, so
+// each limit falls on the very millisecond the seconds clock reaches it, and
+// a silent caller costs about one wake-up a second, not one a tick.
+TEST_F(ReadKeyTest, WaitsWakeAtTheLimitsOwnMomentsAboutOnceASecond) {
+  struct Case {
+    const char* name;
+    platform::TimeOfDay start;
+    int16_t minutes_left;
+    uint64_t ms_until_the_end;  // the 1000 ms pause after the message included
+    const char* message;
+  } const cases[] = {
+      // The quiet periods end when the seconds reach 12:01:01, 12:02:02, 12:03:03.
+      {"inactivity from a part second", {12, 0, 0, 70}, 600, 182'300 + 1000, kInactivityMessage},
+      {"inactivity across midnight", {23, 59, 30, 40}, 600, 182'600 + 1000, kInactivityMessage},
+      // Started at 11:58:30 with 3 minutes: none left at 12:01:30.
+      {"time limit at its minute", {12, 0, 0, 50}, 3, 89'500 + 1000, kTimeUsedMessage},
+      {"time limit across midnight", {23, 59, 0, 0}, 3, 90'000 + 1000, kTimeUsedMessage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::UseVirtualClock(c.start);
+    const int32_t started = (SecondsOfDayNow() - 90 + 86400) % 86400;
+    DoorSession.StartHour = static_cast<uint16_t>(started / 3600);
+    DoorSession.StartMinute = static_cast<uint16_t>(started / 60 % 60);
+    DoorSession.StartSecond = static_cast<uint16_t>(started % 60);
+    DoorSession.MinutesLeft = c.minutes_left;
+    if (c.minutes_left == 600) StartDoorNow();
+    const uint64_t from_ms = platform::MonotonicMs();
+    const uint64_t waits_before = platform::WaitsBlockedSoFar();
+    EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);
+    const uint64_t took_ms = platform::MonotonicMs() - from_ms;
+    EXPECT_EQ(took_ms, c.ms_until_the_end);
+    EXPECT_LE(platform::WaitsBlockedSoFar() - waits_before, took_ms / 1000 + 2);
+    ExpectEndMessage(c.message);
+    platform::ClrScr();
+  }
+}
+
+TEST(MsUntilSecondOfDayTest, CountsFromThePartSecondAndWrapsAtMidnight) {
+  struct Case {
+    platform::TimeOfDay now;
+    int64_t second;
+    uint32_t ms;
+  } const cases[] = {
+      {{12, 0, 0, 0}, 12 * 3600 + 61, 61'000},
+      {{12, 0, 0, 70}, 12 * 3600 + 61, 60'300},
+      {{23, 59, 59, 50}, 86400, 500},       // the next midnight
+      {{23, 59, 59, 50}, 86400 + 30, 30'500},
+      {{0, 0, 10, 0}, -10, 86'380'000},     // a moment before midnight: tonight's
+      {{12, 0, 0, 0}, 12 * 3600, 0},
+  };
+  for (const Case& c : cases) {
+    platform::UseVirtualClock(c.now);
+    EXPECT_EQ(MsUntilSecondOfDay(c.second), c.ms) << c.second;
+  }
+}
+
 TEST_F(ReadKeyTest, EveryCallRefreshesTheStatusLine) {
   platform::AdvanceVirtualClockMs(125'000);
   platform::ScriptKeys("z");

@@ -32,6 +32,30 @@ TEST_F(SerialDriverTest, WithCtsLowEachByteIsDroppedAfterAboutOneSecond) {
   EXPECT_EQ(Line(1).TakeSent(), "c");
 }
 
+// A string goes out whole in one access while nothing holds it up; with CTS
+// low it still takes each byte's own budget; and once the caller has hung up,
+// a send gives up at once instead of spending a second on every byte.
+TEST_F(SerialDriverTest, StringsWaitLikeBytesAndGiveUpAtOnceWithoutCarrier) {
+  OpenCom1();
+  const std::string page(3000, 'p');
+  PortSendString(reinterpret_cast<const uint8_t*>(page.data()), page.size());
+  Settle();
+  EXPECT_EQ(Line(1).TakeSent(), page);
+
+  Line(1).SetCts(false);
+  const uint16_t start = platform::BiosTickCount();
+  PortSendString(reinterpret_cast<const uint8_t*>("ab"), 2);
+  EXPECT_EQ(static_cast<uint16_t>(platform::BiosTickCount() - start), 36);
+
+  Line(1).SetCarrier(false);
+  const uint64_t hung_up_at = platform::MonotonicMs();
+  PortSendString(reinterpret_cast<const uint8_t*>(page.data()), page.size());
+  EXPECT_EQ(platform::MonotonicMs(), hung_up_at);
+  Line(1).SetCts(true);
+  Settle();
+  EXPECT_EQ(Line(1).TakeSent(), "");
+}
+
 TEST_F(SerialDriverTest, StuckTransmitterDropsTheByteAfterTheBudget) {
   OpenCom1();
   Line(1).HoldTransmitter(true);

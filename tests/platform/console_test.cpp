@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 
+#include "platform/clock.h"
+#include "platform/idle.h"
+#include "platform/keydecoder.h"
 #include "platform/video.h"
 
 namespace platform {
@@ -99,6 +102,22 @@ TEST_F(ConsoleTest, KeysTypedAtTheTerminalAreDecoded) {
   std::string keys;
   ConsoleReadKeys(keys);
   EXPECT_EQ(keys, std::string("a\0\x43\x82", 4));
+}
+
+// A lone Esc is a key once its short pause is over: the wait wakes for that
+// moment, not at its own deadline a second later.
+TEST_F(ConsoleTest, RegressionLoneEscWaitedForTheWaitsOwnDeadline) {
+  UseVirtualClock({12, 0, 0, 0});
+  Type("\x1b");
+  std::string keys;
+  ConsoleReadKeys(keys);
+  ASSERT_EQ(keys, "") << "an Esc might begin a key's sequence";
+  const uint64_t start = MonotonicMs();
+  WaitForEvent(60'000);
+  EXPECT_EQ(MonotonicMs() - start, KeyDecoder::kLoneEscDelayMs);
+  ConsoleReadKeys(keys);
+  EXPECT_EQ(keys, "\x1b");
+  UseRealClock();
 }
 
 TEST_F(ConsoleTest, ClosedTerminalStopsTheReadingWithoutKeys) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "support/virtual_pc.h"
 
 namespace {
@@ -69,6 +70,35 @@ TEST_F(IdleTest, TimeSliceReturnsByTheNextTick) {
   const uint64_t start = platform::MonotonicMs();
   platform::ReleaseTimeSlice();
   EXPECT_LT(platform::MonotonicMs() - start, static_cast<uint64_t>(kGenerousMs));
+}
+
+}  // namespace
+
+namespace {
+
+bool g_caller_byte_waiting = false;
+bool CallerByteWaiting() { return g_caller_byte_waiting; }
+
+// On the virtual clock a wait moves the clock by the time it would sleep: to
+// its deadline, at most to the next whole second, and not at all while a key
+// or a caller's byte is already waiting.
+TEST_F(VirtualPcTest, EventWaitSleepsToItsDeadlineOrTheNextSecondUnlessSomethingWaits) {
+  platform::UseVirtualClock({12, 0, 0, 30});
+  const uint64_t start = platform::MonotonicMs();
+  platform::WaitForEvent(200);
+  EXPECT_EQ(platform::MonotonicMs() - start, 200u) << "the wait's own deadline";
+  platform::WaitForEvent(60'000);
+  EXPECT_EQ(platform::MonotonicMs() - start, 700u) << "capped at the second: 12:00:01.00";
+
+  platform::AddWaitReadyCheck(CallerByteWaiting);
+  g_caller_byte_waiting = true;
+  platform::WaitForEvent(60'000);
+  EXPECT_EQ(platform::MonotonicMs() - start, 700u) << "a caller's byte waits";
+  g_caller_byte_waiting = false;
+  platform::ScriptKeys("k");
+  platform::WaitForEvent(60'000);
+  EXPECT_EQ(platform::MonotonicMs() - start, 700u) << "a key waits";
+  platform::RemoveWaitReadyCheck(CallerByteWaiting);
 }
 
 }  // namespace
