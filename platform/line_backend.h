@@ -54,6 +54,11 @@ class LineBackend {
   // that must ask the device for its modem lines.
   virtual bool PollsModem() const { return false; }
   virtual void Poll() {}
+  // How long the I/O thread may sleep between polls while PollsModem: a
+  // device's modem lines are watched once a second, a layer with a timer of
+  // its own (an unfinished character) asks for less.
+  static constexpr uint64_t kModemWatchNs = 1'000'000'000;
+  virtual uint64_t PollIntervalNs() const { return kModemWatchNs; }
 
   // Bytes the backend itself still holds for the line (a telnet reply, a
   // partly written escape); tries to pass them on and says whether any remain.

@@ -59,6 +59,9 @@ class Utf8Line : public LineLayer {
   bool FlushPending() override { return PassOn(pending_); }
   // While a sequence is unfinished the I/O thread must come back to give it up.
   bool PollsModem() const override { return decoder_.Pending() || inner().PollsModem(); }
+  uint64_t PollIntervalNs() const override {
+    return decoder_.Pending() ? Utf8ToCp437::kUnfinishedDelayMs * 1'000'000 : inner().PollIntervalNs();
+  }
 
  private:
   Cp437ToUtf8 encoder_;

@@ -23,6 +23,7 @@ class LineLayer : public LineBackend {
   void SetFormat(const LineFormat& format) override { inner_->SetFormat(format); }
   bool PollsModem() const override { return inner_->PollsModem(); }
   void Poll() override { inner_->Poll(); }
+  uint64_t PollIntervalNs() const override { return inner_->PollIntervalNs(); }
   bool PacedByWire() const override { return inner_->PacedByWire(); }
   void SetWake(std::function<void()> wake) override { inner_->SetWake(std::move(wake)); }
 

@@ -21,7 +21,6 @@ namespace {
 // modem status and the last answer is older than a BIOS tick; the I/O thread
 // itself asks once a second, so a hang-up wakes a waiting program within it.
 constexpr uint64_t kModemPollNs = 55'000'000;
-constexpr uint64_t kCarrierWatchNs = 1'000'000'000;
 constexpr size_t kReadChunkBytes = Uart16550::kFifoBytes;
 constexpr unsigned long kTimerSlackNs = 1'000;
 // Output gathering: the line counts as streaming within 2 ms of its last
@@ -306,7 +305,8 @@ void ComPort::Run() {
     progressed |= readable;
 
     now = NowNs();
-    PollModemIfOlderThan(kCarrierWatchNs);
+    const uint64_t poll_interval_ns = line_->PollIntervalNs();
+    PollModemIfOlderThan(poll_interval_ns);
     // Only a device with modem wires needs looking at; otherwise the thread
     // sleeps until the line, the program or a time-out wants it.
     constexpr uint64_t kNoTimeout = UINT64_MAX;
@@ -314,7 +314,7 @@ void ComPort::Run() {
     if (hold) {
       timeout_ns = kProducerGapNs;
     } else if (line_->PollsModem()) {
-      const uint64_t next_poll = last_modem_poll_ns_.load(std::memory_order_relaxed) + kCarrierWatchNs;
+      const uint64_t next_poll = last_modem_poll_ns_.load(std::memory_order_relaxed) + poll_interval_ns;
       timeout_ns = next_poll > now ? next_poll - now : 0;
     }
     bool want_read = false;
