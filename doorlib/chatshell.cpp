@@ -153,7 +153,6 @@ void GiveAwayTimeSlice(const MinutePeriod& refresh) {
   }
 }
 
-
 // One pass per key from either side, until the sysop's Esc. Returns at the
 // Esc; a lost carrier or F9 ends the program from inside.
 void RunChatLoop(uint8_t (*sysop_key)()) {

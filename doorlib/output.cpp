@@ -12,7 +12,6 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kFormFeed[] = "\x0C";
 
-
 // The ANSI colour digit of bits 0-2 of a PC attribute (foreground, or background shifted down).
 char AnsiDigit(int pc_colour) { return static_cast<char>('0' + platform::kPcToAnsiColor[pc_colour & 0x07]); }
 
