@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "doorlib/output.h"
 #include "doorlib/textwindow.h"
+#include "platform/pc_colours.h"
 
 LocalAnsiState LocalAnsi;
 
@@ -25,8 +25,8 @@ constexpr uint8_t kForegroundBits = 0x07;
 constexpr uint8_t kBackgroundBits = 0x70;
 
 // ANSI colour digit 0-7 (black, red, green, yellow, blue, magenta, cyan,
-// white) to the PC colour number, whose order is blue-green-red.
-constexpr uint8_t kAnsiToPcColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// white) to the PC colour number: the same bit swap as the other way.
+constexpr const std::array<int, 8>& kAnsiToPcColor = platform::kPcToAnsiColor;
 
 bool IsDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
@@ -98,7 +98,7 @@ void PerformBareFinal(TextWindow& window, uint8_t final_byte) {
 }
 
 uint8_t ApplyAttributeValue(uint8_t attribute, uint16_t value) {
-  if (value == 0) return kLightGreyOnBlack;
+  if (value == 0) return platform::kLightGreyOnBlack;
   if (value == 1) return attribute | kIntensityBit;
   if (value == 5) return attribute | kBlinkBit;
   if (value >= 30 && value <= 37) {

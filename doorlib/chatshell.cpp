@@ -1,16 +1,16 @@
 #include "doorlib/chatshell.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
 #include <utility>
 
-#include "doorlib/input.h"
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
 #include "doorlib/session.h"
 #include "doorlib/statusline.h"
+#include "doorlib/timelimits.h"
+#include "platform/cga_ports.h"
 #include "platform/clock.h"
 #include "platform/dosfile.h"
 #include "platform/dosnames.h"
@@ -23,15 +23,12 @@
 
 namespace {
 
-constexpr uint16_t kCgaStatusPort = 0x3DA;
-constexpr uint16_t kCgaModePort = 0x3D8;
 constexpr uint8_t kVerticalRetrace = 0x08;
 constexpr uint8_t kCgaBlankedMode = 0x25;
 constexpr uint16_t kBiosModeByte = 0x65;
 
 constexpr int kRowBytes = platform::kScreenColumns * 2;
 constexpr int kLastColumn = platform::kScreenColumns;
-constexpr int kApplicationRows = 23;
 // Columns 79 and 80 of row 23 are never repainted: a character in column 80
 // of the window's last row would scroll both screens, and the blank and
 // backspace written after the repaint land in column 79.
@@ -48,7 +45,6 @@ constexpr char kChatEndedText[] = "Chat mode ended..........";
 constexpr char kShellNoticeText[] = "Your sysop has dropped to DOS.....";
 constexpr char kShellLocalText[] = "Type EXIT to return to the door.....";
 constexpr uint32_t kChatEndedPauseMs = 1000;
-constexpr int32_t kStatusRefreshSeconds = 60;
 
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kEsc = 27;
@@ -68,14 +64,14 @@ ChatShellState chat_shell;
 // screen: wait for the retrace and blank the display for the copy.
 void BlankDisplayForCopy() {
   if (!platform::SnowCheck()) return;
-  while ((platform::inb(kCgaStatusPort) & kVerticalRetrace) == 0) {
+  while ((platform::inb(platform::kCgaStatusPort) & kVerticalRetrace) == 0) {
   }
-  platform::outb(kCgaModePort, kCgaBlankedMode);
+  platform::outb(platform::kCgaModeControlPort, kCgaBlankedMode);
 }
 
 void UnblankDisplay() {
   if (!platform::SnowCheck()) return;
-  platform::outb(kCgaModePort, *platform::RealModePointer(platform::kBiosDataSegment, kBiosModeByte));
+  platform::outb(platform::kCgaModeControlPort, *platform::RealModePointer(platform::kBiosDataSegment, kBiosModeByte));
 }
 
 enum class CopyDirection { kToBuffer, kToScreen };
@@ -149,29 +145,27 @@ void ShowTyped(uint8_t ch) {
 }
 
 // Until a key from either side, a hang-up, or the second of the next status refresh.
-void GiveAwayTimeSlice(int32_t reference) {
+void GiveAwayTimeSlice(const MinutePeriod& refresh) {
   if (chat_shell.IdleStep) {
     chat_shell.IdleStep();
   } else {
-    platform::WaitForEvent(std::max<uint32_t>(1, MsUntilSecondOfDay(reference + kStatusRefreshSeconds + 1)));
+    platform::WaitForEvent(MsUntilPeriodCheck(refresh));
   }
 }
 
-bool Remote() { return DoorSession.BaudRate != 0; }
-
 // One pass per key from either side, until the sysop's Esc. Returns at the
 // Esc; a lost carrier or F9 ends the program from inside.
-void RunChatLoop() {
-  int32_t reference = SecondsOfDayNow();
+void RunChatLoop(uint8_t (*sysop_key)()) {
+  MinutePeriod refresh;
   for (;;) {
     if (Remote() && !CarrierPresent()) platform::ProgramExit(0);
-    if (ElapsedSeconds(reference, SecondsOfDayNow()) > kStatusRefreshSeconds) {
+    if (refresh.Over()) {
       DoorStatusLine(false);
-      reference = SecondsOfDayNow();
+      refresh.Restart();
     }
     if (platform::KeyPressed()) {
       DoorSetColor(kSysopChatColour, kBlack);
-      const uint8_t key = DoorSysopKey();
+      const uint8_t key = sysop_key();
       if (key == kEsc) return;
       if (key != 0) ShowTyped(key);
     }
@@ -179,7 +173,7 @@ void RunChatLoop() {
       DoorSetColor(kCallerChatColour, kBlack);
       ShowTyped(PortRead());  // the caller's Esc and 0 are text like any other byte
     }
-    GiveAwayTimeSlice(reference);
+    GiveAwayTimeSlice(refresh);
   }
 }
 
@@ -217,8 +211,8 @@ void ChatPutChar(uint8_t ch) {
 
 void DoorRepaint(const uint8_t* saved_screen) {
   uint8_t last_attribute = 0;
-  for (int row = 1; row <= kApplicationRows; ++row) {
-    const int last_column = row == kApplicationRows ? kLastRepaintedColumnOfLastRow : kLastColumn;
+  for (int row = 1; row <= kApplicationBottomRow; ++row) {
+    const int last_column = row == kApplicationBottomRow ? kLastRepaintedColumnOfLastRow : kLastColumn;
     for (int column = 1; column <= last_column; ++column) {
       const uint8_t* cell = saved_screen + (row - 1) * kRowBytes + (column - 1) * 2;
       if (DoorSession.AnsiEnabled && cell[1] != last_attribute) {
@@ -230,7 +224,7 @@ void DoorRepaint(const uint8_t* saved_screen) {
   }
 }
 
-void DoorChat() {
+void DoorChat(uint8_t (*sysop_key)()) {
   DoorSession.InChat = true;
   const SavedPlace place = RememberPlace();
   DoorSaveScreen(1, 1, platform::kScreenColumns, platform::kScreenRows, chat_shell.ChatScreen.data());
@@ -239,7 +233,7 @@ void DoorChat() {
   DoorWriteLn();
   DoorWriteLn(kChatEnteredText);
   DoorWriteLn();
-  RunChatLoop();
+  RunChatLoop(sysop_key);
   DoorSession.InChat = false;
 
   DoorSetColor(kChatNoticeColour, kBlack);

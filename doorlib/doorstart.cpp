@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/doorlog.h"
 #include "platform/line_open.h"
+#include "platform/pc_colours.h"
 #include "platform/program.h"
 #include "platform/video.h"
 
@@ -29,7 +30,6 @@ constexpr int16_t kFirstPort = 1;
 constexpr int16_t kLastPort = 4;
 
 bool PortWanted() { return DoorSession.ComPort >= kFirstPort && DoorSession.ComPort <= kLastPort; }
-bool Remote() { return DoorSession.BaudRate != 0; }
 
 std::string PortName() { return "COM" + std::to_string(DoorSession.ComPort); }
 
@@ -105,7 +105,7 @@ void DoorStart() {
   DoorSession.StartSecond = now.second;
 
   platform::SetSnowCheck(false);
-  platform::SetTextAttr(kLightGreyOnBlack);
+  platform::SetTextAttr(platform::kLightGreyOnBlack);
   platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
   platform::ClrScr();
   platform::Window(1, 1, platform::kScreenColumns, kApplicationBottomRow);
@@ -117,10 +117,10 @@ void DoorExit() {
   platform::RemoveExitHandler(DoorExit);
   if (Remote() && !CarrierPresent()) platform::NoteEndReason("carrier lost");
   // A caller who already hung up is not written to.
-  if (DoorSession.BaudRate == 0 || CarrierPresent()) SignOff();
+  if (!Remote() || CarrierPresent()) SignOff();
   DoorSetColor(7, 0);  // light grey on black
   PortClose();
-  platform::SetTextAttr(kLightGreyOnBlack);
+  platform::SetTextAttr(platform::kLightGreyOnBlack);
   platform::Window(1, kStatusTopRow, platform::kScreenColumns, platform::kScreenRows);
   platform::ClrScr();
 }

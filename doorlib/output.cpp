@@ -5,17 +5,15 @@
 #include "doorlib/session.h"
 #include "doorlib/statusline.h"
 #include "doorlib/textwindow.h"
+#include "platform/pc_colours.h"
 
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kFormFeed[] = "\x0C";
 
-bool Remote() { return DoorSession.BaudRate != 0; }
-
-// Bits 0-2 of a PC attribute (foreground, or background shifted down) to the
-// ANSI colour digit: the PC orders blue-green-red, ANSI red-green-blue.
-constexpr char kPcToAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+// The ANSI colour digit of bits 0-2 of a PC attribute (foreground, or background shifted down).
+char AnsiDigit(int pc_colour) { return static_cast<char>('0' + platform::kPcToAnsiColor[pc_colour & 0x07]); }
 
 uint8_t AttributeOf(int foreground, int background) {
   return static_cast<uint8_t>(background * 16 + foreground);
@@ -28,9 +26,9 @@ std::string AnsiColorString(uint8_t attribute) {
   if (attribute & 0x80) sequence += ";5";
   if (attribute & 0x08) sequence += ";1";
   sequence += ";3";
-  sequence += kPcToAnsiDigit[attribute & 0x07];
+  sequence += AnsiDigit(attribute);
   sequence += ";4";
-  sequence += kPcToAnsiDigit[(attribute >> 4) & 0x07];
+  sequence += AnsiDigit(attribute >> 4);
   sequence += 'm';
   return sequence;
 }

@@ -5,9 +5,6 @@
 #include <string>
 #include <string_view>
 
-// Light grey on black: the colour of every line end and of the screen at start and end.
-inline constexpr uint8_t kLightGreyOnBlack = 0x07;
-
 void DoorWrite(std::string_view text);
 void DoorWriteLn(std::string_view text = {});
 void DoorWriteNum(int16_t number);

@@ -38,6 +38,8 @@ struct DoorSessionRecord {
 };
 
 extern DoorSessionRecord DoorSession;
+// A caller on a line; a baud rate of 0 is the sysop's own local session.
+inline bool Remote() { return DoorSession.BaudRate != 0; }
 void ResetDoorSession();  // every field back to its load value
 
 inline constexpr std::size_t kMaxText = 255;

@@ -3,12 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "doorlib/chatshell.h"
-#include "doorlib/input.h"
 #include "doorlib/session.h"
-#include "platform/doorlog.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
+#include "doorlib/timelimits.h"
 #include "platform/video.h"
 
 namespace {
@@ -16,7 +12,6 @@ namespace {
 constexpr uint16_t kCursorShapeNotRead = 0xFFFF;
 constexpr uint16_t kCursorHidden = 0x2000;
 constexpr uint8_t kStatusAttribute = 0x70;  // black on light grey
-constexpr int16_t kMinutesPerSysopKey = 5;
 
 struct StatusLineState {
   uint16_t CursorShape = kCursorShapeNotRead;
@@ -67,7 +62,7 @@ class StatusRowPen {
 };
 
 std::string RateText() {
-  if (DoorSession.BaudRate == 0) return "(LOCAL)";
+  if (!Remote()) return "(LOCAL)";
   std::string text = "(";
   text.append(std::to_string(DoorSession.BaudRate));
   text.push_back(')');
@@ -102,11 +97,6 @@ void ReadCursorShapeOnce() {
   }
 }
 
-void ChangeMinutesLeft(int16_t minutes) {
-  DoorSession.MinutesLeft = static_cast<int16_t>(DoorSession.MinutesLeft + minutes);
-  DoorStatusLine(false);
-}
-
 }  // namespace
 
 void DoorStatusLine(bool full) {
@@ -129,28 +119,6 @@ void DoorStatusLine(bool full) {
   platform::GotoXY(column, row);
   platform::SetTextAttr(attribute);
   DoorShowCursor();
-}
-
-uint8_t DoorSysopKey() {
-  const uint8_t key = platform::ReadKey();
-  if (key != 0) return key;
-  switch (platform::ReadKey()) {
-    case platform::scan::kAltD: DoorShell(); break;
-    case platform::scan::kF6: ChangeMinutesLeft(-kMinutesPerSysopKey); break;
-    case platform::scan::kF7: ChangeMinutesLeft(kMinutesPerSysopKey); break;
-    case platform::scan::kF9:
-      platform::NoteEndReason("sysop pressed F9");
-      platform::ProgramExit(0);
-    case platform::scan::kF10:
-      if (!DoorSession.InChat) DoorChat();
-      break;
-    case platform::scan::kHome:
-      DoorSession.StatusHelpShown = !DoorSession.StatusHelpShown;
-      DoorStatusLine(true);
-      break;
-    default: break;
-  }
-  return 0;
 }
 
 void DoorHideCursor() {

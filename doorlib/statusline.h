@@ -1,4 +1,4 @@
-// The sysop's status line on rows 24-25 and the sysop's keys.
+// The sysop's status line on rows 24-25.
 #pragma once
 #include <cstdint>
 
@@ -8,7 +8,6 @@ inline constexpr int kStatusTopRow = 24;
 inline constexpr int kStatusBottomRow = 25;
 
 void DoorStatusLine(bool full);
-uint8_t DoorSysopKey();
 void DoorHideCursor();
 void DoorShowCursor();
 void ResetStatusLine();  // CursorShape back to "not read yet"

@@ -5,13 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pc_colours.h"
 #include "platform/video.h"
 
 namespace platform {
-
-// ANSI colour numbers of the PC colours 0-7 (black, blue, green, cyan, red,
-// magenta, brown, light grey).
-inline constexpr std::array<int, 8> kPcToAnsiColor = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // What the terminal needs to be told, as ready strings (from terminfo, or the
 // ANSI defaults of Ansi()).

@@ -7,6 +7,7 @@
 
 #include "chatshell_fixture.h"
 #include "doorlib/chatshell.h"
+#include "doorlib/sysopkeys.h"
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
 #include "support/caller_on_com1.h"
@@ -78,7 +79,7 @@ TEST_F(RemoteChatTest, CallerReceivesTheWrapOfACutWord) {
 TEST_F(RemoteChatTest, CallersKeysInLightCyanAndTheCallersEscIsText) {
   CallerTypes("a\x1b" "b\r");
   SysopEscOnceTheCallerIsRead();
-  DoorChat();
+  DoorChat(DoorSysopKey);
   const std::string received = Received();
   const std::string entered = "Chat mode entered.........." + kGrey + "\r\n" + AnsiColorString(0x0D) + kGrey + "\r\n" +
                               AnsiColorString(0x0D);
@@ -98,7 +99,7 @@ TEST_F(RemoteChatTest, CarrierLostInChatEndsTheProgramWithoutAWord) {
     platform::AdvanceVirtualClockMs(55);
     if (passes == 1000) platform::ScriptKeys("\x1b");  // never reached when the carrier is watched
   });
-  EXPECT_EQ(ExitCodeOf([] { DoorChat(); }), 0);
+  EXPECT_EQ(ExitCodeOf([] { DoorChat(DoorSysopKey); }), 0);
   EXPECT_EQ(Received().find("Chat mode ended"), std::string::npos);
 }
 
@@ -112,7 +113,7 @@ TEST_F(RemoteChatTest, BurstsFromBothSidesAreTakenWithoutWaiting) {
   platform::ScriptKeys(sysops + "\x1b");
   const uint64_t from_ms = platform::MonotonicMs();
   const uint64_t waits_before = platform::WaitsBlockedSoFar();
-  DoorChat();
+  DoorChat(DoorSysopKey);
   EXPECT_EQ(platform::MonotonicMs() - from_ms, 1000u);
   EXPECT_EQ(platform::WaitsBlockedSoFar(), waits_before);
   std::string shown;  // the typed characters as the caller received them, colours left out

@@ -11,6 +11,7 @@
 
 #include "chatshell_fixture.h"
 #include "doorlib/chatshell.h"
+#include "doorlib/sysopkeys.h"
 #include "platform/console.h"
 #include "platform/dosnames.h"
 #include "platform/idle.h"
@@ -204,7 +205,7 @@ TEST_F(ShellTest, AltDInsideChatComesBackToTheChatScreen) {
     }
     platform::AdvanceVirtualClockMs(55);
   });
-  DoorChat();
+  DoorChat(DoorSysopKey);
   EXPECT_EQ(screen_after_shell, "Chat mode entered..........|a");
   EXPECT_FALSE(DoorSession.InChat);
 }

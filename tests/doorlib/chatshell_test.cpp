@@ -7,6 +7,7 @@
 
 #include "chatshell_fixture.h"
 #include "doorlib/chatshell.h"
+#include "doorlib/sysopkeys.h"
 #include "doorlib/output.h"
 #include "platform/cga_ports.h"
 #include "platform/keyboard.h"
@@ -82,7 +83,7 @@ TEST_F(ChatTest, PutCharReadsTheRowAtTheMonochromeSegment) {
 TEST_F(ChatTest, KeysOfTheSysopInWhiteEnterAsTwoLineEndsEscEnds) {
   platform::ScriptKeys("hi\ryo\x1b");
   tee_.Forget();
-  DoorChat();
+  DoorChat(DoorSysopKey);
   const std::string until_clear = tee_.trace.substr(0, tee_.trace.find("[clear]"));
   EXPECT_EQ(until_clear,
             "<0D><0A>{0D}Chat mode entered..........{07}<0D><0A><0D><0A>"
@@ -101,7 +102,7 @@ TEST_F(ChatTest, BlankAndBackspaceInColumn80AreWrittenWithoutAWrap) {
   for (const Case& c : cases) {
     platform::ScriptKeys(row + c.key + "\x1b");
     tee_.Forget();
-    DoorChat();
+    DoorChat(DoorSysopKey);
     const std::size_t typed = tee_.trace.find("{0F}");
     ASSERT_NE(typed, std::string::npos);
     EXPECT_EQ(tee_.trace.substr(typed, 4 + row.size() + c.drawn.size() + 4), "{0F}" + row + c.drawn + "{07}")
@@ -113,7 +114,7 @@ TEST_F(ChatTest, ScreenCursorAndColourAsTheyWereAfterChat) {
   DrawApplicationScreen(10, 5, 0x1E);
   const std::string before = Screen();
   platform::ScriptKeys("some words typed in chat\r\rmore\x1b");
-  DoorChat();
+  DoorChat(DoorSysopKey);
   EXPECT_EQ(Screen().substr(0, 23 * 160), RepaintedFrom(before, 0x1E));
   EXPECT_EQ(platform::WhereX(), 10);
   EXPECT_EQ(platform::WhereY(), 5);
@@ -126,7 +127,7 @@ TEST_F(ChatTest, WithoutAnsiTheCharactersComeBackInOneColourAndTheCursorStaysAtR
   std::string expected = RepaintedFrom(Screen(), 0x07);
   for (std::size_t cell = 1; cell < expected.size(); cell += 2) expected[cell] = 0x07;
   platform::ScriptKeys("x\x1b");
-  DoorChat();
+  DoorChat(DoorSysopKey);
   EXPECT_EQ(Screen().substr(0, 23 * 160), expected);
   EXPECT_EQ(platform::WhereX(), 79);
   EXPECT_EQ(platform::WhereY(), 23);
@@ -136,7 +137,7 @@ TEST_F(ChatTest, F10InsideChatDoesNothing) {
   platform::ScriptExtendedKey(platform::scan::kF10);
   platform::ScriptKeys("x\x1b");
   tee_.Forget();
-  DoorChat();
+  DoorChat(DoorSysopKey);
   const std::string& trace = tee_.trace;
   const std::size_t first = trace.find("Chat mode entered");
   ASSERT_NE(first, std::string::npos);
@@ -146,14 +147,14 @@ TEST_F(ChatTest, F10InsideChatDoesNothing) {
 
 TEST_F(ChatTest, F9InsideChatEndsTheProgram) {
   platform::ScriptExtendedKey(platform::scan::kF9);
-  EXPECT_EQ(ExitCodeOf([] { DoorChat(); }), 0);
+  EXPECT_EQ(ExitCodeOf([] { DoorChat(DoorSysopKey); }), 0);
 }
 
 TEST_F(ChatTest, RemoteSessionWithoutCarrierEndsTheProgramSilently) {
   DoorSession.BaudRate = 2400;
   platform::ScriptKeys("x\x1b");
   tee_.Forget();
-  EXPECT_EQ(ExitCodeOf([] { DoorChat(); }), 0);
+  EXPECT_EQ(ExitCodeOf([] { DoorChat(DoorSysopKey); }), 0);
   EXPECT_EQ(tee_.trace.find("{0F}x"), std::string::npos) << "nothing was typed after the carrier went";
 }
 
@@ -167,7 +168,7 @@ TEST_F(ChatTest, StatusLineRefreshedOnceAMinuteAndNoTimeLimitInChat) {
     platform::AdvanceVirtualClockMs(30'000);
     if (minutes_on.size() == 8) platform::ScriptKeys("\x1b");
   });
-  EXPECT_EQ(ExitCodeOf([] { DoorChat(); }), -1) << "chat outlasts the caller's minute";
+  EXPECT_EQ(ExitCodeOf([] { DoorChat(DoorSysopKey); }), -1) << "chat outlasts the caller's minute";
   // Passes at 0, 30, 60 s see no refresh; more than 60 s, at 90 s, does, and
   // the next one comes more than 60 s later, at 180 s.
   const std::vector<std::string> expected = {"  0", "  0", "  0", "  1", "  1", "  1", "  3", "  3"};

@@ -1,5 +1,6 @@
 #include "doorlib/input.h"
 
+#include "doorlib/timelimits.h"
 #include "doorlib_test.h"
 #include "platform/clock.h"
 #include "platform/idle.h"

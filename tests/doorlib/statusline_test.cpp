@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "doorlib/sysopkeys.h"
 #include "doorlib_test.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
