@@ -238,7 +238,6 @@ void ResetPortIoForTest() {
   for (auto& port : pc.com) port->Reset();
   pc.pic.Reset();
   ResetComLinesForTest();
-  ResetCgaPortsForTest();
 }
 
 }  // namespace platform

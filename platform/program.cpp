@@ -189,7 +189,6 @@ void ResetProgramForTest() {
   g_program.dump_requested = 0;
   g_program.atexit_registered = atexit_registered;
   ResetIdleForTest();
-  ResetDoorLogForTest();
 }
 
 }  // namespace platform

@@ -51,7 +51,6 @@ class ShellTest : public chatshell_test::ChatShellTest {
   // /dev/null stands in for it.
   void SetUp() override {
     ChatShellTest::SetUp();
-    platform::ResetDosNamesForTest();
     home_ = std::filesystem::current_path();
     console_fd_ = open("/dev/null", O_RDWR | O_CLOEXEC);
     platform::ConsoleStartOnFds(console_fd_, console_fd_);
@@ -61,7 +60,6 @@ class ShellTest : public chatshell_test::ChatShellTest {
     platform::ResetIdleForTest();
     close(console_fd_);
     std::filesystem::current_path(home_);
-    platform::ResetDosNamesForTest();
     ChatShellTest::TearDown();
   }
 

@@ -19,7 +19,7 @@ namespace {
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetVideoForTest();
+    SetVideoModeForTest(3);
     ASSERT_EQ(::pipe(keys_), 0);
     ASSERT_EQ(::pipe(screen_), 0);
     ::fcntl(screen_[0], F_SETFL, O_NONBLOCK);
@@ -130,7 +130,7 @@ TEST_F(ConsoleTest, ClosedTerminalStopsTheReadingWithoutKeys) {
 }
 
 TEST(HeadlessConsoleTest, StartUpLinesGoToStandardErrorAndNoKeysAreRead) {
-  ResetVideoForTest();
+  SetVideoModeForTest(3);
   int err[2];
   ASSERT_EQ(::pipe(err), 0);
   ::fcntl(err[0], F_SETFL, O_NONBLOCK);

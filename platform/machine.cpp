@@ -1,0 +1,82 @@
+#include "platform/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/cga_ports_state.h"
+#include "platform/clock_state.h"
+#include "platform/doorlog_state.h"
+#include "platform/dosnames_state.h"
+#include "platform/keyboard_state.h"
+#include "platform/machine_state.h"
+#include "platform/printer.h"
+#include "platform/printer_state.h"
+#include "platform/terminfo_state.h"
+#include "platform/video_state.h"
+
+namespace platform {
+
+struct MachineParts {
+  ClockState clock;
+  KeyboardState keyboard;
+  VideoState video;
+  CgaPortsState cga_ports;
+  DosNamesState dos_names;
+  PrinterState printer;
+  DoorLogState door_log;
+  TerminfoState terminfo;
+};
+
+namespace {
+
+template <typename State>
+void Bind(State& state) {
+  bound_machine_state<State> = &state;
+}
+
+template <typename State>
+void Unbind() {
+  bound_machine_state<State> = nullptr;
+}
+
+void BindAll(MachineParts& parts) {
+  Bind(parts.clock);
+  Bind(parts.keyboard);
+  Bind(parts.video);
+  Bind(parts.cga_ports);
+  Bind(parts.dos_names);
+  Bind(parts.printer);
+  Bind(parts.door_log);
+  Bind(parts.terminfo);
+}
+
+void UnbindAll() {
+  Unbind<TerminfoState>();
+  Unbind<DoorLogState>();
+  Unbind<PrinterState>();
+  Unbind<DosNamesState>();
+  Unbind<CgaPortsState>();
+  Unbind<VideoState>();
+  Unbind<KeyboardState>();
+  Unbind<ClockState>();
+}
+
+}  // namespace
+
+Machine::Machine() {
+  if (MachineStateIfMade<ClockState>() != nullptr) {
+    std::fputs("platform: a second platform::Machine while one lives\n", stderr);
+    std::abort();
+  }
+  parts_ = std::make_unique<MachineParts>();
+  BindAll(*parts_);
+}
+
+// The devices are shut down while every module can still reach its state;
+// then the state goes.
+Machine::~Machine() {
+  if (PrinterIsOpen()) PrinterClose();  // waits for a spooler
+  UnbindAll();
+}
+
+}  // namespace platform
