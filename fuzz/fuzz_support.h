@@ -37,7 +37,6 @@ inline void ResetVirtualPc() {
   static std::optional<platform::Machine> machine;
   machine.reset();
   machine.emplace();
-  platform::ResetProgramForTest();
   platform::ThrowOnExitForTest(true);
   platform::UseVirtualClock({12, 0, 0, 0});
   platform::ClearScriptedKeys();

@@ -24,6 +24,8 @@
 #include "platform/terminalrenderer.h"
 #include "platform/terminfo.h"
 #include "platform/video.h"
+#include "platform/console_state.h"
+#include "platform/machine_state.h"
 
 namespace platform {
 namespace {
@@ -31,24 +33,7 @@ namespace {
 constexpr int kWriteWaitMs = 1000;     // a terminal that takes nothing for this long is given up
 constexpr uint32_t kMostBellsAtOnce = 3;  // a burst of bells is not replayed in full
 
-struct ConsoleState {
-  bool started = false;
-  bool headless = true;
-  int in_fd = -1;
-  int out_fd = -1;   // the terminal, or standard error when headless
-  bool reading = false;
-  bool raw = false;
-  termios saved_modes{};
-  std::optional<KeyDecoder> decoder;
-  std::optional<TerminalRenderer> renderer;
-  std::string lines;  // plain text not yet written, before the first full clear
-  uint32_t bells_heard = 0;
-};
-
-ConsoleState& State() {
-  static ConsoleState state;
-  return state;
-}
+ConsoleState& State() { return MachineState<ConsoleState>(); }
 
 // Set by SIGWINCH: the terminal's size is read again at the next present.
 volatile sig_atomic_t SizeChanged = 0;
@@ -322,14 +307,13 @@ uint32_t ConsoleMsUntilKeyDecided() {
   return static_cast<uint32_t>(s.decoder->MsUntilDecided(MonotonicMs()));
 }
 
-void ResetConsoleForTest() {
+void StopConsole() {
   ConsoleState& s = State();
   if (s.started) {
     LeaveRawMode();
     StopReading();
   }
   SetScreenEcho(nullptr);
-  s = ConsoleState{};
 }
 
 }  // namespace platform

@@ -13,7 +13,9 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/idle_state.h"
 #include "platform/keyboard.h"
+#include "platform/machine_state.h"
 #include "platform/portio.h"
 #include "platform/program.h"
 
@@ -25,19 +27,7 @@ constexpr int kTickMs = 55;
 // day; waking just after it keeps a second's checks to one wake-up.
 constexpr uint32_t kPastTheSecondMs = 2;
 
-struct IdleState {
-  int wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  std::vector<int> read_fds;
-  std::vector<WaitReadyCheck> ready_checks;
-  std::atomic<uint64_t> waits_blocked{0};
-};
-
-// Made before main() runs, so WakeIdle never has to create it from a signal handler.
-IdleState& Idle() {
-  static IdleState state;
-  return state;
-}
-[[maybe_unused]] const bool g_idle_made_early = (Idle(), true);
+IdleState& Idle() { return MachineState<IdleState>(); }
 
 void DrainWake() {
   uint64_t count = 0;
@@ -130,9 +120,12 @@ void ReleaseTimeSlice() {
   ServicePendingSignals();
 }
 
+// Called from signal handlers and device threads, which may outlive the Machine.
 void WakeIdle() {
+  const IdleState* idle = MachineStateIfMade<IdleState>();
+  if (idle == nullptr) return;
   const uint64_t one = 1;
-  const int fd = Idle().wake_fd;
+  const int fd = idle->wake_fd;
   if (fd >= 0) {
     [[maybe_unused]] const ssize_t ignored = write(fd, &one, sizeof one);
   }
@@ -156,10 +149,10 @@ void RemoveIdleReadFd(int fd) { std::erase(Idle().read_fds, fd); }
 
 uint64_t WaitsBlockedSoFar() { return Idle().waits_blocked.load(std::memory_order_relaxed); }
 
-void ResetIdleForTest() {
-  Idle().read_fds.clear();
-  Idle().ready_checks.clear();
-  DrainWake();
+IdleState::IdleState() : wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+IdleState::~IdleState() {
+  if (wake_fd >= 0) close(wake_fd);
 }
 
 }  // namespace platform

@@ -5,18 +5,23 @@
 
 #include "platform/cga_ports_state.h"
 #include "platform/clock_state.h"
+#include "platform/console_state.h"
 #include "platform/doorlog_state.h"
 #include "platform/dosnames_state.h"
+#include "platform/idle_state.h"
 #include "platform/keyboard_state.h"
 #include "platform/machine_state.h"
 #include "platform/printer.h"
 #include "platform/printer_state.h"
+#include "platform/program_state.h"
 #include "platform/terminfo_state.h"
 #include "platform/video_state.h"
 
 namespace platform {
 
 struct MachineParts {
+  ProgramState program;
+  IdleState idle;
   ClockState clock;
   KeyboardState keyboard;
   VideoState video;
@@ -25,21 +30,24 @@ struct MachineParts {
   PrinterState printer;
   DoorLogState door_log;
   TerminfoState terminfo;
+  ConsoleState console;
 };
 
 namespace {
 
 template <typename State>
 void Bind(State& state) {
-  bound_machine_state<State> = &state;
+  bound_machine_state<State>.store(&state, std::memory_order_release);
 }
 
 template <typename State>
 void Unbind() {
-  bound_machine_state<State> = nullptr;
+  bound_machine_state<State>.store(nullptr, std::memory_order_release);
 }
 
 void BindAll(MachineParts& parts) {
+  Bind(parts.program);
+  Bind(parts.idle);
   Bind(parts.clock);
   Bind(parts.keyboard);
   Bind(parts.video);
@@ -48,9 +56,11 @@ void BindAll(MachineParts& parts) {
   Bind(parts.printer);
   Bind(parts.door_log);
   Bind(parts.terminfo);
+  Bind(parts.console);
 }
 
 void UnbindAll() {
+  Unbind<ConsoleState>();
   Unbind<TerminfoState>();
   Unbind<DoorLogState>();
   Unbind<PrinterState>();
@@ -59,12 +69,14 @@ void UnbindAll() {
   Unbind<VideoState>();
   Unbind<KeyboardState>();
   Unbind<ClockState>();
+  Unbind<IdleState>();
+  Unbind<ProgramState>();
 }
 
 }  // namespace
 
 Machine::Machine() {
-  if (MachineStateIfMade<ClockState>() != nullptr) {
+  if (MachineStateIfMade<ProgramState>() != nullptr) {
     std::fputs("platform: a second platform::Machine while one lives\n", stderr);
     std::abort();
   }
@@ -75,6 +87,7 @@ Machine::Machine() {
 // The devices are shut down while every module can still reach its state;
 // then the state goes.
 Machine::~Machine() {
+  StopConsole();
   if (PrinterIsOpen()) PrinterClose();  // waits for a spooler
   UnbindAll();
 }

@@ -56,8 +56,6 @@ class ShellTest : public chatshell_test::ChatShellTest {
     platform::ConsoleStartOnFds(console_fd_, console_fd_);
   }
   void TearDown() override {
-    platform::ResetConsoleForTest();
-    platform::ResetIdleForTest();
     close(console_fd_);
     std::filesystem::current_path(home_);
     ChatShellTest::TearDown();
@@ -131,7 +129,7 @@ TEST_F(ShellTest, CallerIsToldInYellowAndTheSysopSeesTheNoteInGrey) {
 
 TEST_F(ShellTest, HeadlessConsoleRunsNoInterpreter) {
   ScopedEnv comspec("COMSPEC", WriteInterpreter());
-  platform::ResetConsoleForTest();
+  RestartPc();  // a console never started
   ASSERT_TRUE(platform::ConsoleHeadless());
   DoorShell();
   EXPECT_EQ(Record(), "");

@@ -189,8 +189,7 @@ TEST_F(SessionTest, FirstNameIsTheTextBeforeTheFirstBlank) {
   } const cases[] = {{"Ann Mary Lee", "Ann"}, {"Prince", "Prince"}, {" Lee", ""}};
   for (const Case& c : cases) {
     ResetDoorSession();
-    platform::ResetProgramForTest();
-    platform::ThrowOnExitForTest(true);
+    RestartPc();
     WriteConfig("x\r\n");
     platform::ScriptKeys(std::string(c.typed) + "\r");
     platform::SetCommandLineForTest({"vorthanex", "door.cfg", "LOCAL"});

@@ -26,7 +26,6 @@ class ConsoleTest : public ::testing::Test {
     ConsoleStartOnFds(keys_[0], screen_[1]);
   }
   void TearDown() override {
-    ResetConsoleForTest();
     for (int fd : {keys_[0], keys_[1], screen_[0], screen_[1]}) ::close(fd);
   }
   std::string Drawn() {
@@ -147,7 +146,6 @@ TEST(HeadlessConsoleTest, StartUpLinesGoToStandardErrorAndNoKeysAreRead) {
   std::string keys;
   ConsoleReadKeys(keys);
   const bool headless = ConsoleHeadless();
-  ResetConsoleForTest();
   ::unsetenv("DOOR_CONSOLE");
   ::dup2(saved_stderr, STDERR_FILENO);
   ::close(saved_stderr);

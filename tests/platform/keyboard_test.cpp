@@ -76,7 +76,6 @@ TEST(KeyboardBufferTest, RegressionFullBufferCutAnExtendedKeyAfterItsZero) {
 
   std::string read;
   while (KeyPressed()) read += static_cast<char>(ReadKey());
-  ResetConsoleForTest();
   for (int fd : {keys[0], keys[1], screen}) ::close(fd);
 
   std::string expected = "a";

@@ -35,8 +35,6 @@ class VirtualPcTest : public ::testing::Test {
 
   void TearDown() override {
     platform::ClearScriptedKeys();
-    platform::ResetProgramForTest();
-    platform::ThrowOnExitForTest(true);
     if (!scratch_.empty()) {
       std::error_code ignored;
       std::filesystem::remove_all(scratch_, ignored);
@@ -45,7 +43,6 @@ class VirtualPcTest : public ::testing::Test {
   }
 
   static void StartPc() {
-    platform::ResetProgramForTest();
     platform::ThrowOnExitForTest(true);
     platform::UseVirtualClock({12, 0, 0, 0});
     platform::ClearScriptedKeys();
