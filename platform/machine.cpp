@@ -10,7 +10,10 @@
 #include "platform/dosnames_state.h"
 #include "platform/idle_state.h"
 #include "platform/keyboard_state.h"
+#include "platform/line_fd_state.h"
+#include "platform/line_open_state.h"
 #include "platform/machine_state.h"
+#include "platform/portio_state.h"
 #include "platform/printer.h"
 #include "platform/printer_state.h"
 #include "platform/program_state.h"
@@ -31,6 +34,9 @@ struct MachineParts {
   DoorLogState door_log;
   TerminfoState terminfo;
   ConsoleState console;
+  LineOpenState line_open;
+  LineFdState line_fd;
+  PortIoState port_io;  // last made, first gone: its I/O threads use the rest
 };
 
 namespace {
@@ -57,9 +63,15 @@ void BindAll(MachineParts& parts) {
   Bind(parts.door_log);
   Bind(parts.terminfo);
   Bind(parts.console);
+  Bind(parts.line_open);
+  Bind(parts.line_fd);
+  Bind(parts.port_io);
 }
 
 void UnbindAll() {
+  Unbind<PortIoState>();
+  Unbind<LineFdState>();
+  Unbind<LineOpenState>();
   Unbind<ConsoleState>();
   Unbind<TerminfoState>();
   Unbind<DoorLogState>();
@@ -87,6 +99,7 @@ Machine::Machine() {
 // The devices are shut down while every module can still reach its state;
 // then the state goes.
 Machine::~Machine() {
+  DetachComPorts();
   StopConsole();
   if (PrinterIsOpen()) PrinterClose();  // waits for a spooler
   UnbindAll();

@@ -16,7 +16,6 @@ class SerialDriverTest : public VirtualPcTest {
  protected:
   void SetUp() override {
     VirtualPcTest::SetUp();
-    platform::ResetPortIoForTest();
     ResetSerialDriverForTest();
     ResetDoorSession();
     for (int com = 1; com <= 4; ++com) {
@@ -26,7 +25,8 @@ class SerialDriverTest : public VirtualPcTest {
   }
 
   void TearDown() override {
-    platform::ResetPortIoForTest();
+    // The I/O threads stop before the driver they interrupt goes.
+    for (int com = 1; com <= 4; ++com) platform::AttachComLineForTest(com, nullptr);
     ResetSerialDriverForTest();
     ResetDoorSession();
     VirtualPcTest::TearDown();
@@ -38,7 +38,7 @@ class SerialDriverTest : public VirtualPcTest {
 
   // Leaves COM1 the only port with a line (and an I/O thread).
   void UseOnlyCom1() {
-    platform::ResetPortIoForTest();
+    for (int com = 2; com <= 4; ++com) platform::AttachComLineForTest(com, nullptr);
     platform::AttachComLineForTest(1, lines_[0]);
   }
 

@@ -16,7 +16,6 @@
 class CallerOnCom1 {
  protected:
   void AttachCaller() {
-    platform::ResetPortIoForTest();
     ResetSerialDriverForTest();
     caller_ = std::make_shared<platform::MemoryLine>();
     platform::AttachComLineForTest(1, caller_);
@@ -26,7 +25,7 @@ class CallerOnCom1 {
   }
   static void DetachCaller() {
     unsetenv("DOOR_COM1");
-    platform::ResetPortIoForTest();
+    platform::AttachComLineForTest(1, nullptr);  // its I/O thread stops before the driver goes
     ResetSerialDriverForTest();
   }
   std::string Received() {
