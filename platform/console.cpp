@@ -35,10 +35,10 @@ constexpr uint32_t kMostBellsAtOnce = 3;  // a burst of bells is not replayed in
 
 ConsoleState& State() { return MachineState<ConsoleState>(); }
 
-// Set by SIGWINCH: the terminal's size is read again at the next present.
-volatile sig_atomic_t SizeChanged = 0;
-
-void OnWindowChange(int) { SizeChanged = 1; }
+// The handler stays installed past the Machine's end; then it does nothing.
+void OnWindowChange(int) {
+  if (ConsoleState* console = MachineStateIfMade<ConsoleState>()) console->size_changed = 1;
+}
 
 void WatchTerminalSize() {
   struct sigaction action {};
@@ -215,8 +215,8 @@ void ConsolePresent() {
     s.bells_heard = BellsRung();
     return;
   }
-  if (SizeChanged) {
-    SizeChanged = 0;
+  if (s.size_changed) {
+    s.size_changed = 0;
     s.renderer->SetLayout(ReadTerminalSize(s.out_fd));  // and the whole screen is drawn again
   }
   std::string out;
@@ -281,7 +281,7 @@ void ConsoleResume() {
   EnterRawMode();
   if (s.decoder) s.decoder->Reset();
   if (s.renderer) s.renderer->Invalidate();
-  SizeChanged = 1;  // the sysop may have resized the terminal meanwhile
+  State().size_changed = 1;  // the sysop may have resized the terminal meanwhile
 }
 
 void ConsoleReadKeys(std::string& keys) {

@@ -1,5 +1,6 @@
 // The local console's state, owned by platform::Machine.
 #pragma once
+#include <signal.h>
 #include <termios.h>
 
 #include <cstdint>
@@ -23,6 +24,8 @@ struct ConsoleState {
   std::optional<TerminalRenderer> renderer;
   std::string lines;  // plain text not yet written, before the first full clear
   uint32_t bells_heard = 0;
+  // Set by SIGWINCH: the terminal's size is read again at the next present.
+  volatile sig_atomic_t size_changed = 0;
 };
 
 // At the Machine's end: raw mode left and reading stopped, the screen echo

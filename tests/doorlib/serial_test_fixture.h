@@ -10,14 +10,12 @@
 #include "platform/line_memory.h"
 #include "platform/line_open.h"
 #include "platform/portio.h"
-#include "support/virtual_pc.h"
+#include "doorlib_test.h"
 
-class SerialDriverTest : public VirtualPcTest {
+class SerialDriverTest : public DoorlibTest {
  protected:
   void SetUp() override {
-    VirtualPcTest::SetUp();
-    ResetSerialDriverForTest();
-    ResetDoorSession();
+    DoorlibTest::SetUp();
     for (int com = 1; com <= 4; ++com) {
       lines_[static_cast<size_t>(com - 1)] = std::make_shared<platform::MemoryLine>();
       platform::AttachComLineForTest(com, lines_[static_cast<size_t>(com - 1)]);
@@ -27,9 +25,7 @@ class SerialDriverTest : public VirtualPcTest {
   void TearDown() override {
     // The I/O threads stop before the driver they interrupt goes.
     for (int com = 1; com <= 4; ++com) platform::AttachComLineForTest(com, nullptr);
-    ResetSerialDriverForTest();
-    ResetDoorSession();
-    VirtualPcTest::TearDown();
+    DoorlibTest::TearDown();
   }
 
   platform::MemoryLine& Line(int com) { return *lines_[static_cast<size_t>(com - 1)]; }
