@@ -1,3 +1,5 @@
+// The machine's parts, made in order (the program's state first, the I/O
+// bus last) and bound for the modules to reach.
 #include "platform/machine.h"
 
 #include <cstdio>
@@ -42,47 +44,27 @@ struct MachineParts {
 namespace {
 
 template <typename State>
-void Bind(State& state) {
-  bound_machine_state<State>.store(&state, std::memory_order_release);
+void Point(MachineParts* parts, State MachineParts::*part) {
+  bound_machine_state<State>.store(parts != nullptr ? &(parts->*part) : nullptr, std::memory_order_release);
 }
 
-template <typename State>
-void Unbind() {
-  bound_machine_state<State>.store(nullptr, std::memory_order_release);
-}
-
-void BindAll(MachineParts& parts) {
-  Bind(parts.program);
-  Bind(parts.idle);
-  Bind(parts.clock);
-  Bind(parts.keyboard);
-  Bind(parts.video);
-  Bind(parts.cga_ports);
-  Bind(parts.dos_names);
-  Bind(parts.printer);
-  Bind(parts.door_log);
-  Bind(parts.terminfo);
-  Bind(parts.console);
-  Bind(parts.line_open);
-  Bind(parts.line_fd);
-  Bind(parts.port_io);
-}
-
-void UnbindAll() {
-  Unbind<PortIoState>();
-  Unbind<LineFdState>();
-  Unbind<LineOpenState>();
-  Unbind<ConsoleState>();
-  Unbind<TerminfoState>();
-  Unbind<DoorLogState>();
-  Unbind<PrinterState>();
-  Unbind<DosNamesState>();
-  Unbind<CgaPortsState>();
-  Unbind<VideoState>();
-  Unbind<KeyboardState>();
-  Unbind<ClockState>();
-  Unbind<IdleState>();
-  Unbind<ProgramState>();
+// Every module's state pointed at its part of the machine, or at nothing.
+// The device threads are stopped before this unbinds anything.
+void BindAll(MachineParts* parts) {
+  Point(parts, &MachineParts::program);
+  Point(parts, &MachineParts::idle);
+  Point(parts, &MachineParts::clock);
+  Point(parts, &MachineParts::keyboard);
+  Point(parts, &MachineParts::video);
+  Point(parts, &MachineParts::cga_ports);
+  Point(parts, &MachineParts::dos_names);
+  Point(parts, &MachineParts::printer);
+  Point(parts, &MachineParts::door_log);
+  Point(parts, &MachineParts::terminfo);
+  Point(parts, &MachineParts::console);
+  Point(parts, &MachineParts::line_open);
+  Point(parts, &MachineParts::line_fd);
+  Point(parts, &MachineParts::port_io);
 }
 
 }  // namespace
@@ -93,7 +75,7 @@ Machine::Machine() {
     std::abort();
   }
   parts_ = std::make_unique<MachineParts>();
-  BindAll(*parts_);
+  BindAll(parts_.get());
 }
 
 // The devices are shut down while every module can still reach its state;
@@ -102,7 +84,7 @@ Machine::~Machine() {
   DetachComPorts();
   StopConsole();
   if (PrinterIsOpen()) PrinterClose();  // waits for a spooler
-  UnbindAll();
+  BindAll(nullptr);
 }
 
 }  // namespace platform
