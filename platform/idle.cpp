@@ -27,12 +27,12 @@ constexpr int kTickMs = 55;
 // day; waking just after it keeps a second's checks to one wake-up.
 constexpr uint32_t kPastTheSecondMs = 2;
 
-IdleState& Idle() { return MachineState<IdleState>(); }
+IdleState& State() { return MachineState<IdleState>(); }
 
 void DrainWake() {
   uint64_t count = 0;
-  if (Idle().wake_fd >= 0) {
-    [[maybe_unused]] const ssize_t ignored = read(Idle().wake_fd, &count, sizeof count);
+  if (State().wake_fd >= 0) {
+    [[maybe_unused]] const ssize_t ignored = read(State().wake_fd, &count, sizeof count);
   }
 }
 
@@ -44,7 +44,7 @@ int MsToNextTick() {
 // Level, not edge: what is already waiting ends the wait before it blocks.
 bool SomethingWaiting() {
   if (KeyBuffered()) return true;
-  for (WaitReadyCheck check : Idle().ready_checks) {
+  for (WaitReadyCheck check : State().ready_checks) {
     if (check()) return true;
   }
   return false;
@@ -58,7 +58,7 @@ void FinishOutputBeforeBlocking() {
 }
 
 IdleWake Poll(bool with_read_fds, int timeout_ms) {
-  IdleState& idle = Idle();
+  IdleState& idle = State();
   std::vector<pollfd> fds;
   fds.push_back({idle.wake_fd, POLLIN, 0});
   if (with_read_fds) {
@@ -83,7 +83,7 @@ IdleWake Poll(bool with_read_fds, int timeout_ms) {
 
 // The virtual clock stands for the time the wait would have slept.
 void SleepOnVirtualClock(uint32_t ms) {
-  Idle().waits_blocked.fetch_add(1, std::memory_order_relaxed);
+  State().waits_blocked.fetch_add(1, std::memory_order_relaxed);
   AdvanceVirtualClockMs(ms);
   DrainWake();
 }
@@ -132,22 +132,22 @@ void WakeIdle() {
 }
 
 void AddWaitReadyCheck(WaitReadyCheck check) {
-  auto& checks = Idle().ready_checks;
+  auto& checks = State().ready_checks;
   if (check == nullptr || std::find(checks.begin(), checks.end(), check) != checks.end()) return;
   checks.push_back(check);
 }
 
-void RemoveWaitReadyCheck(WaitReadyCheck check) { std::erase(Idle().ready_checks, check); }
+void RemoveWaitReadyCheck(WaitReadyCheck check) { std::erase(State().ready_checks, check); }
 
 void AddIdleReadFd(int fd) {
-  auto& fds = Idle().read_fds;
+  auto& fds = State().read_fds;
   if (fd < 0 || std::find(fds.begin(), fds.end(), fd) != fds.end()) return;
   fds.push_back(fd);
 }
 
-void RemoveIdleReadFd(int fd) { std::erase(Idle().read_fds, fd); }
+void RemoveIdleReadFd(int fd) { std::erase(State().read_fds, fd); }
 
-uint64_t WaitsBlockedSoFar() { return Idle().waits_blocked.load(std::memory_order_relaxed); }
+uint64_t WaitsBlockedSoFar() { return State().waits_blocked.load(std::memory_order_relaxed); }
 
 IdleState::IdleState() : wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
