@@ -14,6 +14,7 @@
 
 #include "doorlib/ansilocal.h"
 #include "farewell/farewell_art.h"
+#include "platform/machine.h"
 #include "platform/video.h"
 
 namespace {
@@ -106,7 +107,7 @@ double BestSecondsToFeed(const std::string& stream, Feed feed) {
 }
 
 double OursSeconds(const std::string& stream) {
-  platform::ResetVideoForTest();
+  platform::SetVideoModeForTest(3);
   platform::Window(1, 1, kColumns, kRows);
   ResetLocalAnsi();
   return BestSecondsToFeed(stream, [](std::string_view chunk) { LocalWrite(chunk); });
@@ -134,6 +135,7 @@ void Measure(const char* name, const std::string& stream) {
 }  // namespace
 
 int main() {
+  static platform::Machine machine;
   Measure("listing", ListingStream());
   Measure("pager", PagerStream());
   Measure("farewell", FarewellStream());

@@ -28,6 +28,7 @@
 #include "platform/line_backend.h"
 #include "platform/line_charset.h"
 #include "platform/line_open.h"
+#include "platform/machine.h"
 #include "platform/portio.h"
 
 namespace {
@@ -147,6 +148,7 @@ double PageFigure(int caller, size_t arrived, const char* how, Send send) {
 }  // namespace
 
 int main() {
+  static platform::Machine machine;
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 1;
   const int caller = fds[1];

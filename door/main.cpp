@@ -2,6 +2,7 @@
 #include "door/command_line.h"
 #include "door/session_flow.h"
 #include "platform/command_output.h"
+#include "platform/machine.h"
 #include "platform/program.h"
 
 int main(int argc, char** argv) {
@@ -9,6 +10,9 @@ int main(int argc, char** argv) {
   if (const auto answer = CommandLineAnswer(argc, argv)) {
     return platform::PrintForExit(*answer);
   }
+  // The PC and its DOS, for the whole run: it outlives the exit chain, which
+  // runs from exit() before statics are destroyed.
+  static platform::Machine machine;
   platform::ProgramStart(argc, argv);
   RunRequestSession();
 }

@@ -4,6 +4,7 @@
 #include "flaglist/flaglist_run.h"
 #include "flaglist/help.h"
 #include "platform/command_output.h"
+#include "platform/machine.h"
 #include "platform/program.h"
 
 namespace {
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
   // Help and version touch nothing: no screen, no printer, no files.
   if (HasArgument(argc, argv, "--help")) return platform::PrintForExit(FlaglistHelpText());
   if (HasArgument(argc, argv, "--version")) return platform::PrintForExit("flaglist " DOOR_VERSION "\n");
+  // The PC and its DOS, for the whole run: it outlives the exit chain, which
+  // runs from exit() before statics are destroyed.
+  static platform::Machine machine;
   platform::ProgramStart(argc, argv);
   RunFlaglist();
   platform::ProgramExit(0);

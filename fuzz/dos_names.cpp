@@ -37,7 +37,7 @@ bool InsideRoot(std::string host_path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& root = DriveRoot();
   if (chdir((root + "/sub").c_str()) != 0) std::abort();
-  platform::ResetDosNamesForTest();
+  fuzz::ResetVirtualPc();
   const std::string_view name(reinterpret_cast<const char*>(data), size);
   const platform::ResolvedPath resolved = platform::ResolveDosPath(name);
   if (resolved.error != 0 || resolved.host_path.empty()) return 0;

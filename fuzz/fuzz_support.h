@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/clock.h"
 #include "platform/dosnames.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/program.h"
 #include "platform/video.h"
 
@@ -30,13 +32,14 @@
 
 namespace fuzz {
 
+// A freshly started PC for each input.
 inline void ResetVirtualPc() {
-  platform::ResetProgramForTest();
+  static std::optional<platform::Machine> machine;
+  machine.reset();
+  machine.emplace();
   platform::ThrowOnExitForTest(true);
   platform::UseVirtualClock({12, 0, 0, 0});
-  platform::ResetVideoForTest();
   platform::ClearScriptedKeys();
-  platform::ResetDosNamesForTest();
 }
 
 // A directory of this process's own, made once and entered, removed when the run ends.

@@ -15,6 +15,5 @@ void CgaModeControlWrite(uint8_t value);
 
 // The values written to 3D8h, oldest first (the latest few hundred).
 std::vector<uint8_t> CgaModeControlWrites();
-void ResetCgaPortsForTest();
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 #include "platform/console.h"
 #include "platform/idle.h"
 #include "platform/program.h"
+#include "platform/clock_state.h"
+#include "platform/machine_state.h"
 
 namespace platform {
 namespace {
@@ -19,17 +21,7 @@ constexpr uint64_t kMsPerDay = 86'400'000;
 constexpr uint64_t kTimerHz = 1'193'182;
 constexpr uint64_t kTimerCyclesPerTick = 65'536;
 
-struct ClockState {
-  // Atomic because device threads may read the clock while the program moves it.
-  std::atomic<bool> virtual_in_use{false};
-  std::atomic<uint64_t> virtual_ms_of_day{0};
-  std::atomic<uint64_t> virtual_monotonic_ms{0};
-};
-
-ClockState& State() {
-  static ClockState state;
-  return state;
-}
+ClockState& State() { return MachineState<ClockState>(); }
 
 uint64_t MsOfDay(const TimeOfDay& t) {
   return ((t.hour * 60ULL + t.minute) * 60ULL + t.second) * 1000ULL + t.hundredths * 10ULL;

@@ -24,6 +24,8 @@
 #include "platform/terminalrenderer.h"
 #include "platform/terminfo.h"
 #include "platform/video.h"
+#include "platform/console_state.h"
+#include "platform/machine_state.h"
 
 namespace platform {
 namespace {
@@ -31,29 +33,12 @@ namespace {
 constexpr int kWriteWaitMs = 1000;     // a terminal that takes nothing for this long is given up
 constexpr uint32_t kMostBellsAtOnce = 3;  // a burst of bells is not replayed in full
 
-struct ConsoleState {
-  bool started = false;
-  bool headless = true;
-  int in_fd = -1;
-  int out_fd = -1;   // the terminal, or standard error when headless
-  bool reading = false;
-  bool raw = false;
-  termios saved_modes{};
-  std::optional<KeyDecoder> decoder;
-  std::optional<TerminalRenderer> renderer;
-  std::string lines;  // plain text not yet written, before the first full clear
-  uint32_t bells_heard = 0;
-};
+ConsoleState& State() { return MachineState<ConsoleState>(); }
 
-ConsoleState& State() {
-  static ConsoleState state;
-  return state;
+// The handler stays installed past the Machine's end; then it does nothing.
+void OnWindowChange(int) {
+  if (ConsoleState* console = MachineStateIfMade<ConsoleState>()) console->size_changed = 1;
 }
-
-// Set by SIGWINCH: the terminal's size is read again at the next present.
-volatile sig_atomic_t SizeChanged = 0;
-
-void OnWindowChange(int) { SizeChanged = 1; }
 
 void WatchTerminalSize() {
   struct sigaction action {};
@@ -230,8 +215,8 @@ void ConsolePresent() {
     s.bells_heard = BellsRung();
     return;
   }
-  if (SizeChanged) {
-    SizeChanged = 0;
+  if (s.size_changed) {
+    s.size_changed = 0;
     s.renderer->SetLayout(ReadTerminalSize(s.out_fd));  // and the whole screen is drawn again
   }
   std::string out;
@@ -296,7 +281,7 @@ void ConsoleResume() {
   EnterRawMode();
   if (s.decoder) s.decoder->Reset();
   if (s.renderer) s.renderer->Invalidate();
-  SizeChanged = 1;  // the sysop may have resized the terminal meanwhile
+  State().size_changed = 1;  // the sysop may have resized the terminal meanwhile
 }
 
 void ConsoleReadKeys(std::string& keys) {
@@ -322,14 +307,13 @@ uint32_t ConsoleMsUntilKeyDecided() {
   return static_cast<uint32_t>(s.decoder->MsUntilDecided(MonotonicMs()));
 }
 
-void ResetConsoleForTest() {
+void StopConsole() {
   ConsoleState& s = State();
   if (s.started) {
     LeaveRawMode();
     StopReading();
   }
   SetScreenEcho(nullptr);
-  s = ConsoleState{};
 }
 
 }  // namespace platform

@@ -42,6 +42,5 @@ void ConsoleHeadlessLine(std::string_view line);
 // Tests and tools: a console on any pair of descriptors (a pipe or a pty),
 // drawing with plain ANSI sequences; raw mode only where in_fd is a terminal.
 void ConsoleStartOnFds(int in_fd, int out_fd);
-void ResetConsoleForTest();  // back to not started; the descriptors are not closed
 
 }  // namespace platform

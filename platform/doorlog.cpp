@@ -10,33 +10,29 @@
 #include <ctime>
 #include <string>
 
+#include "platform/doorlog_state.h"
 #include "platform/locale_text.h"
+#include "platform/machine_state.h"
 
 namespace platform {
 namespace {
 
 constexpr std::string_view kSyslog = "syslog";
 
-struct DoorLogState {
-  bool looked_up = false;
-  std::string target;  // a file's absolute path, "syslog", or "" for no log
-  bool session_started = false;
-  std::string end_reason;
-};
-DoorLogState Log;
+DoorLogState& State() { return MachineState<DoorLogState>(); }
 
 // Looked up once, and a relative name made absolute then, so a later change
 // of directory (the sysop's shell) does not move the log.
 const std::string& Target() {
-  if (Log.looked_up) return Log.target;
-  Log.looked_up = true;
+  if (State().looked_up) return State().target;
+  State().looked_up = true;
   const char* setting = std::getenv("DOOR_LOG");
-  Log.target = setting != nullptr ? setting : "";
-  if (!Log.target.empty() && Log.target != kSyslog && Log.target.front() != '/') {
+  State().target = setting != nullptr ? setting : "";
+  if (!State().target.empty() && State().target != kSyslog && State().target.front() != '/') {
     char here[4096];
-    if (getcwd(here, sizeof here) != nullptr) Log.target = std::string(here) + "/" + Log.target;
+    if (getcwd(here, sizeof here) != nullptr) State().target = std::string(here) + "/" + State().target;
   }
-  return Log.target;
+  return State().target;
 }
 
 std::string Stamp() {
@@ -86,19 +82,17 @@ void DoorLogLine(std::string_view text) { Write(text, LOG_INFO); }
 
 void DoorLogFailure(std::string_view text) { Write("failure: " + std::string(text), LOG_ERR); }
 
-void DoorLogSessionStarted() { Log.session_started = true; }
+void DoorLogSessionStarted() { State().session_started = true; }
 
 void NoteEndReason(std::string_view how) {
-  if (Log.end_reason.empty()) Log.end_reason = std::string(how);
+  if (State().end_reason.empty()) State().end_reason = std::string(how);
 }
 
 void DoorLogEnd(int exit_code) {
-  if (!Log.session_started) return;
-  Log.session_started = false;  // one end line, whatever ends the program after it
-  const std::string how = Log.end_reason.empty() ? "session over" : Log.end_reason;
+  if (!State().session_started) return;
+  State().session_started = false;  // one end line, whatever ends the program after it
+  const std::string how = State().end_reason.empty() ? "session over" : State().end_reason;
   DoorLogLine("end: " + how + ", exit code " + std::to_string(exit_code));
 }
-
-void ResetDoorLogForTest() { Log = DoorLogState{}; }
 
 }  // namespace platform

@@ -23,6 +23,4 @@ void DoorLogSessionStarted();
 void NoteEndReason(std::string_view how);
 void DoorLogEnd(int exit_code);
 
-void ResetDoorLogForTest();
-
 }  // namespace platform

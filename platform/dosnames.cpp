@@ -17,19 +17,16 @@
 #include <vector>
 
 #include "platform/doserror.h"
+#include "platform/dosnames_state.h"
+#include "platform/machine_state.h"
 
 namespace platform {
 namespace {
 
-constexpr int kDriveCount = 26;
+constexpr int kDriveCount = kDosDriveCount;
 constexpr int kDefaultDrive = 2;  // C:
 
-struct DriveState {
-  int selected = -1;  // not yet decided from the host directory
-  std::array<std::string, kDriveCount> remembered_dirs{};  // host directories of the drives not selected
-};
-
-DriveState g_drives;
+DosNamesState& State() { return MachineState<DosNamesState>(); }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -155,7 +152,7 @@ bool HasDriveLetter(std::string_view name) {
 // the host directory lies on it, else the drive's remembered directory or root.
 std::string DriveDirectory(int drive, const std::string& root) {
   if (drive == CurrentDrive() && CurrentRootHoldingCwd()) return {};
-  const std::string& remembered = g_drives.remembered_dirs[static_cast<std::size_t>(drive)];
+  const std::string& remembered = State().remembered_dirs[static_cast<std::size_t>(drive)];
   return remembered.empty() ? root : remembered;
 }
 
@@ -253,19 +250,19 @@ ResolvedPath ResolveDosPath(std::string_view dos_name) {
 }
 
 int CurrentDrive() {
-  if (g_drives.selected < 0) g_drives.selected = DriveHoldingCwd();
-  return g_drives.selected;
+  if (State().selected < 0) State().selected = DriveHoldingCwd();
+  return State().selected;
 }
 
 void SelectDrive(int drive) {
   const int current = CurrentDrive();
   const auto root = DriveRoot(drive);
   if (!root || drive == current) return;  // DOS ignores a drive that is not there
-  g_drives.remembered_dirs[static_cast<std::size_t>(current)] = HostCwd();
-  std::string& target = g_drives.remembered_dirs[static_cast<std::size_t>(drive)];
+  State().remembered_dirs[static_cast<std::size_t>(current)] = HostCwd();
+  std::string& target = State().remembered_dirs[static_cast<std::size_t>(drive)];
   if (chdir(target.empty() ? root->c_str() : target.c_str()) != 0) return;
   target.clear();
-  g_drives.selected = drive;
+  State().selected = drive;
 }
 
 std::string CurrentDirectory() {
@@ -285,7 +282,7 @@ int ChangeDirectory(std::string_view dos_path) {
   if (resolved.error != 0) return resolved.error;
   if (dos_path.empty() || !IsDirectory(resolved.host_path)) return kDosPathNotFound;
   if (parsed.drive >= 0 && parsed.drive != CurrentDrive()) {
-    g_drives.remembered_dirs[static_cast<std::size_t>(parsed.drive)] = Absolute(resolved.host_path);
+    State().remembered_dirs[static_cast<std::size_t>(parsed.drive)] = Absolute(resolved.host_path);
     return kDosOk;
   }
   if (chdir(resolved.host_path.c_str()) != 0) {
@@ -293,7 +290,5 @@ int ChangeDirectory(std::string_view dos_path) {
   }
   return kDosOk;
 }
-
-void ResetDosNamesForTest() { g_drives = DriveState{}; }
 
 }  // namespace platform

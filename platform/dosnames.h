@@ -22,8 +22,5 @@ void SelectDrive(int drive);
 std::string CurrentDirectory();
 int ChangeDirectory(std::string_view dos_path);  // returns a DOS error number
 
-// Tests: the current drive is decided afresh from the host directory; no
-// drive remembers a directory of its own.
-void ResetDosNamesForTest();
 
 }  // namespace platform

@@ -13,7 +13,9 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/idle_state.h"
 #include "platform/keyboard.h"
+#include "platform/machine_state.h"
 #include "platform/portio.h"
 #include "platform/program.h"
 
@@ -25,24 +27,12 @@ constexpr int kTickMs = 55;
 // day; waking just after it keeps a second's checks to one wake-up.
 constexpr uint32_t kPastTheSecondMs = 2;
 
-struct IdleState {
-  int wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  std::vector<int> read_fds;
-  std::vector<WaitReadyCheck> ready_checks;
-  std::atomic<uint64_t> waits_blocked{0};
-};
-
-// Made before main() runs, so WakeIdle never has to create it from a signal handler.
-IdleState& Idle() {
-  static IdleState state;
-  return state;
-}
-[[maybe_unused]] const bool g_idle_made_early = (Idle(), true);
+IdleState& State() { return MachineState<IdleState>(); }
 
 void DrainWake() {
   uint64_t count = 0;
-  if (Idle().wake_fd >= 0) {
-    [[maybe_unused]] const ssize_t ignored = read(Idle().wake_fd, &count, sizeof count);
+  if (State().wake_fd >= 0) {
+    [[maybe_unused]] const ssize_t ignored = read(State().wake_fd, &count, sizeof count);
   }
 }
 
@@ -54,7 +44,7 @@ int MsToNextTick() {
 // Level, not edge: what is already waiting ends the wait before it blocks.
 bool SomethingWaiting() {
   if (KeyBuffered()) return true;
-  for (WaitReadyCheck check : Idle().ready_checks) {
+  for (WaitReadyCheck check : State().ready_checks) {
     if (check()) return true;
   }
   return false;
@@ -68,7 +58,7 @@ void FinishOutputBeforeBlocking() {
 }
 
 IdleWake Poll(bool with_read_fds, int timeout_ms) {
-  IdleState& idle = Idle();
+  IdleState& idle = State();
   std::vector<pollfd> fds;
   fds.push_back({idle.wake_fd, POLLIN, 0});
   if (with_read_fds) {
@@ -93,7 +83,7 @@ IdleWake Poll(bool with_read_fds, int timeout_ms) {
 
 // The virtual clock stands for the time the wait would have slept.
 void SleepOnVirtualClock(uint32_t ms) {
-  Idle().waits_blocked.fetch_add(1, std::memory_order_relaxed);
+  State().waits_blocked.fetch_add(1, std::memory_order_relaxed);
   AdvanceVirtualClockMs(ms);
   DrainWake();
 }
@@ -130,36 +120,39 @@ void ReleaseTimeSlice() {
   ServicePendingSignals();
 }
 
+// Called from signal handlers and device threads, which may outlive the Machine.
 void WakeIdle() {
+  const IdleState* idle = MachineStateIfMade<IdleState>();
+  if (idle == nullptr) return;
   const uint64_t one = 1;
-  const int fd = Idle().wake_fd;
+  const int fd = idle->wake_fd;
   if (fd >= 0) {
     [[maybe_unused]] const ssize_t ignored = write(fd, &one, sizeof one);
   }
 }
 
 void AddWaitReadyCheck(WaitReadyCheck check) {
-  auto& checks = Idle().ready_checks;
+  auto& checks = State().ready_checks;
   if (check == nullptr || std::find(checks.begin(), checks.end(), check) != checks.end()) return;
   checks.push_back(check);
 }
 
-void RemoveWaitReadyCheck(WaitReadyCheck check) { std::erase(Idle().ready_checks, check); }
+void RemoveWaitReadyCheck(WaitReadyCheck check) { std::erase(State().ready_checks, check); }
 
 void AddIdleReadFd(int fd) {
-  auto& fds = Idle().read_fds;
+  auto& fds = State().read_fds;
   if (fd < 0 || std::find(fds.begin(), fds.end(), fd) != fds.end()) return;
   fds.push_back(fd);
 }
 
-void RemoveIdleReadFd(int fd) { std::erase(Idle().read_fds, fd); }
+void RemoveIdleReadFd(int fd) { std::erase(State().read_fds, fd); }
 
-uint64_t WaitsBlockedSoFar() { return Idle().waits_blocked.load(std::memory_order_relaxed); }
+uint64_t WaitsBlockedSoFar() { return State().waits_blocked.load(std::memory_order_relaxed); }
 
-void ResetIdleForTest() {
-  Idle().read_fds.clear();
-  Idle().ready_checks.clear();
-  DrainWake();
+IdleState::IdleState() : wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+IdleState::~IdleState() {
+  if (wake_fd >= 0) close(wake_fd);
 }
 
 }  // namespace platform

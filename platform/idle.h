@@ -49,7 +49,4 @@ void WaitForWakeOrTimeout(int timeout_ms);  // wakes and timeout only
 // clock) in a wait: an idle node's wake-ups, counted without timing.
 uint64_t WaitsBlockedSoFar();
 
-// Tests: no registered descriptors or checks, no pending wake.
-void ResetIdleForTest();
-
 }  // namespace platform

@@ -6,6 +6,8 @@
 
 #include "platform/console.h"
 #include "platform/idle.h"
+#include "platform/keyboard_state.h"
+#include "platform/machine_state.h"
 #include "platform/program.h"
 #include "platform/video.h"
 
@@ -18,15 +20,7 @@ constexpr std::size_t kKeyBufferBytes = 1024;
 // A plain key wait has no deadline of its own: it sleeps as long as a wait may.
 constexpr uint32_t kNoDeadlineMs = 1000;
 
-struct KeyboardState {
-  std::string buffer;  // keys as ReadKey returns them
-  bool scripted = false;
-};
-
-KeyboardState& State() {
-  static KeyboardState state;
-  return state;
-}
+KeyboardState& State() { return MachineState<KeyboardState>(); }
 
 void FillFromConsole() {
   KeyboardState& s = State();
@@ -112,8 +106,6 @@ void ClearScriptedKeys() {
   State().buffer.clear();
   State().scripted = true;
 }
-
-void ResetKeyboardForTest() { State() = KeyboardState{}; }
 
 std::size_t ScriptedKeysLeft() { return State().scripted ? State().buffer.size() : 0; }
 

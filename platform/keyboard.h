@@ -37,7 +37,5 @@ void ScriptKeys(std::string_view keys);
 void ScriptExtendedKey(uint8_t scan_code);
 void ClearScriptedKeys();
 std::size_t ScriptedKeysLeft();
-// Tests of the console's keys: no script, an empty buffer, the console read again.
-void ResetKeyboardForTest();
 
 }  // namespace platform

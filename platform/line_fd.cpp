@@ -10,7 +10,9 @@
 
 #include <algorithm>
 
+#include "platform/line_fd_state.h"
 #include "platform/line_socket.h"
+#include "platform/machine_state.h"
 
 namespace platform {
 
@@ -30,21 +32,17 @@ bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || e
 // A caller's terminal handed over as stdin: raw while the door has it (each
 // key as typed, Enter as CR, Ctrl-C a byte like any other), and given back
 // in the modes it came with.
-struct BorrowedTerminal {
-  int fd = -1;
-  termios modes{};
-};
-BorrowedTerminal Borrowed;
+LineFdState& State() { return MachineState<LineFdState>(); }
 
 void TakeBorrowedTerminal(int fd) {
   termios modes{};
-  if (Borrowed.fd >= 0 || !isatty(fd) || tcgetattr(fd, &modes) != 0) return;
+  if (State().fd >= 0 || !isatty(fd) || tcgetattr(fd, &modes) != 0) return;
   termios raw = modes;
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(fd, TCSANOW, &raw) != 0) return;
-  Borrowed = {fd, modes};
+  State() = {fd, modes};
 }
 
 // Borrowed descriptors (stdin, stdout) share their open file with the BBS, so
@@ -105,9 +103,9 @@ size_t FdLine::Write(const uint8_t* bytes, size_t count) {
 }
 
 void RestoreBorrowedTerminalModes() {
-  if (Borrowed.fd < 0) return;
-  tcsetattr(Borrowed.fd, TCSANOW, &Borrowed.modes);
-  Borrowed = {};
+  if (State().fd < 0) return;
+  tcsetattr(State().fd, TCSANOW, &State().modes);
+  State() = {};
 }
 
 ModemInputs FdLine::Modem() const {

@@ -17,9 +17,11 @@
 #include "platform/line_charset.h"
 #include "platform/line_fd.h"
 #include "platform/line_none.h"
+#include "platform/line_open_state.h"
 #include "platform/line_socket.h"
 #include "platform/line_telnet.h"
 #include "platform/line_tty.h"
+#include "platform/machine_state.h"
 #include "platform/video.h"
 
 namespace platform {
@@ -31,10 +33,7 @@ constexpr std::string_view kUtf8Prefix = "utf8:";
 constexpr std::string_view kAutoPrefix = "auto:";
 constexpr std::string_view kDoor32 = "door32";
 
-struct ComLines {
-  std::array<std::string, 4> overrides;
-};
-ComLines Lines;
+LineOpenState& State() { return MachineState<LineOpenState>(); }
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -177,7 +176,7 @@ bool AnyComLineOnStandardFds() {
 }
 
 void SetComLineOverride(int com, const std::string& spec) {
-  if (com >= 1 && com <= 4) Lines.overrides[static_cast<size_t>(com - 1)] = spec;
+  if (com >= 1 && com <= 4) State().overrides[static_cast<size_t>(com - 1)] = spec;
   // The console started before the BBS's handle was known.
   if (AnyComLineOnStandardFds()) ConsoleLeaveCallersLine();
 }
@@ -186,7 +185,7 @@ std::string ComLineSpec(int com) {
   const std::string name = "DOOR_COM" + std::to_string(com);
   const char* configured = std::getenv(name.c_str());
   const std::string env = configured != nullptr ? configured : "";
-  const std::string& handed = Lines.overrides[static_cast<size_t>(com - 1)];
+  const std::string& handed = State().overrides[static_cast<size_t>(com - 1)];
   if (!handed.empty()) {
     // The BBS's own handle wins; the telnet and charset layers are never
     // guessed, only asked for (telnet:door32, utf8:door32).
@@ -214,8 +213,6 @@ std::unique_ptr<LineBackend> OpenComLine(int com) {
   if (layers.charset == Charset::kAuto) return OpenAutoCharsetLine(std::move(line));
   return line;
 }
-
-void ResetComLinesForTest() { Lines = ComLines{}; }
 
 }  // namespace platform
 

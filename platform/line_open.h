@@ -35,6 +35,4 @@ bool AnyComLineOnStandardFds();
 // and in DOOR_LOG, and gives a line without carrier.
 std::unique_ptr<LineBackend> OpenComLine(int com);
 
-void ResetComLinesForTest();
-
 }  // namespace platform

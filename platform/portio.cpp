@@ -16,7 +16,9 @@
 #include "platform/line_backend.h"
 #include "platform/line_open.h"
 #include "platform/line_pump.h"
+#include "platform/machine_state.h"
 #include "platform/pic8259.h"
+#include "platform/portio_state.h"
 
 namespace platform {
 
@@ -33,36 +35,17 @@ struct ComPortAddress {
 // COM1-COM4 as the PC's adapters are jumpered.
 constexpr std::array<ComPortAddress, 4> kComPorts = {{{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
 
-struct Cpu {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool interrupts_enabled = true;
-  bool in_handler = false;
-  std::array<InterruptHandler, 256> vectors{};
-};
-
-// Declared before the ports, so the ports' I/O threads stop before it goes.
-struct PcMachine {
-  Cpu cpu;
-  Pic8259 pic;
-  std::array<std::unique_ptr<ComPort>, 4> com;
-  PcMachine();
-};
-
+// Which CPU context runs this thread: a handler runs with interrupts disabled.
 thread_local bool InInterruptHandler = false;
-std::atomic<bool> g_machine_made{false};
 
 void KickAllPorts();
 
-PcMachine& Machine() {
-  static PcMachine machine;
-  return machine;
-}
+PortIoState& State() { return MachineState<PortIoState>(); }
 
 // The BIOS's handler for a hardware interrupt nobody hooked: it masks the
 // interrupt at the 8259, so a device left raising it cannot hold the CPU.
 void UnhookedIrqHandler() {
-  PcMachine& pc = Machine();
+  PortIoState& pc = State();
   pc.pic.WriteMask(pc.pic.ReadMask() | pc.pic.InService());
   pc.pic.WriteCommand(kEndOfInterrupt);
 }
@@ -72,17 +55,8 @@ void SetBiosVectors(Cpu& cpu) {
   for (int irq = 0; irq < 8; ++irq) cpu.vectors[Pic8259::kVectorBase + irq] = UnhookedIrqHandler;
 }
 
-PcMachine::PcMachine() {
-  SetBiosVectors(cpu);
-  for (size_t i = 0; i < com.size(); ++i) {
-    com[i] = std::make_unique<ComPort>(static_cast<int>(i + 1), pic.Line(kComPorts[i].irq));
-  }
-  pic.SetDeliverableHook(KickAllPorts);
-  g_machine_made = true;
-}
-
 void KickAllPorts() {
-  for (auto& port : Machine().com) {
+  for (auto& port : State().com) {
     if (port->Attached()) port->Kick();
   }
 }
@@ -91,7 +65,7 @@ ComPort* PortAt(uint16_t address, int& offset) {
   for (size_t i = 0; i < kComPorts.size(); ++i) {
     if (address >= kComPorts[i].base && address < kComPorts[i].base + 8) {
       offset = address - kComPorts[i].base;
-      return Machine().com[i].get();
+      return State().com[i].get();
     }
   }
   return nullptr;
@@ -99,11 +73,23 @@ ComPort* PortAt(uint16_t address, int& offset) {
 
 }  // namespace
 
+PortIoState::PortIoState() {
+  SetBiosVectors(cpu);
+  for (size_t i = 0; i < com.size(); ++i) {
+    com[i] = std::make_unique<ComPort>(static_cast<int>(i + 1), pic.Line(kComPorts[i].irq));
+  }
+  pic.SetDeliverableHook(KickAllPorts);
+}
+
+void DetachComPorts() {
+  for (auto& port : State().com) port->Detach();
+}
+
 uint8_t inb(uint16_t port) {
   int offset = 0;
   if (ComPort* com = PortAt(port, offset)) return com->In(offset);
-  if (port == kPicCommandPort) return Machine().pic.ReadCommand();
-  if (port == kPicMaskPort) return Machine().pic.ReadMask();
+  if (port == kPicCommandPort) return State().pic.ReadCommand();
+  if (port == kPicMaskPort) return State().pic.ReadMask();
   if (port == kCgaStatusPort) return CgaStatusRead();
   return 0xFF;  // nothing answers: the bus floats high
 }
@@ -113,9 +99,9 @@ void outb(uint16_t port, uint8_t value) {
   if (ComPort* com = PortAt(port, offset)) {
     com->Out(offset, value);
   } else if (port == kPicCommandPort) {
-    Machine().pic.WriteCommand(value);
+    State().pic.WriteCommand(value);
   } else if (port == kPicMaskPort) {
-    Machine().pic.WriteMask(value);
+    State().pic.WriteMask(value);
   } else if (port == kCgaModeControlPort) {
     CgaModeControlWrite(value);
   }
@@ -129,26 +115,24 @@ size_t outsb(uint16_t port, const uint8_t* bytes, size_t count) {
 }
 
 void ReleaseHeldComOutput() {
-  // A program that never touched a port (flaglist) has no machine to make.
-  if (!g_machine_made.load(std::memory_order_acquire)) return;
-  for (auto& port : Machine().com) port->ReleaseHeldOutput();
+  for (auto& port : State().com) port->ReleaseHeldOutput();
 }
 
 InterruptHandler GetIntVec(uint8_t vector) {
-  Cpu& cpu = Machine().cpu;
+  Cpu& cpu = State().cpu;
   std::lock_guard lock(cpu.mutex);
   return cpu.vectors[vector];
 }
 
 void SetIntVec(uint8_t vector, InterruptHandler handler) {
-  Cpu& cpu = Machine().cpu;
+  Cpu& cpu = State().cpu;
   std::lock_guard lock(cpu.mutex);
   cpu.vectors[vector] = handler;
 }
 
 void DisableInterrupts() {
   if (InInterruptHandler) return;  // a handler already runs with them disabled
-  Cpu& cpu = Machine().cpu;
+  Cpu& cpu = State().cpu;
   std::unique_lock lock(cpu.mutex);
   // On one CPU a handler that has begun ends before the program goes on.
   cpu.changed.wait(lock, [&] { return !cpu.in_handler; });
@@ -157,7 +141,7 @@ void DisableInterrupts() {
 
 void EnableInterrupts() {
   if (InInterruptHandler) return;  // handlers leave them disabled
-  Cpu& cpu = Machine().cpu;
+  Cpu& cpu = State().cpu;
   {
     std::lock_guard lock(cpu.mutex);
     cpu.interrupts_enabled = true;
@@ -166,7 +150,7 @@ void EnableInterrupts() {
 }
 
 bool RunPendingInterrupts(int irq) {
-  PcMachine& pc = Machine();
+  PortIoState& pc = State();
   bool ran = false;
   while (pc.pic.HasDeliverable(irq)) {
     InterruptHandler handler = nullptr;
@@ -196,11 +180,17 @@ bool RunPendingInterrupts(int irq) {
 }
 
 void AttachComLineForTest(int com, std::shared_ptr<LineBackend> line) {
-  if (com >= 1 && com <= 4) Machine().com[static_cast<size_t>(com - 1)]->Attach(std::move(line));
+  if (com < 1 || com > 4) return;
+  ComPort& port = *State().com[static_cast<size_t>(com - 1)];
+  if (line) {
+    port.Attach(std::move(line));
+  } else {
+    port.Reset();
+  }
 }
 
 bool SettleComPortsForTest(int timeout_ms) {
-  PcMachine& pc = Machine();
+  PortIoState& pc = State();
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   // Settled must be seen twice in a row: a port may be between two steps.
   int settled_in_a_row = 0;
@@ -224,21 +214,6 @@ bool SettleComPortsForTest(int timeout_ms) {
   }
   std::fprintf(stderr, "\n");
   return false;
-}
-
-void ResetPortIoForTest() {
-  PcMachine& pc = Machine();
-  {
-    std::lock_guard lock(pc.cpu.mutex);
-    pc.cpu.interrupts_enabled = true;
-    pc.cpu.in_handler = false;
-    SetBiosVectors(pc.cpu);
-  }
-  pc.cpu.changed.notify_all();
-  for (auto& port : pc.com) port->Reset();
-  pc.pic.Reset();
-  ResetComLinesForTest();
-  ResetCgaPortsForTest();
 }
 
 }  // namespace platform

@@ -43,13 +43,12 @@ bool RunPendingInterrupts(int irq);
 // for batching now, so the end of a screen goes out at once.
 void ReleaseHeldComOutput();
 
-// Tests: gives COM1-COM4 a line of the test's own (in place of DOOR_COMn).
+// Tests: gives COM1-COM4 a line of the test's own (in place of DOOR_COMn);
+// a null line takes the port's line away (its I/O thread stopped), and the
+// port opens its configured line again at first use.
 void AttachComLineForTest(int com, std::shared_ptr<LineBackend> line);
 // Tests: waits (at most timeout_ms of real time) until every COM port's I/O
 // thread has moved all it can and no interrupt is waiting. False on time-out.
 bool SettleComPortsForTest(int timeout_ms = 5000);
-// Tests: all ports, the 8259, the vector table and the interrupt flag as
-// the BIOS left them; lines detached and line overrides cleared.
-void ResetPortIoForTest();
 
 }  // namespace platform

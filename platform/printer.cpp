@@ -13,6 +13,8 @@
 #include <ctime>
 
 #include "platform/doserror.h"
+#include "platform/printer_state.h"
+#include "platform/machine_state.h"
 
 extern char** environ;
 
@@ -24,18 +26,7 @@ namespace {
 constexpr uint16_t kOpenedDeviceInfo = kDeviceInfoIsDevice;
 constexpr int kDosInvalidData = 13;  // AX=4401h with a high byte set
 
-struct PrinterState {
-  bool open = false;
-  uint16_t device_info = kOpenedDeviceInfo;
-  bool reached = false;  // the destination was opened (or the spooler started)
-  int fd = -1;           // the device, the file, or the spooler's standard input
-  pid_t spooler = -1;
-};
-
-PrinterState& State() {
-  static PrinterState state;
-  return state;
-}
+PrinterState& State() { return MachineState<PrinterState>(); }
 
 bool IsSpooler(std::string_view destination) { return destination.starts_with('|'); }
 
@@ -190,11 +181,6 @@ int PrinterClose() {
   }
   s = PrinterState{};
   return error;
-}
-
-void ResetPrinterForTest() {
-  if (State().open) PrinterClose();
-  State() = PrinterState{};
 }
 
 }  // namespace platform

@@ -36,7 +36,4 @@ bool PrinterIsRaw();
 // DOOR_LPT1, or the default when it is unset or empty.
 std::string PrinterDestination();
 
-// Tests: closes whatever is open (waiting for a spooler) and forgets the mode.
-void ResetPrinterForTest();
-
 }  // namespace platform

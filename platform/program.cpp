@@ -16,32 +16,25 @@
 #include "platform/idle.h"
 #include "platform/screendump.h"
 #include "platform/video.h"
+#include "platform/program_state.h"
+#include "platform/machine_state.h"
 
 namespace platform {
 namespace {
 
-struct ProgramState {
-  std::vector<std::string> args;
-  std::vector<ExitHandler> exit_chain;  // the last installed runs first
-  bool exiting = false;
-  bool throw_on_exit = false;
-  bool atexit_registered = false;
-  int pending_io_error = 0;
-  std::string pending_io_file;
-  // Set by the signal handlers, acted on at the next wait.
-  volatile sig_atomic_t end_requested = 0;
-  volatile sig_atomic_t dump_requested = 0;
-};
+ProgramState& State() { return MachineState<ProgramState>(); }
 
-ProgramState g_program;
+// The process's own: its one atexit registration outlives any Machine.
+bool AtexitRegistered = false;
 
+// The handlers stay installed past the Machine's end; then they do nothing.
 void OnEndSignal(int signal_number) {
-  g_program.end_requested = signal_number;
+  if (ProgramState* program = MachineStateIfMade<ProgramState>()) program->end_requested = signal_number;
   WakeIdle();
 }
 
 void OnDumpSignal(int) {
-  g_program.dump_requested = 1;
+  if (ProgramState* program = MachineStateIfMade<ProgramState>()) program->dump_requested = 1;
   WakeIdle();
 }
 
@@ -56,9 +49,9 @@ void SetSignalAction(int signal_number, void (*handler)(int)) {
 // Each handler is taken off the chain before it runs, so it runs once even
 // when it ends the program again; that inner end carries on with the rest.
 void RunExitChain() {
-  while (!g_program.exit_chain.empty()) {
-    const ExitHandler handler = g_program.exit_chain.back();
-    g_program.exit_chain.pop_back();
+  while (!State().exit_chain.empty()) {
+    const ExitHandler handler = State().exit_chain.back();
+    State().exit_chain.pop_back();
     handler();
   }
 }
@@ -74,12 +67,12 @@ std::string PrintableName(std::string_view name) {
 }
 
 void ShowPendingIoError() {
-  if (g_program.pending_io_error == 0) return;
-  const int error = g_program.pending_io_error;
-  g_program.pending_io_error = 0;
+  if (State().pending_io_error == 0) return;
+  const int error = State().pending_io_error;
+  State().pending_io_error = 0;
   if (WhereX() != 1) WriteText("\r\n");  // the message is a line of its own
   const std::string line = "I/O error " + std::to_string(error) + " (" + std::string(DosErrorText(error)) +
-                           "): " + PrintableName(g_program.pending_io_file);
+                           "): " + PrintableName(State().pending_io_file);
   WriteTextLn(line);
   ConsoleHeadlessLine(line);
   DoorLogFailure(line);
@@ -94,8 +87,8 @@ void LeaveTerminalAsFound() {
 
 // A return from main() is an end of the program as well: the chain runs.
 void EndAtReturnFromMain() {
-  if (g_program.exiting) return;
-  g_program.exiting = true;
+  if (MachineStateIfMade<ProgramState>() == nullptr || State().exiting) return;
+  State().exiting = true;
   RunExitChain();
   ShowPendingIoError();
   LeaveTerminalAsFound();
@@ -112,44 +105,44 @@ void InstallProgramSignalHandlers() {
 }
 
 void ProgramStart(int argc, char** argv) {
-  g_program.args.assign(argv, argv + argc);
+  State().args.assign(argv, argv + argc);
   InstallProgramSignalHandlers();
   ConsoleStart();
   // After the console has its state, so that state outlives this handler
   // (atexit handlers run before the destruction of what existed when they
   // were registered). The programs end through ProgramExit; this is the net.
-  if (!g_program.atexit_registered) {
-    g_program.atexit_registered = true;
+  if (!AtexitRegistered) {
+    AtexitRegistered = true;
     std::atexit(EndAtReturnFromMain);
   }
 }
 
-int ParamCount() { return g_program.args.empty() ? 0 : static_cast<int>(g_program.args.size()) - 1; }
+int ParamCount() { return State().args.empty() ? 0 : static_cast<int>(State().args.size()) - 1; }
 
 std::string ParamStr(int index) {
-  if (index < 0 || index >= static_cast<int>(g_program.args.size())) return {};
-  return g_program.args[static_cast<std::size_t>(index)];
+  if (index < 0 || index >= static_cast<int>(State().args.size())) return {};
+  return State().args[static_cast<std::size_t>(index)];
 }
 
-void SetCommandLineForTest(std::initializer_list<std::string> args) { g_program.args.assign(args); }
+void SetCommandLineForTest(std::initializer_list<std::string> args) { State().args.assign(args); }
 
 void InstallExitHandler(ExitHandler handler) {
-  if (handler != nullptr) g_program.exit_chain.push_back(handler);
+  if (handler != nullptr) State().exit_chain.push_back(handler);
 }
 
 void RemoveExitHandler(ExitHandler handler) {
-  auto& chain = g_program.exit_chain;
+  auto& chain = State().exit_chain;
   const auto found = std::find(chain.rbegin(), chain.rend(), handler);
   if (found != chain.rend()) chain.erase(std::next(found).base());
 }
 
 void ProgramExit(int code) {
-  g_program.exiting = true;
+  State().exiting = true;
   RunExitChain();
   ShowPendingIoError();
   DoorLogEnd(code);
-  if (g_program.throw_on_exit) {
-    g_program.exiting = false;  // the test goes on, and may end the "program" again
+  if (State().throw_on_exit) {
+    State().exiting = false;  // the test goes on, and may end the "program" again
     throw ProgramEnded{code};
   }
   LeaveTerminalAsFound();
@@ -157,39 +150,23 @@ void ProgramExit(int code) {
 }
 
 void IoErrorExit(int dos_error, std::string_view file_name) {
-  g_program.pending_io_error = dos_error;
-  g_program.pending_io_file = std::string(file_name);
+  State().pending_io_error = dos_error;
+  State().pending_io_file = std::string(file_name);
   ProgramExit(dos_error);
 }
 
 void ServicePendingSignals() {
-  if (g_program.dump_requested) {
-    g_program.dump_requested = 0;
+  if (State().dump_requested) {
+    State().dump_requested = 0;
     WriteScreenDump();
   }
-  if (g_program.end_requested && !g_program.exiting) {
-    NoteEndReason(g_program.end_requested == SIGHUP ? "SIGHUP" : "SIGTERM");
-    g_program.end_requested = 0;
+  if (State().end_requested && !State().exiting) {
+    NoteEndReason(State().end_requested == SIGHUP ? "SIGHUP" : "SIGTERM");
+    State().end_requested = 0;
     ProgramExit(0);
   }
 }
 
-void ThrowOnExitForTest(bool enabled) { g_program.throw_on_exit = enabled; }
-
-void ResetProgramForTest() {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGUSR1}) signal(signal_number, SIG_DFL);
-  const bool atexit_registered = g_program.atexit_registered;
-  g_program.args.clear();
-  g_program.exit_chain.clear();
-  g_program.exiting = false;
-  g_program.throw_on_exit = false;
-  g_program.pending_io_error = 0;
-  g_program.pending_io_file.clear();
-  g_program.end_requested = 0;
-  g_program.dump_requested = 0;
-  g_program.atexit_registered = atexit_registered;
-  ResetIdleForTest();
-  ResetDoorLogForTest();
-}
+void ThrowOnExitForTest(bool enabled) { State().throw_on_exit = enabled; }
 
 }  // namespace platform

@@ -45,8 +45,5 @@ struct ProgramEnded {
   int code;
 };
 void ThrowOnExitForTest(bool enabled);
-// Back to the state at load: no handlers, no command line, nothing pending,
-// the signals at their default actions, ending the process on exit.
-void ResetProgramForTest();
 
 }  // namespace platform

@@ -8,19 +8,13 @@
 #include <string>
 
 #include "platform/keyboard.h"
+#include "platform/terminfo_state.h"
+#include "platform/machine_state.h"
 
 namespace platform {
 namespace {
 
-struct TerminfoState {
-  bool loaded = false;
-  std::string cup_template;  // cup
-};
-
-TerminfoState& State() {
-  static TerminfoState state;
-  return state;
-}
+TerminfoState& State() { return MachineState<TerminfoState>(); }
 
 // A string capability, empty when the entry lacks it.
 std::string Capability(const char* name) {

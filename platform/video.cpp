@@ -9,13 +9,12 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/machine_state.h"
+#include "platform/video_state.h"
 
 namespace platform {
 namespace {
 
-// Every segment the program may address is backed by a full 64 KiB (plus room
-// for one screen-sized copy), so no offset a caller computes runs off the end.
-constexpr std::size_t kSegmentBytes = 0x10000 + kVideoBytes;
 constexpr uint8_t kColorTextMode = 3;
 constexpr uint8_t kMonoTextMode = 7;
 constexpr uint16_t kStartCursorShape = 0x0607;
@@ -30,26 +29,7 @@ constexpr uint16_t kBdaModeControl = 0x65;
 constexpr uint16_t kBdaTickCount = 0x6C;
 constexpr uint8_t kTextModeControl = 0x29;  // 80 columns, video on, blink on
 
-struct Rect {
-  int left = 1, top = 1, right = kScreenColumns, bottom = kScreenRows;
-};
-
-struct VideoState {
-  std::array<uint8_t, kSegmentBytes> text{};   // the current mode's text segment
-  std::array<uint8_t, kSegmentBytes> bios{};   // segment 0040h
-  std::array<uint8_t, kSegmentBytes> scratch{};
-  uint8_t mode = kColorTextMode;
-  Rect window;
-  int cursor_column = 1, cursor_row = 1;  // screen coordinates
-  uint8_t attribute = kStartAttribute;
-  uint16_t cursor_shape = kStartCursorShape;
-  bool snow_check = true;
-  bool whole_screen_cleared = false;
-  uint32_t bells = 0;
-  ScreenEchoSink echo = nullptr;
-};
-
-void PutWord(std::array<uint8_t, kSegmentBytes>& area, uint16_t offset, uint16_t value) {
+void PutWord(std::array<uint8_t, kVideoSegmentBytes>& area, uint16_t offset, uint16_t value) {
   area[offset] = static_cast<uint8_t>(value & 0xFF);
   area[offset + 1] = static_cast<uint8_t>(value >> 8);
 }
@@ -66,7 +46,7 @@ void SetUp(VideoState& s, uint8_t mode) {
   PutWord(s.bios, kBdaScreenColumns, kScreenColumns);
   PutWord(s.bios, kBdaCrtcBase, mode == kMonoTextMode ? 0x3B4 : 0x3D4);
   s.bios[kBdaModeControl] = kTextModeControl;
-  s.window = Rect{};
+  s.window = ScreenRect{};
   s.cursor_column = s.cursor_row = 1;
   s.attribute = kStartAttribute;
   s.cursor_shape = kStartCursorShape;
@@ -80,14 +60,7 @@ uint8_t ModeFromEnvironment() {
   return video != nullptr && std::string_view(video) == "mono" ? kMonoTextMode : kColorTextMode;
 }
 
-VideoState& State() {
-  static VideoState* state = [] {
-    auto* s = new VideoState;  // lives for the whole program; too large for a stack copy
-    SetUp(*s, ModeFromEnvironment());
-    return s;
-  }();
-  return *state;
-}
+VideoState& State() { return MachineState<VideoState>(); }
 
 uint8_t* Cell(int column, int row) {
   return &State().text[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1)) * 2];
@@ -132,7 +105,7 @@ void PutGlyph(uint8_t byte) {
   }
 }
 
-bool IsWholeScreen(const Rect& r) {
+bool IsWholeScreen(const ScreenRect& r) {
   return r.left == 1 && r.top == 1 && r.right == kScreenColumns && r.bottom == kScreenRows;
 }
 
@@ -160,7 +133,7 @@ void Window(int left, int top, int right, int bottom) {
     return;
   }
   VideoState& s = State();
-  s.window = Rect{left, top, right, bottom};
+  s.window = ScreenRect{left, top, right, bottom};
   s.cursor_column = left;
   s.cursor_row = top;
 }
@@ -272,6 +245,8 @@ bool WholeScreenCleared() { return State().whole_screen_cleared; }
 uint32_t BellsRung() { return State().bells; }
 ScreenPosition CursorOnScreen() { return {State().cursor_column, State().cursor_row}; }
 
-void ResetVideoForTest(uint8_t mode) { SetUp(State(), mode); }
+VideoState::VideoState() { SetUp(*this, ModeFromEnvironment()); }
+
+void SetVideoModeForTest(uint8_t mode) { SetUp(State(), mode); }
 
 }  // namespace platform

@@ -52,17 +52,13 @@ class ShellTest : public chatshell_test::ChatShellTest {
   // /dev/null stands in for it.
   void SetUp() override {
     ChatShellTest::SetUp();
-    platform::ResetDosNamesForTest();
     home_ = std::filesystem::current_path();
     console_fd_ = open("/dev/null", O_RDWR | O_CLOEXEC);
     platform::ConsoleStartOnFds(console_fd_, console_fd_);
   }
   void TearDown() override {
-    platform::ResetConsoleForTest();
-    platform::ResetIdleForTest();
     close(console_fd_);
     std::filesystem::current_path(home_);
-    platform::ResetDosNamesForTest();
     ChatShellTest::TearDown();
   }
 
@@ -134,7 +130,7 @@ TEST_F(ShellTest, CallerIsToldInYellowAndTheSysopSeesTheNoteInGrey) {
 
 TEST_F(ShellTest, HeadlessConsoleRunsNoInterpreter) {
   ScopedEnv comspec("COMSPEC", WriteInterpreter());
-  platform::ResetConsoleForTest();
+  RestartPc();  // a console never started
   ASSERT_TRUE(platform::ConsoleHeadless());
   DoorShell();
   EXPECT_EQ(Record(), "");

@@ -72,7 +72,7 @@ TEST_F(ChatTest, PutCharWrapsTheWordCutAtColumn79) {
 }
 
 TEST_F(ChatTest, PutCharReadsTheRowAtTheMonochromeSegment) {
-  platform::ResetVideoForTest(7);
+  platform::SetVideoModeForTest(7);
   UseApplicationWindow();
   DoorSession.VideoSegment = platform::kMonoTextSegment;
   DoorWrite(Repeat(75, 'x') + " abc");
@@ -229,7 +229,6 @@ TEST_F(ChatTest, SaveAndRestoreMoveRectanglesRowAfterRow) {
 }
 
 TEST_F(ChatTest, SnowCheckBlanksTheDisplayAroundEachCopy) {
-  platform::ResetCgaPortsForTest();
   *platform::RealModePointer(platform::kBiosDataSegment, 0x65) = 0x29;
   uint8_t line[158];
   platform::SetSnowCheck(false);  // as DoorStart leaves it

@@ -1,6 +1,8 @@
 // The door library's test fixture: a virtual PC (clock at 12:00:00, scripted
 // keyboard, blank video memory, ProgramExit throwing) plus a fresh session
-// record, interpreter state and status line, and readers of the screen.
+// record, serial driver, interpreter state and status line, and readers of
+// the screen. ResetDoorLibrary is the one place a test resets the library's
+// own state; the platform's comes fresh with each test's Machine.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 
 #include "doorlib/ansilocal.h"
 #include "doorlib/input.h"
+#include "doorlib/serial.h"
 #include "doorlib/session.h"
 #include "doorlib/statusline.h"
 #include "doorlib/textwindow.h"
@@ -43,6 +46,7 @@ class DoorlibTest : public VirtualPcTest {
 
   static void ResetDoorLibrary() {
     ResetDoorSession();
+    ResetSerialDriverForTest();
     ResetLocalAnsi();
     ResetStatusLine();
     UseLocalTextWindow(nullptr);

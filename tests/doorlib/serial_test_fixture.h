@@ -10,15 +10,12 @@
 #include "platform/line_memory.h"
 #include "platform/line_open.h"
 #include "platform/portio.h"
-#include "support/virtual_pc.h"
+#include "doorlib_test.h"
 
-class SerialDriverTest : public VirtualPcTest {
+class SerialDriverTest : public DoorlibTest {
  protected:
   void SetUp() override {
-    VirtualPcTest::SetUp();
-    platform::ResetPortIoForTest();
-    ResetSerialDriverForTest();
-    ResetDoorSession();
+    DoorlibTest::SetUp();
     for (int com = 1; com <= 4; ++com) {
       lines_[static_cast<size_t>(com - 1)] = std::make_shared<platform::MemoryLine>();
       platform::AttachComLineForTest(com, lines_[static_cast<size_t>(com - 1)]);
@@ -26,10 +23,9 @@ class SerialDriverTest : public VirtualPcTest {
   }
 
   void TearDown() override {
-    platform::ResetPortIoForTest();
-    ResetSerialDriverForTest();
-    ResetDoorSession();
-    VirtualPcTest::TearDown();
+    // The I/O threads stop before the driver they interrupt goes.
+    for (int com = 1; com <= 4; ++com) platform::AttachComLineForTest(com, nullptr);
+    DoorlibTest::TearDown();
   }
 
   platform::MemoryLine& Line(int com) { return *lines_[static_cast<size_t>(com - 1)]; }
@@ -38,7 +34,7 @@ class SerialDriverTest : public VirtualPcTest {
 
   // Leaves COM1 the only port with a line (and an I/O thread).
   void UseOnlyCom1() {
-    platform::ResetPortIoForTest();
+    for (int com = 2; com <= 4; ++com) platform::AttachComLineForTest(com, nullptr);
     platform::AttachComLineForTest(1, lines_[0]);
   }
 

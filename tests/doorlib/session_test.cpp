@@ -70,7 +70,7 @@ TEST_F(SessionTest, ConfigurationFailuresShowTheirMessageAndEndWithCodeZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::ResetVideoForTest();
+    platform::SetVideoModeForTest(3);
     ResetDoorSession();
     unlink("door.cfg");
     if (!c.config.empty()) WriteConfig(c.config);
@@ -110,7 +110,7 @@ TEST_F(SessionTest, ShortFileGivesEmptyTextsAndNoLock) {
 TEST_F(SessionTest, LocalInAnyCaseAsksForANameUntilOneIsTyped) {
   for (const char* word : {"LOCAL", "local", "LoCaL"}) {
     ResetDoorSession();
-    platform::ResetVideoForTest();
+    platform::SetVideoModeForTest(3);
     WriteConfig("no such bbs\r\n\r\nThe Board\r\nfour\r\n0\r\n");
     platform::ScriptKeys("\r\r  Ann Lee\r");
     EXPECT_EQ(ReadConfigWith({"door.cfg", word}), -1) << word;
@@ -154,7 +154,7 @@ TEST_F(SessionTest, KeywordInLowerCaseSelectsItsReader) {
                      {"rbbs", "DORINFO1.DEF"}, {"wc", "CALLINFO.BBS"},  {"tritel", "TRITEL.SYS"},
                      {"door32", "DOOR32.SYS"}};
   for (const Case& c : cases) {
-    platform::ResetVideoForTest();
+    platform::SetVideoModeForTest(3);
     ResetDoorSession();
     WriteConfig(std::string(c.type) + "\r\n.\r\n");
     EXPECT_EQ(ReadConfigWith({"door.cfg"}), 0) << c.type;
@@ -189,8 +189,7 @@ TEST_F(SessionTest, FirstNameIsTheTextBeforeTheFirstBlank) {
   } const cases[] = {{"Ann Mary Lee", "Ann"}, {"Prince", "Prince"}, {" Lee", ""}};
   for (const Case& c : cases) {
     ResetDoorSession();
-    platform::ResetProgramForTest();
-    platform::ThrowOnExitForTest(true);
+    RestartPc();
     WriteConfig("x\r\n");
     platform::ScriptKeys(std::string(c.typed) + "\r");
     platform::SetCommandLineForTest({"vorthanex", "door.cfg", "LOCAL"});
@@ -200,7 +199,7 @@ TEST_F(SessionTest, FirstNameIsTheTextBeforeTheFirstBlank) {
 }
 
 TEST_F(SessionTest, MonochromeScreenUsesSegmentB000) {
-  platform::ResetVideoForTest(7);
+  platform::SetVideoModeForTest(7);
   WriteConfig("x\r\n");
   platform::ScriptKeys("Ann\r");
   platform::SetCommandLineForTest({"vorthanex", "door.cfg", "LOCAL"});

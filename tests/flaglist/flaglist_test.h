@@ -14,7 +14,6 @@ class FlaglistTest : public VirtualPcTest {
  protected:
   void SetUp() override {
     VirtualPcTest::SetUp();
-    platform::ResetPrinterForTest();
     char* previous = getcwd(nullptr, 0);
     previous_dir_ = previous;
     free(previous);
@@ -23,7 +22,6 @@ class FlaglistTest : public VirtualPcTest {
   }
 
   void TearDown() override {
-    platform::ResetPrinterForTest();
     unsetenv("DOOR_LPT1");
     if (chdir(previous_dir_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << previous_dir_;
     VirtualPcTest::TearDown();

@@ -39,7 +39,7 @@ TEST_F(PrintingTest, PrintedLinesAreWholeAndTheLogEndsAtItsLastText) {
       {std::string(300, 'x') + "\r\nnext\r\n", std::string(300, 'x') + "\r\nnext\r\n"},
   };
   for (const Case& c : cases) {
-    platform::ResetPrinterForTest();
+    RestartPc();
     WriteScratchFile("paper.prn", "");
     WriteLog(c.log);
     OpenPrinterRaw();
@@ -123,7 +123,7 @@ TEST_F(PrintingTest, FailedPrintEndsBeforeTheArchive) {
     EXPECT_EQ(ExitCodeOf(RunFlaglist), c.exit_code) << c.destination;
     EXPECT_EQ(Log(), big_log) << c.destination << ": the log can be printed again";
     EXPECT_EQ(Archive(), "earlier archive\r\n") << c.destination;
-    platform::ResetPrinterForTest();
+    RestartPc();
   }
 }
 

@@ -19,14 +19,13 @@ namespace {
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetVideoForTest();
+    SetVideoModeForTest(3);
     ASSERT_EQ(::pipe(keys_), 0);
     ASSERT_EQ(::pipe(screen_), 0);
     ::fcntl(screen_[0], F_SETFL, O_NONBLOCK);
     ConsoleStartOnFds(keys_[0], screen_[1]);
   }
   void TearDown() override {
-    ResetConsoleForTest();
     for (int fd : {keys_[0], keys_[1], screen_[0], screen_[1]}) ::close(fd);
   }
   std::string Drawn() {
@@ -130,7 +129,7 @@ TEST_F(ConsoleTest, ClosedTerminalStopsTheReadingWithoutKeys) {
 }
 
 TEST(HeadlessConsoleTest, StartUpLinesGoToStandardErrorAndNoKeysAreRead) {
-  ResetVideoForTest();
+  SetVideoModeForTest(3);
   int err[2];
   ASSERT_EQ(::pipe(err), 0);
   ::fcntl(err[0], F_SETFL, O_NONBLOCK);
@@ -147,7 +146,6 @@ TEST(HeadlessConsoleTest, StartUpLinesGoToStandardErrorAndNoKeysAreRead) {
   std::string keys;
   ConsoleReadKeys(keys);
   const bool headless = ConsoleHeadless();
-  ResetConsoleForTest();
   ::unsetenv("DOOR_CONSOLE");
   ::dup2(saved_stderr, STDERR_FILENO);
   ::close(saved_stderr);

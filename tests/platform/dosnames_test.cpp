@@ -27,18 +27,16 @@ class DosNamesTest : public VirtualPcTest {
     WriteScratchFile("bbs/mybye.tmp", "art");
     setenv("DOOR_DRIVE_C", ScratchDir().c_str(), 1);
     unsetenv("DOOR_DRIVE_Q");
-    platform::ResetDosNamesForTest();
   }
   void TearDown() override {
     unsetenv("DOOR_DRIVE_C");
     unsetenv("DOOR_DRIVE_D");
     EXPECT_EQ(chdir(saved_cwd_.c_str()), 0);
-    platform::ResetDosNamesForTest();
     VirtualPcTest::TearDown();
   }
   void EnterBbsDirectory() {
     ASSERT_EQ(chdir((ScratchDir() + "/bbs").c_str()), 0);
-    platform::ResetDosNamesForTest();
+    RestartPc();
   }
   std::string saved_cwd_;
 };
@@ -129,7 +127,7 @@ TEST_F(DosNamesTest, OutsideEveryDriveTheHostPathIsTheDirectory) {
   const std::string outside = ScratchDir() + "/bbs/node1";
   unsetenv("DOOR_DRIVE_C");
   ASSERT_EQ(chdir(outside.c_str()), 0);
-  platform::ResetDosNamesForTest();
+  RestartPc();
   EXPECT_EQ(platform::CurrentDirectory(), outside);
   ASSERT_EQ(chdir("/"), 0);
   EXPECT_EQ(platform::ChangeDirectory(outside), 0);

@@ -20,10 +20,7 @@ using testing::TrimmedRow;
 
 class KeyboardTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetVideoForTest();
-    ClearScriptedKeys();
-  }
+  void SetUp() override { ClearScriptedKeys(); }
   void TearDown() override { ClearScriptedKeys(); }
 };
 
@@ -66,8 +63,6 @@ TEST(KeyboardBufferTest, RegressionFullBufferCutAnExtendedKeyAfterItsZero) {
   // One letter and 512 F6 keys typed while the door is busy: 1025 key bytes
   // for a buffer of 1024. The last F6 must go whole, or the "C" typed next
   // would be read as its scan code, F9.
-  ResetVideoForTest();
-  ResetKeyboardForTest();
   int keys[2];
   ASSERT_EQ(::pipe(keys), 0);
   ::fcntl(keys[1], F_SETFL, O_NONBLOCK);
@@ -81,8 +76,6 @@ TEST(KeyboardBufferTest, RegressionFullBufferCutAnExtendedKeyAfterItsZero) {
 
   std::string read;
   while (KeyPressed()) read += static_cast<char>(ReadKey());
-  ResetConsoleForTest();
-  ResetKeyboardForTest();
   for (int fd : {keys[0], keys[1], screen}) ::close(fd);
 
   std::string expected = "a";

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 class ScreenDumpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetVideoForTest();
+    SetVideoModeForTest(3);
     dir_ = fs::temp_directory_path() / ("screendump-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }

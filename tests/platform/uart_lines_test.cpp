@@ -170,7 +170,6 @@ class OpenComLineTest : public VirtualPcTest {
  protected:
   void TearDown() override {
     unsetenv("DOOR_COM4");
-    platform::ResetComLinesForTest();
     VirtualPcTest::TearDown();
   }
 };
@@ -231,7 +230,6 @@ class ComLineSpecTest : public ::testing::TestWithParam<SpecCase> {
  protected:
   void TearDown() override {
     unsetenv("DOOR_COM2");
-    platform::ResetComLinesForTest();
   }
 };
 
@@ -256,15 +254,10 @@ class PortIoTest : public VirtualPcTest {
  protected:
   void SetUp() override {
     VirtualPcTest::SetUp();
-    platform::ResetPortIoForTest();
     line_ = std::make_shared<platform::MemoryLine>();
     platform::AttachComLineForTest(2, line_);
     Handled = 0;
     InterruptedBy = std::thread::id();
-  }
-  void TearDown() override {
-    platform::ResetPortIoForTest();
-    VirtualPcTest::TearDown();
   }
   static void CountingHandler() {
     while (platform::inb(0x2FD) & 0x01) platform::inb(0x2F8);
@@ -327,7 +320,7 @@ TEST_F(PortIoTest, TransmittedBytesReachTheLine) {
 }
 
 TEST_F(PortIoTest, UnopenableLineHasNoCarrier) {
-  platform::ResetPortIoForTest();
+  platform::AttachComLineForTest(3, nullptr);
   setenv("DOOR_COM3", "/nonexistent/ttyS9", 1);
   EXPECT_EQ(platform::inb(0x3EE) & 0x90, 0x10) << "CTS but no carrier";
   unsetenv("DOOR_COM3");

@@ -18,7 +18,6 @@ using testing::TrimmedRow;
 
 class VideoTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetVideoForTest(); }
 };
 
 TEST_F(VideoTest, WritingInTheLastColumnWrapsToTheNextRowOfTheWindow) {
@@ -46,7 +45,7 @@ TEST_F(VideoTest, GlyphRunsDrawWhatByteByByteWritingDraws) {
     std::string run;
     for (int i = 0; i < c.length; ++i) run += static_cast<char>(0x20 + i * 7 % 0xDF);  // no controls
     const auto draw = [&](void (*write)(std::string_view)) {
-      ResetVideoForTest();
+      SetVideoModeForTest(3);
       for (int cell = 0; cell < kScreenColumns * kScreenRows; ++cell) VideoMemory()[cell * 2] = 'a' + cell % 26;
       Window(c.left, c.top, c.right, c.bottom);
       GotoXY(c.column, c.row);
@@ -167,7 +166,7 @@ TEST_F(VideoTest, ImpossibleWindowIsIgnored) {
 
 TEST_F(VideoTest, TextSegmentFollowsTheModeAndTheOtherOneIsNotTheScreen) {
   for (uint8_t mode : {3, 7}) {
-    ResetVideoForTest(mode);
+    SetVideoModeForTest(mode);
     const uint16_t text = mode == 7 ? kMonoTextSegment : kColorTextSegment;
     const uint16_t other = mode == 7 ? kColorTextSegment : kMonoTextSegment;
     EXPECT_EQ(VideoMode(), mode);
@@ -189,7 +188,7 @@ TEST_F(VideoTest, CursorShapeStartsAsTheBiosLeavesIt) {
   EXPECT_EQ(BiosGetCursorShape(), 0x0607);
   BiosSetCursorShape(0x2000);
   EXPECT_EQ(BiosGetCursorShape(), 0x2000);
-  ResetVideoForTest();
+  SetVideoModeForTest(3);
   EXPECT_EQ(BiosGetCursorShape(), 0x0607);
 }
 

@@ -1,6 +1,7 @@
 // A caller on COM1 of the virtual PC, for fixtures that need one: an
 // in-memory line attached to the port, what the caller has received so far,
-// and the caller's typing.
+// and the caller's typing. It goes with the door library's fixture, which
+// resets the serial driver.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,15 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "doorlib/serial.h"
 #include "platform/line_memory.h"
 #include "platform/portio.h"
 
 class CallerOnCom1 {
  protected:
   void AttachCaller() {
-    platform::ResetPortIoForTest();
-    ResetSerialDriverForTest();
     caller_ = std::make_shared<platform::MemoryLine>();
     platform::AttachComLineForTest(1, caller_);
     // The door starts only with the caller's line named; the attached line
@@ -26,8 +24,7 @@ class CallerOnCom1 {
   }
   static void DetachCaller() {
     unsetenv("DOOR_COM1");
-    platform::ResetPortIoForTest();
-    ResetSerialDriverForTest();
+    platform::AttachComLineForTest(1, nullptr);  // its I/O thread stops before the driver goes
   }
   std::string Received() {
     EXPECT_TRUE(platform::SettleComPortsForTest());

@@ -1,7 +1,8 @@
-// The virtual PC every unit test runs on: the clock stands at 12:00:00.00 and
-// moves only when the program waits, the keyboard plays a script, video
-// memory is blank, and ProgramExit throws platform::ProgramEnded instead of
-// ending the test program. A scratch directory on the host disk is made on
+// The virtual PC every unit test runs on: each test has a fresh
+// platform::Machine (support/fresh_machine.h); on it the clock stands at
+// 12:00:00.00 and moves only when the program waits, the keyboard plays a
+// script, and ProgramExit throws platform::ProgramEnded instead of ending the
+// test program. A scratch directory on the host disk is made on
 // first use and removed after the test.
 #pragma once
 #include <gtest/gtest.h>
@@ -19,27 +20,32 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/video.h"
+#include "support/fresh_machine.h"
 
 class VirtualPcTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::ResetProgramForTest();
-    platform::ThrowOnExitForTest(true);
-    platform::UseVirtualClock({12, 0, 0, 0});
-    platform::ResetVideoForTest();
-    platform::ClearScriptedKeys();
-    platform::ResetDosNamesForTest();
+  void SetUp() override { StartPc(); }
+
+  // The PC as just started, part way through a test (each case of a table
+  // on a machine of its own).
+  void RestartPc() {
+    test_support::RestartMachine();
+    StartPc();
   }
 
   void TearDown() override {
     platform::ClearScriptedKeys();
-    platform::ResetProgramForTest();
-    platform::ThrowOnExitForTest(true);
     if (!scratch_.empty()) {
       std::error_code ignored;
       std::filesystem::remove_all(scratch_, ignored);
       scratch_.clear();
     }
+  }
+
+  static void StartPc() {
+    platform::ThrowOnExitForTest(true);
+    platform::UseVirtualClock({12, 0, 0, 0});
+    platform::ClearScriptedKeys();
   }
 
   // The command line as the program sees it: ParamStr(0) first.

@@ -1,0 +1,90 @@
+// The machine's parts, made in order (the program's state first, the I/O
+// bus last) and bound for the modules to reach.
+#include "platform/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/cga_ports_state.h"
+#include "platform/clock_state.h"
+#include "platform/console_state.h"
+#include "platform/doorlog_state.h"
+#include "platform/dosnames_state.h"
+#include "platform/idle_state.h"
+#include "platform/keyboard_state.h"
+#include "platform/line_fd_state.h"
+#include "platform/line_open_state.h"
+#include "platform/machine_state.h"
+#include "platform/portio_state.h"
+#include "platform/printer.h"
+#include "platform/printer_state.h"
+#include "platform/program_state.h"
+#include "platform/terminfo_state.h"
+#include "platform/video_state.h"
+
+namespace platform {
+
+struct MachineParts {
+  ProgramState program;
+  IdleState idle;
+  ClockState clock;
+  KeyboardState keyboard;
+  VideoState video;
+  CgaPortsState cga_ports;
+  DosNamesState dos_names;
+  PrinterState printer;
+  DoorLogState door_log;
+  TerminfoState terminfo;
+  ConsoleState console;
+  LineOpenState line_open;
+  LineFdState line_fd;
+  PortIoState port_io;  // last made, first gone: its I/O threads use the rest
+};
+
+namespace {
+
+template <typename State>
+void Point(MachineParts* parts, State MachineParts::*part) {
+  bound_machine_state<State>.store(parts != nullptr ? &(parts->*part) : nullptr, std::memory_order_release);
+}
+
+// Every module's state pointed at its part of the machine, or at nothing.
+// The device threads are stopped before this unbinds anything.
+void BindAll(MachineParts* parts) {
+  Point(parts, &MachineParts::program);
+  Point(parts, &MachineParts::idle);
+  Point(parts, &MachineParts::clock);
+  Point(parts, &MachineParts::keyboard);
+  Point(parts, &MachineParts::video);
+  Point(parts, &MachineParts::cga_ports);
+  Point(parts, &MachineParts::dos_names);
+  Point(parts, &MachineParts::printer);
+  Point(parts, &MachineParts::door_log);
+  Point(parts, &MachineParts::terminfo);
+  Point(parts, &MachineParts::console);
+  Point(parts, &MachineParts::line_open);
+  Point(parts, &MachineParts::line_fd);
+  Point(parts, &MachineParts::port_io);
+}
+
+}  // namespace
+
+Machine::Machine() {
+  if (MachineStateIfMade<ProgramState>() != nullptr) {
+    std::fputs("platform: a second platform::Machine while one lives\n", stderr);
+    std::abort();
+  }
+  parts_ = std::make_unique<MachineParts>();
+  BindAll(parts_.get());
+}
+
+// The devices are shut down while every module can still reach its state;
+// then the state goes.
+Machine::~Machine() {
+  DetachComPorts();
+  StopConsole();
+  if (PrinterIsOpen()) PrinterClose();  // waits for a spooler
+  BindAll(nullptr);
+}
+
+}  // namespace platform
