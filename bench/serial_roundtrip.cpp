@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "doorlib/serial.h"
-#include "platform/idle.h"
-#include "platform/line_backend.h"
-#include "platform/line_charset.h"
-#include "platform/line_open.h"
-#include "platform/portio.h"
+#include "platform/dos/idle.h"
+#include "platform/line/line_backend.h"
+#include "platform/line/line_charset.h"
+#include "platform/line/line_open.h"
+#include "platform/pc/portio.h"
 
 namespace {
 

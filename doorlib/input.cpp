@@ -8,11 +8,11 @@
 #include "doorlib/serial.h"
 #include "doorlib/session.h"
 #include "doorlib/statusline.h"
-#include "platform/clock.h"
-#include "platform/doorlog.h"
-#include "platform/idle.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
+#include "platform/pc/clock.h"
+#include "platform/host/doorlog.h"
+#include "platform/dos/idle.h"
+#include "platform/pc/keyboard.h"
+#include "platform/dos/program.h"
 
 namespace {
 

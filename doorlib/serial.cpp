@@ -12,10 +12,10 @@
 #include <optional>
 
 #include "doorlib/session.h"
-#include "platform/clock.h"
-#include "platform/idle.h"
-#include "platform/line_open.h"
-#include "platform/portio.h"
+#include "platform/pc/clock.h"
+#include "platform/dos/idle.h"
+#include "platform/line/line_open.h"
+#include "platform/pc/portio.h"
 
 namespace {
 

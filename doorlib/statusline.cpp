@@ -6,10 +6,10 @@
 #include "doorlib/chatshell.h"
 #include "doorlib/input.h"
 #include "doorlib/session.h"
-#include "platform/doorlog.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
-#include "platform/video.h"
+#include "platform/host/doorlog.h"
+#include "platform/pc/keyboard.h"
+#include "platform/dos/program.h"
+#include "platform/pc/video.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "flaglist/flaglist_run.h"
 #include "flaglist/help.h"
-#include "platform/command_output.h"
-#include "platform/program.h"
+#include "platform/host/command_output.h"
+#include "platform/dos/program.h"
 
 namespace {
 

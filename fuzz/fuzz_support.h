@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/dosnames.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
-#include "platform/video.h"
+#include "platform/pc/clock.h"
+#include "platform/dos/dosnames.h"
+#include "platform/pc/keyboard.h"
+#include "platform/dos/program.h"
+#include "platform/pc/video.h"
 
 #define FUZZ_CHECK(condition)                                                              \
   do {                                                                                     \

@@ -8,8 +8,8 @@
 #include "chatshell_fixture.h"
 #include "doorlib/chatshell.h"
 #include "doorlib/output.h"
-#include "platform/cga_ports.h"
-#include "platform/keyboard.h"
+#include "platform/pc/cga_ports.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "doorlib/input.h"
 
 #include "doorlib_test.h"
-#include "platform/clock.h"
-#include "platform/idle.h"
-#include "platform/keyboard.h"
+#include "platform/pc/clock.h"
+#include "platform/dos/idle.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 

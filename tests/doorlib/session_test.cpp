@@ -7,7 +7,7 @@
 
 #include "doorlib/output.h"
 #include "doorlib_test.h"
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 

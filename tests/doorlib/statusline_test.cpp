@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "doorlib_test.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "doorlib/serial.h"
-#include "platform/line_memory.h"
-#include "platform/portio.h"
+#include "support/line_memory.h"
+#include "platform/pc/portio.h"
 
 class CallerOnCom1 {
  protected:

@@ -1,0 +1,195 @@
+// Program life: the command line, the exit-handler chain and the ends of the
+// program, and the signals a BBS sends a door.
+#include "platform/dos/program.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/host/console.h"
+#include "platform/host/doorlog.h"
+#include "platform/dos/doserror.h"
+#include "platform/dos/idle.h"
+#include "platform/host/screendump.h"
+#include "platform/pc/video.h"
+
+namespace platform {
+namespace {
+
+struct ProgramState {
+  std::vector<std::string> args;
+  std::vector<ExitHandler> exit_chain;  // the last installed runs first
+  bool exiting = false;
+  bool throw_on_exit = false;
+  bool atexit_registered = false;
+  int pending_io_error = 0;
+  std::string pending_io_file;
+  // Set by the signal handlers, acted on at the next wait.
+  volatile sig_atomic_t end_requested = 0;
+  volatile sig_atomic_t dump_requested = 0;
+};
+
+ProgramState g_program;
+
+void OnEndSignal(int signal_number) {
+  g_program.end_requested = signal_number;
+  WakeIdle();
+}
+
+void OnDumpSignal(int) {
+  g_program.dump_requested = 1;
+  WakeIdle();
+}
+
+void SetSignalAction(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal_number, &action, nullptr);
+}
+
+// Each handler is taken off the chain before it runs, so it runs once even
+// when it ends the program again; that inner end carries on with the rest.
+void RunExitChain() {
+  while (!g_program.exit_chain.empty()) {
+    const ExitHandler handler = g_program.exit_chain.back();
+    g_program.exit_chain.pop_back();
+    handler();
+  }
+}
+
+// The file name comes from a file or a caller: bytes that the text window
+// would act on are shown as '?', so the message stays on its one line.
+std::string PrintableName(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    if (c == 7 || c == 8 || c == 10 || c == 13) c = '?';
+  }
+  return shown;
+}
+
+void ShowPendingIoError() {
+  if (g_program.pending_io_error == 0) return;
+  const int error = g_program.pending_io_error;
+  g_program.pending_io_error = 0;
+  if (WhereX() != 1) WriteText("\r\n");  // the message is a line of its own
+  const std::string line = "I/O error " + std::to_string(error) + " (" + std::string(DosErrorText(error)) +
+                           "): " + PrintableName(g_program.pending_io_file);
+  WriteTextLn(line);
+  ConsoleHeadlessLine(line);
+  DoorLogFailure(line);
+  NoteEndReason("I/O error " + std::to_string(error));
+}
+
+void LeaveTerminalAsFound() {
+  WriteScreenDump();
+  ConsoleRestore();
+  std::fflush(nullptr);
+}
+
+// A return from main() is an end of the program as well: the chain runs.
+void EndAtReturnFromMain() {
+  if (g_program.exiting) return;
+  g_program.exiting = true;
+  RunExitChain();
+  ShowPendingIoError();
+  LeaveTerminalAsFound();
+}
+
+}  // namespace
+
+void InstallProgramSignalHandlers() {
+  SetSignalAction(SIGTERM, OnEndSignal);
+  SetSignalAction(SIGHUP, OnEndSignal);
+  SetSignalAction(SIGUSR1, OnDumpSignal);
+  signal(SIGPIPE, SIG_IGN);  // a vanished peer shows as a failed write, not a silent death
+  signal(SIGXFSZ, SIG_IGN);  // a file-size limit shows as a failed write (error 101), not a silent death
+}
+
+void ProgramStart(int argc, char** argv) {
+  g_program.args.assign(argv, argv + argc);
+  InstallProgramSignalHandlers();
+  ConsoleStart();
+  // After the console has its state, so that state outlives this handler
+  // (atexit handlers run before the destruction of what existed when they
+  // were registered). The programs end through ProgramExit; this is the net.
+  if (!g_program.atexit_registered) {
+    g_program.atexit_registered = true;
+    std::atexit(EndAtReturnFromMain);
+  }
+}
+
+int ParamCount() { return g_program.args.empty() ? 0 : static_cast<int>(g_program.args.size()) - 1; }
+
+std::string ParamStr(int index) {
+  if (index < 0 || index >= static_cast<int>(g_program.args.size())) return {};
+  return g_program.args[static_cast<std::size_t>(index)];
+}
+
+void SetCommandLineForTest(std::initializer_list<std::string> args) { g_program.args.assign(args); }
+
+void InstallExitHandler(ExitHandler handler) {
+  if (handler != nullptr) g_program.exit_chain.push_back(handler);
+}
+
+void RemoveExitHandler(ExitHandler handler) {
+  auto& chain = g_program.exit_chain;
+  const auto found = std::find(chain.rbegin(), chain.rend(), handler);
+  if (found != chain.rend()) chain.erase(std::next(found).base());
+}
+
+void ProgramExit(int code) {
+  g_program.exiting = true;
+  RunExitChain();
+  ShowPendingIoError();
+  DoorLogEnd(code);
+  if (g_program.throw_on_exit) {
+    g_program.exiting = false;  // the test goes on, and may end the "program" again
+    throw ProgramEnded{code};
+  }
+  LeaveTerminalAsFound();
+  _exit(code);
+}
+
+void IoErrorExit(int dos_error, std::string_view file_name) {
+  g_program.pending_io_error = dos_error;
+  g_program.pending_io_file = std::string(file_name);
+  ProgramExit(dos_error);
+}
+
+void ServicePendingSignals() {
+  if (g_program.dump_requested) {
+    g_program.dump_requested = 0;
+    WriteScreenDump();
+  }
+  if (g_program.end_requested && !g_program.exiting) {
+    NoteEndReason(g_program.end_requested == SIGHUP ? "SIGHUP" : "SIGTERM");
+    g_program.end_requested = 0;
+    ProgramExit(0);
+  }
+}
+
+void ThrowOnExitForTest(bool enabled) { g_program.throw_on_exit = enabled; }
+
+void ResetProgramForTest() {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGUSR1}) signal(signal_number, SIG_DFL);
+  const bool atexit_registered = g_program.atexit_registered;
+  g_program.args.clear();
+  g_program.exit_chain.clear();
+  g_program.exiting = false;
+  g_program.throw_on_exit = false;
+  g_program.pending_io_error = 0;
+  g_program.pending_io_file.clear();
+  g_program.end_requested = 0;
+  g_program.dump_requested = 0;
+  g_program.atexit_registered = atexit_registered;
+  ResetIdleForTest();
+  ResetDoorLogForTest();
+}
+
+}  // namespace platform
