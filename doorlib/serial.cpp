@@ -16,24 +16,21 @@
 #include "platform/dos/idle.h"
 #include "platform/line/line_open.h"
 #include "platform/pc/portio.h"
+#include "platform/pc/uart_registers.h"
 
 namespace {
 
 constexpr uint16_t kRingBytes = 1024;
-constexpr int kSendBudgetTicks = 18;
+constexpr int kSendBudgetTicks = platform::BiosTicksIn(1);
 // The longest an XOFF holds output: 183 s, the inactivity limit, in BIOS ticks.
-constexpr uint16_t kXoffHoldLimitTicks = 3332;
+constexpr uint16_t kXoffHoldLimitTicks = platform::BiosTicksIn(183);
 constexpr uint8_t kXon = 17;
 constexpr uint8_t kXoff = 19;
 constexpr int32_t kHighestRate = 115200;
 
-// UART registers, as offsets from PortBase.
-constexpr uint16_t kData = 0, kIer = 1, kIir = 2, kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6;
-constexpr uint8_t kMcrDtrRtsOut2 = 0x0B, kMcrRts = 0x02, kMcrOut2 = 0x08;
-constexpr uint8_t kLsrDataReady = 0x01, kLsrThrEmpty = 0x20, kLsrTransmitterEmpty = 0x40;
-constexpr uint8_t kMsrCts = 0x10, kMsrCarrier = 0x80;
-constexpr uint8_t kLcrDlab = 0x80;
-constexpr uint8_t kIirReceiveBits = 0x04;  // low three bits: received data, or the FIFO time-out
+// UART registers, as offsets from PortBase, and their bits.
+using namespace platform::uart;
+constexpr uint8_t kMcrDtrRtsOut2 = kMcrDtr | kMcrRts | kMcrOut2;
 constexpr uint16_t kPicCommand = 0x20, kPicMask = 0x21;
 constexpr uint8_t kEndOfInterrupt = 0x20;
 
@@ -176,7 +173,7 @@ void PortOpen(int16_t port) {
   Serial.ReceiveHead.store(0);
   Serial.ReceiveTail.store(0);
   Out(kMcr, In(kMcr) | kMcrDtrRtsOut2);
-  Out(kIer, 0x01);
+  Out(kIer, kIerReceive);
   platform::outb(kPicMask, platform::inb(kPicMask) & static_cast<uint8_t>(~IrqMaskBit()));
   platform::EnableInterrupts();
   PortSetFifo(14);
@@ -209,9 +206,9 @@ void PortSetFormat(int16_t data_bits, int16_t parity, int16_t stop_bits) {
   if (!Serial.PortIsOpen) return;
   if (parity < 0 || parity > 2 || data_bits < 5 || data_bits > 8 || stop_bits < 1 || stop_bits > 2) return;
   uint8_t lcr = static_cast<uint8_t>(data_bits - 5);
-  if (stop_bits == 2) lcr |= 0x04;
-  if (parity == 1) lcr |= 0x18;
-  if (parity == 2) lcr |= 0x08;
+  if (stop_bits == 2) lcr |= kLcrTwoStopBits;
+  if (parity == 1) lcr |= kLcrParityEnable | kLcrEvenParity;
+  if (parity == 2) lcr |= kLcrParityEnable;
   platform::DisableInterrupts();
   Out(kLcr, lcr);
   platform::EnableInterrupts();
@@ -220,10 +217,10 @@ void PortSetFormat(int16_t data_bits, int16_t parity, int16_t stop_bits) {
 void PortSetFifo(int16_t level) {
   if (!Serial.PortIsOpen && Serial.PortBase == 0) return;
   uint8_t control = 0x00;
-  if (level == 1) control = 0x01;
-  if (level == 4) control = 0x41;
-  if (level == 8) control = 0x81;
-  if (level == 14) control = 0xC1;
+  if (level == 1) control = kFcrEnable | kFcrTrigger1;
+  if (level == 4) control = kFcrEnable | kFcrTrigger4;
+  if (level == 8) control = kFcrEnable | kFcrTrigger8;
+  if (level == 14) control = kFcrEnable | kFcrTrigger14;
   Out(kIir, control);
 }
 
@@ -297,7 +294,8 @@ void PortClose() {
 }
 
 void ReceiveInterrupt() {
-  if ((In(kIir) & 0x07) == kIirReceiveBits) {
+  // Received data, or the FIFO time-out (which differs only in bit 3).
+  if ((In(kIir) & kIirSourceBits) == kIirReceivedData) {
     do {
       StoreReceived(In(kData));
     } while (In(kLsr) & kLsrDataReady);

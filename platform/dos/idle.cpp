@@ -20,7 +20,7 @@
 namespace platform {
 namespace {
 
-constexpr int kTickMs = 55;
+constexpr int kTickMs = static_cast<int>(kBiosTickMs);
 // Poll's time-outs may end a little before the second turns on the time of
 // day; waking just after it keeps a second's checks to one wake-up.
 constexpr uint32_t kPastTheSecondMs = 2;

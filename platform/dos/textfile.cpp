@@ -20,7 +20,7 @@ constexpr std::size_t kReadChunk = 4096;
 constexpr std::size_t kWriteBufferLimit = 4096;
 // The DOS run-time looks for an end-of-file mark in the last 128 bytes when it appends.
 constexpr off_t kAppendScanBytes = 128;
-constexpr uint32_t kLockRetryMs = 55;
+constexpr uint32_t kLockRetryMs = kBiosTickMs;
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kEndOfFile = static_cast<char>(kCtrlZ);

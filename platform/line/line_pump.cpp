@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "platform/dos/idle.h"
+#include "platform/pc/clock.h"
 #include "platform/line/line_open.h"
 #include "platform/pc/portio.h"
 
@@ -20,7 +21,7 @@ namespace {
 // A device with modem wires is asked for them when the program reads the
 // modem status and the last answer is older than a BIOS tick; the I/O thread
 // itself asks once a second, so a hang-up wakes a waiting program within it.
-constexpr uint64_t kModemPollNs = 55'000'000;
+constexpr uint64_t kModemPollNs = uint64_t{kBiosTickMs} * 1'000'000;
 constexpr size_t kReadChunkBytes = Uart16550::kFifoBytes;
 constexpr unsigned long kTimerSlackNs = 1'000;
 // Output gathering: the line counts as streaming within 2 ms of its last
@@ -37,7 +38,7 @@ uint64_t NowNs() {
 }
 
 bool WritesLineSettings(int offset, uint8_t lcr) {
-  return offset == Uart16550::kLcr || offset == Uart16550::kMcr || ((lcr & 0x80) && offset <= Uart16550::kIer);
+  return offset == Uart16550::kLcr || offset == Uart16550::kMcr || ((lcr & uart::kLcrDlab) && offset <= Uart16550::kIer);
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ uint8_t ComPort::In(int offset) {
     }
     const bool was_full = uart_.ReceiveRoom() == 0;
     const bool had_input = uart_.HasReceived();
-    const bool reads_data = offset == Uart16550::kData && !(uart_.Read(Uart16550::kLcr, 0) & 0x80);
+    const bool reads_data = offset == Uart16550::kData && !(uart_.Read(Uart16550::kLcr, 0) & uart::kLcrDlab);
     value = uart_.Read(offset, NowNs());
     made_room = was_full && uart_.ReceiveRoom() > 0;
     if (reads_data && had_input) input_since_output_.store(true, std::memory_order_relaxed);
@@ -78,7 +79,7 @@ void ComPort::Out(int offset, uint8_t value) {
     const uint8_t lcr_before = uart_.Read(Uart16550::kLcr, 0);
     const uint64_t now = NowNs();
     uart_.Write(offset, value, now);
-    if (offset == Uart16550::kData && !(lcr_before & 0x80)) {
+    if (offset == Uart16550::kData && !(lcr_before & uart::kLcrDlab)) {
       new_output = NoteDataWrittenLocked(had_output, now);
     } else {
       new_output = !had_output && uart_.HasOutput();
@@ -101,7 +102,7 @@ size_t ComPort::OutData(const uint8_t* bytes, size_t count) {
   std::string batch;
   {
     std::lock_guard lock(mutex_);
-    if (uart_.Read(Uart16550::kLcr, 0) & 0x80) return 0;  // the divisor latch, not the data register
+    if (uart_.Read(Uart16550::kLcr, 0) & uart::kLcrDlab) return 0;  // the divisor latch, not the data register
     const bool had_output = uart_.HasOutput();
     const uint64_t now = NowNs();
     while (taken < count && uart_.ThrEmpty()) uart_.Write(Uart16550::kData, bytes[taken++], now);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/dos/program.h"
+#include "platform/pc/clock.h"
 
 namespace platform {
 
@@ -19,7 +20,7 @@ namespace {
 constexpr int kKeepIdleSeconds = 60;
 constexpr int kKeepIntervalSeconds = 20;
 constexpr int kKeepProbes = 9;
-constexpr int kAcceptPollMs = 55;
+constexpr int kAcceptPollMs = static_cast<int>(kBiosTickMs);
 // Unacknowledged output to a dead peer gives up as soon as the probes would.
 constexpr unsigned kUserTimeoutMs = 240'000;
 

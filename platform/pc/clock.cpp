@@ -15,9 +15,6 @@ namespace platform {
 namespace {
 
 constexpr uint64_t kMsPerDay = 86'400'000;
-// The PC's timer runs at 1193182 Hz and the BIOS counts one tick per 65536 of its cycles.
-constexpr uint64_t kTimerHz = 1'193'182;
-constexpr uint64_t kTimerCyclesPerTick = 65'536;
 
 struct ClockState {
   // Atomic because device threads may read the clock while the program moves it.

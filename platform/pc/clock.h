@@ -6,6 +6,17 @@
 
 namespace platform {
 
+// The BIOS tick: the PC's timer runs at 1193182 Hz and the BIOS counts one
+// tick per 65536 of its cycles, 18.2 a second; one tick is 55 ms.
+inline constexpr uint64_t kTimerHz = 1'193'182;
+inline constexpr uint64_t kTimerCyclesPerTick = 65'536;
+inline constexpr uint32_t kBiosTickMs =
+    static_cast<uint32_t>((kTimerCyclesPerTick * 1000 + kTimerHz / 2) / kTimerHz);
+// Whole seconds as BIOS ticks, to the nearest tick.
+constexpr uint16_t BiosTicksIn(uint32_t seconds) {
+  return static_cast<uint16_t>((seconds * kTimerHz + kTimerCyclesPerTick / 2) / kTimerCyclesPerTick);
+}
+
 struct TimeOfDay {
   uint16_t hour = 0, minute = 0, second = 0, hundredths = 0;
 };

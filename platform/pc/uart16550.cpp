@@ -5,15 +5,8 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kClockDivisorBase = 115200;  // 1.8432 MHz / 16
-constexpr uint8_t kDlab = 0x80;
-constexpr uint8_t kNoInterrupt = 0x01;
-constexpr uint8_t kIdLineStatus = 0x06;
-constexpr uint8_t kIdReceivedData = 0x04;
-constexpr uint8_t kIdCharacterTimeout = 0x0C;
-constexpr uint8_t kIdThrEmpty = 0x02;
-constexpr uint8_t kIdModemStatus = 0x00;
-constexpr uint8_t kFifosEnabledBits = 0xC0;
-constexpr uint8_t kIerReceive = 0x01, kIerThrEmpty = 0x02, kIerLineStatus = 0x04, kIerModem = 0x08;
+using namespace uart;  // the register bits
+
 constexpr size_t kTriggerBytes[4] = {1, 4, 8, 14};  // FCR bits 7-6
 constexpr int kTimeoutCharacters = 4;
 
@@ -25,7 +18,7 @@ uint8_t ModemBits(const ModemInputs& in) {
 }  // namespace
 
 uint8_t Uart16550::Read(int offset, uint64_t now_ns) {
-  const bool dlab = (lcr_ & kDlab) != 0;
+  const bool dlab = (lcr_ & kLcrDlab) != 0;
   switch (offset & 7) {
     case kData:
       return dlab ? static_cast<uint8_t>(divisor_ & 0xFF) : ReadData(now_ns);
@@ -34,7 +27,7 @@ uint8_t Uart16550::Read(int offset, uint64_t now_ns) {
     case kIir: {
       const uint8_t id = InterruptId();
       // Reading the identification acknowledges a holding-register interrupt.
-      if ((id & 0x0F) == kIdThrEmpty) {
+      if ((id & kIirIdBits) == kIirThrEmpty) {
         thr_interrupt_ = false;
         UpdateIrq();
       }
@@ -52,7 +45,7 @@ uint8_t Uart16550::Read(int offset, uint64_t now_ns) {
     }
     case kMsr: {
       const uint8_t status = msr_;
-      msr_ &= 0xF0;
+      msr_ &= kMsrLineBits;
       UpdateIrq();
       return status;
     }
@@ -62,7 +55,7 @@ uint8_t Uart16550::Read(int offset, uint64_t now_ns) {
 }
 
 void Uart16550::Write(int offset, uint8_t value, uint64_t /*now_ns*/) {
-  const bool dlab = (lcr_ & kDlab) != 0;
+  const bool dlab = (lcr_ & kLcrDlab) != 0;
   switch (offset & 7) {
     case kData:
       if (dlab) {
@@ -77,7 +70,7 @@ void Uart16550::Write(int offset, uint8_t value, uint64_t /*now_ns*/) {
       } else {
         // Enabling the holding-register interrupt while it is empty raises it, as on the chip.
         if ((value & kIerThrEmpty) && !(ier_ & kIerThrEmpty) && ThrEmpty()) thr_interrupt_ = true;
-        ier_ = value & 0x0F;
+        ier_ = value & kIerBits;
       }
       break;
     case kIir:
@@ -87,7 +80,7 @@ void Uart16550::Write(int offset, uint8_t value, uint64_t /*now_ns*/) {
       lcr_ = value;
       break;
     case kMcr:
-      mcr_ = value & 0x1F;
+      mcr_ = value & kMcrBits;
       break;
     case kLsr:
     case kMsr:
@@ -121,14 +114,14 @@ void Uart16550::Receive(const uint8_t* bytes, size_t count, uint64_t now_ns) {
 
 void Uart16550::SetModemInputs(const ModemInputs& inputs) {
   const uint8_t now_bits = ModemBits(inputs);
-  const uint8_t was = msr_ & 0xF0;
+  const uint8_t was = msr_ & kMsrLineBits;
   if (now_bits == was) return;
   uint8_t deltas = 0;
   if ((now_bits ^ was) & kCts) deltas |= kDeltaCts;
   if ((now_bits ^ was) & kDsr) deltas |= kDeltaDsr;
   if ((was & kRing) && !(now_bits & kRing)) deltas |= kTrailingRing;
   if ((now_bits ^ was) & kCarrier) deltas |= kDeltaCarrier;
-  msr_ = static_cast<uint8_t>(now_bits | (msr_ & 0x0F) | deltas);
+  msr_ = static_cast<uint8_t>(now_bits | (msr_ & kMsrDeltaBits) | deltas);
   UpdateIrq();
 }
 
@@ -166,11 +159,11 @@ void Uart16550::EndOfBurst() {
 LineFormat Uart16550::Format() const {
   LineFormat format;
   format.rate_bps = divisor_ == 0 ? 0 : kClockDivisorBase / divisor_;
-  format.data_bits = 5 + (lcr_ & 0x03);
-  format.stop_bits = (lcr_ & 0x04) ? 2 : 1;
-  if (lcr_ & 0x08) {
+  format.data_bits = 5 + (lcr_ & kLcrWordLengthBits);
+  format.stop_bits = (lcr_ & kLcrTwoStopBits) ? 2 : 1;
+  if (lcr_ & kLcrParityEnable) {
     static constexpr char kParity[4] = {'O', 'E', 'M', 'S'};  // LCR bits 5-4
-    format.parity = kParity[(lcr_ >> 4) & 0x03];
+    format.parity = kParity[(lcr_ >> kLcrParityShift) & 0x03];
   }
   return format;
 }
@@ -190,19 +183,19 @@ void Uart16550::Reset() {
 }
 
 uint8_t Uart16550::InterruptId() const {
-  uint8_t id = kNoInterrupt;
+  uint8_t id = kIirNoInterrupt;
   if ((ier_ & kIerLineStatus) && line_errors_ != 0) {
-    id = kIdLineStatus;
+    id = kIirLineStatus;
   } else if ((ier_ & kIerReceive) && ReceiveTriggered()) {
-    id = kIdReceivedData;
+    id = kIirReceivedData;
   } else if ((ier_ & kIerReceive) && timeout_fired_ && !receive_.empty()) {
-    id = kIdCharacterTimeout;
+    id = kIirCharacterTimeout;
   } else if ((ier_ & kIerThrEmpty) && thr_interrupt_ && ThrEmpty()) {
-    id = kIdThrEmpty;
-  } else if ((ier_ & kIerModem) && (msr_ & 0x0F) != 0) {
-    id = kIdModemStatus;
+    id = kIirThrEmpty;
+  } else if ((ier_ & kIerModem) && (msr_ & kMsrDeltaBits) != 0) {
+    id = kIirModemStatus;
   }
-  return fifo_enabled_ ? static_cast<uint8_t>(id | kFifosEnabledBits) : id;
+  return fifo_enabled_ ? static_cast<uint8_t>(id | kIirFifosEnabled) : id;
 }
 
 bool Uart16550::ReceiveTriggered() const {
@@ -238,18 +231,18 @@ void Uart16550::WriteData(uint8_t value) {
 }
 
 void Uart16550::WriteFifoControl(uint8_t value) {
-  const bool enable = (value & 0x01) != 0;
+  const bool enable = (value & kFcrEnable) != 0;
   // Switching the FIFOs on or off clears them, as on the chip; so does bit 1.
-  if (enable != fifo_enabled_ || (value & 0x02)) {
+  if (enable != fifo_enabled_ || (value & kFcrClearReceive)) {
     receive_.clear();
     timeout_fired_ = false;
   }
   fifo_enabled_ = enable;
-  trigger_bytes_ = kTriggerBytes[(value >> 6) & 0x03];
+  trigger_bytes_ = kTriggerBytes[(value >> kFcrTriggerShift) & 0x03];
 }
 
 void Uart16550::UpdateIrq() {
-  const bool out = (InterruptId() & kNoInterrupt) == 0 && (mcr_ & kOut2) != 0;
+  const bool out = (InterruptId() & kIirNoInterrupt) == 0 && (mcr_ & kOut2) != 0;
   if (out == irq_out_) return;
   irq_out_ = out;
   irq_.Set(out);

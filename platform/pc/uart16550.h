@@ -16,6 +16,7 @@
 
 #include "platform/line/line_backend.h"
 #include "platform/pc/pic8259.h"
+#include "platform/pc/uart_registers.h"
 
 namespace platform {
 
@@ -24,11 +25,15 @@ class Uart16550 {
   static constexpr size_t kFifoBytes = 16;
   static constexpr size_t kOutputQueueBytes = 4096;
 
-  enum Register : int { kData = 0, kIer = 1, kIir = 2, kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6, kScratch = 7 };
-  enum Mcr : uint8_t { kDtr = 0x01, kRts = 0x02, kOut1 = 0x04, kOut2 = 0x08, kLoop = 0x10 };
-  enum Lsr : uint8_t { kDataReady = 0x01, kOverrun = 0x02, kThrEmpty = 0x20, kTransmitterEmpty = 0x40 };
-  enum Msr : uint8_t { kDeltaCts = 0x01, kDeltaDsr = 0x02, kTrailingRing = 0x04, kDeltaCarrier = 0x08,
-                       kCts = 0x10, kDsr = 0x20, kRing = 0x40, kCarrier = 0x80 };
+  enum Register : int { kData = uart::kData, kIer = uart::kIer, kIir = uart::kIir, kLcr = uart::kLcr,
+                        kMcr = uart::kMcr, kLsr = uart::kLsr, kMsr = uart::kMsr, kScratch = uart::kScratch };
+  enum Mcr : uint8_t { kDtr = uart::kMcrDtr, kRts = uart::kMcrRts, kOut1 = uart::kMcrOut1, kOut2 = uart::kMcrOut2,
+                       kLoop = uart::kMcrLoop };
+  enum Lsr : uint8_t { kDataReady = uart::kLsrDataReady, kOverrun = uart::kLsrOverrun, kThrEmpty = uart::kLsrThrEmpty,
+                       kTransmitterEmpty = uart::kLsrTransmitterEmpty };
+  enum Msr : uint8_t { kDeltaCts = uart::kMsrDeltaCts, kDeltaDsr = uart::kMsrDeltaDsr,
+                       kTrailingRing = uart::kMsrTrailingRing, kDeltaCarrier = uart::kMsrDeltaCarrier,
+                       kCts = uart::kMsrCts, kDsr = uart::kMsrDsr, kRing = uart::kMsrRing, kCarrier = uart::kMsrCarrier };
 
   Uart16550() = default;
   explicit Uart16550(IrqLine irq) : irq_(irq) {}
