@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "doorlib/serial.h"
-#include "platform/dos/idle.h"
-#include "platform/line/line_backend.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/line_backend.h"
 #include "platform/line/line_charset.h"
 #include "platform/line/line_open.h"
 #include "platform/pc/portio.h"

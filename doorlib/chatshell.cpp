@@ -14,7 +14,7 @@
 #include "platform/pc/clock.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dosnames.h"
-#include "platform/dos/idle.h"
+#include "platform/pc/idle.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/portio.h"
 #include "platform/dos/program.h"

@@ -10,7 +10,7 @@
 #include "doorlib/statusline.h"
 #include "platform/pc/clock.h"
 #include "platform/host/doorlog.h"
-#include "platform/dos/idle.h"
+#include "platform/pc/idle.h"
 #include "platform/pc/keyboard.h"
 #include "platform/dos/program.h"
 

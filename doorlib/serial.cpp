@@ -13,7 +13,7 @@
 
 #include "doorlib/session.h"
 #include "platform/pc/clock.h"
-#include "platform/dos/idle.h"
+#include "platform/pc/idle.h"
 #include "platform/line/line_open.h"
 #include "platform/pc/portio.h"
 #include "platform/pc/uart_registers.h"

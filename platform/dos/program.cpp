@@ -13,7 +13,7 @@
 #include "platform/host/console.h"
 #include "platform/host/doorlog.h"
 #include "platform/dos/doserror.h"
-#include "platform/dos/idle.h"
+#include "platform/pc/idle.h"
 #include "platform/host/screendump.h"
 #include "platform/pc/video.h"
 

@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "platform/pc/clock.h"
-#include "platform/host/cp437.h"
-#include "platform/dos/idle.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/idle.h"
 #include "platform/host/keydecoder.h"
 #include "platform/line/line_fd.h"
 #include "platform/line/line_open.h"

@@ -7,7 +7,7 @@
 #include <array>
 #include <optional>
 
-#include "platform/host/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace platform {
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace platform {
 std::string AnsiMove(int row, int column) {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/pc/clock.h"
-#include "platform/host/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace platform {
 

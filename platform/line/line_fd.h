@@ -5,7 +5,7 @@
 #pragma once
 #include <atomic>
 
-#include "platform/line/line_backend.h"
+#include "platform/pc/line_backend.h"
 
 namespace platform {
 

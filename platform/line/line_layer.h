@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/line/line_backend.h"
+#include "platform/pc/line_backend.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 // door ends as on a lost carrier; CTS present and output discarded, so
 // nothing the door sends before it notices waits on a time-out.
 #pragma once
-#include "platform/line/line_backend.h"
+#include "platform/pc/line_backend.h"
 
 namespace platform {
 

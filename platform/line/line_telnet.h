@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/line/line_backend.h"
+#include "platform/pc/line_backend.h"
 #include "platform/line/telnet.h"
 
 namespace platform {

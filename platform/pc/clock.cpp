@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "platform/host/console.h"
-#include "platform/dos/idle.h"
+#include "platform/pc/idle.h"
 #include "platform/dos/program.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "platform/host/console.h"
-#include "platform/dos/idle.h"
+#include "platform/pc/idle.h"
 #include "platform/dos/program.h"
 #include "platform/pc/video.h"
 

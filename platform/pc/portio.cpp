@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "platform/pc/cga_ports.h"
-#include "platform/line/line_backend.h"
+#include "platform/pc/line_backend.h"
 #include "platform/line/line_open.h"
-#include "platform/line/line_pump.h"
+#include "platform/pc/line_pump.h"
 #include "platform/pc/pic8259.h"
 
 namespace platform {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/line/line_backend.h"
+#include "platform/pc/line_backend.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/uart_registers.h"
 

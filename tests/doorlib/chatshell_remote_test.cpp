@@ -11,7 +11,7 @@
 #include "doorlib/serial.h"
 #include "support/caller_on_com1.h"
 #include "platform/pc/clock.h"
-#include "platform/dos/idle.h"
+#include "platform/pc/idle.h"
 #include "support/line_memory.h"
 #include "platform/pc/portio.h"
 

@@ -13,7 +13,7 @@
 #include "doorlib/chatshell.h"
 #include "platform/host/console.h"
 #include "platform/dos/dosnames.h"
-#include "platform/dos/idle.h"
+#include "platform/pc/idle.h"
 #include "platform/pc/keyboard.h"
 #include "platform/host/shell.h"
 

@@ -2,7 +2,7 @@
 
 #include "doorlib_test.h"
 #include "platform/pc/clock.h"
-#include "platform/dos/idle.h"
+#include "platform/pc/idle.h"
 #include "platform/pc/keyboard.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "platform/pc/clock.h"
-#include "platform/dos/idle.h"
+#include "platform/pc/idle.h"
 #include "platform/host/keydecoder.h"
 #include "platform/pc/video.h"
 

@@ -1,6 +1,6 @@
 // The idle wait: it blocks, and returns for a wake from another thread, a
 // readable descriptor, or the next tick.
-#include "platform/dos/idle.h"
+#include "platform/pc/idle.h"
 
 #include <fcntl.h>
 #include <unistd.h>

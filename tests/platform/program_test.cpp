@@ -7,7 +7,7 @@
 
 #include "platform/pc/clock.h"
 #include "platform/dos/dosfile.h"
-#include "platform/dos/idle.h"
+#include "platform/pc/idle.h"
 #include "platform/dos/program.h"
 #include "platform/host/screendump.h"
 #include "screentext.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/line/line_backend.h"
+#include "platform/pc/line_backend.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // Blocking instead of busy-waiting: a poll() on an eventfd that WakeIdle
 // signals, the registered input descriptors and the wait's own time-out.
-#include "platform/dos/idle.h"
+#include "platform/pc/idle.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

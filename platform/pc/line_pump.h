@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/line/line_backend.h"
+#include "platform/pc/line_backend.h"
 #include "platform/pc/uart16550.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/line/line_pump.h"
+#include "platform/pc/line_pump.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/dos/idle.h"
+#include "platform/pc/idle.h"
 #include "platform/pc/clock.h"
 #include "platform/line/line_open.h"
 #include "platform/pc/portio.h"

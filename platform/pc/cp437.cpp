@@ -1,5 +1,5 @@
 // CP437 bytes to UTF-8 for the terminal, and typed Unicode back to CP437.
-#include "platform/host/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace platform {
 
