@@ -29,6 +29,7 @@
 #include "platform/line/line_charset.h"
 #include "platform/line/line_open.h"
 #include "platform/pc/portio.h"
+#include "platform/start.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ double PageFigure(int caller, size_t arrived, const char* how, Send send) {
 }  // namespace
 
 int main() {
+  platform::InstallPlatformHooks();  // the waits release held output, as in the door
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 1;
   const int caller = fds[1];

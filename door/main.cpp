@@ -3,6 +3,7 @@
 #include "door/session_flow.h"
 #include "platform/host/command_output.h"
 #include "platform/dos/program.h"
+#include "platform/start.h"
 
 int main(int argc, char** argv) {
   // Help and version touch nothing: no screen, no line, no files.

@@ -12,6 +12,7 @@
 #include "farewell/farewell_art.h"
 #include "farewell/farewell_screen.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
 #include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/program.h"

@@ -8,6 +8,7 @@
 #include "doorlib/session.h"
 #include "farewell/farewell_art.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
 #include "platform/dos/dosfile.h"
 
 namespace {

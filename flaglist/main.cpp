@@ -5,6 +5,7 @@
 #include "flaglist/help.h"
 #include "platform/host/command_output.h"
 #include "platform/dos/program.h"
+#include "platform/start.h"
 
 namespace {
 

@@ -10,11 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/host/console.h"
-#include "platform/host/doorlog.h"
 #include "platform/dos/doserror.h"
 #include "platform/pc/idle.h"
-#include "platform/host/screendump.h"
 #include "platform/pc/video.h"
 
 namespace platform {
@@ -34,6 +31,15 @@ struct ProgramState {
 };
 
 ProgramState g_program;
+ProgramHostHooks g_host;  // set once at start, kept across the tests' resets
+
+void DumpScreen() {
+  if (g_host.dump_screen != nullptr) g_host.dump_screen();
+}
+
+void NoteEndReason(std::string_view how) {
+  if (g_host.note_end_reason != nullptr) g_host.note_end_reason(how);
+}
 
 void OnEndSignal(int signal_number) {
   g_program.end_requested = signal_number;
@@ -81,14 +87,13 @@ void ShowPendingIoError() {
   const std::string line = "I/O error " + std::to_string(error) + " (" + std::string(DosErrorText(error)) +
                            "): " + PrintableName(g_program.pending_io_file);
   WriteTextLn(line);
-  ConsoleHeadlessLine(line);
-  DoorLogFailure(line);
+  if (g_host.show_failure != nullptr) g_host.show_failure(line);
   NoteEndReason("I/O error " + std::to_string(error));
 }
 
 void LeaveTerminalAsFound() {
-  WriteScreenDump();
-  ConsoleRestore();
+  DumpScreen();
+  if (g_host.restore_console != nullptr) g_host.restore_console();
   std::fflush(nullptr);
 }
 
@@ -111,10 +116,12 @@ void InstallProgramSignalHandlers() {
   signal(SIGXFSZ, SIG_IGN);  // a file-size limit shows as a failed write (error 101), not a silent death
 }
 
-void ProgramStart(int argc, char** argv) {
+void SetProgramHostHooks(const ProgramHostHooks& hooks) { g_host = hooks; }
+
+void ProgramBegin(int argc, char** argv) {
   g_program.args.assign(argv, argv + argc);
   InstallProgramSignalHandlers();
-  ConsoleStart();
+  if (g_host.start_console != nullptr) g_host.start_console();
   // After the console has its state, so that state outlives this handler
   // (atexit handlers run before the destruction of what existed when they
   // were registered). The programs end through ProgramExit; this is the net.
@@ -147,7 +154,7 @@ void ProgramExit(int code) {
   g_program.exiting = true;
   RunExitChain();
   ShowPendingIoError();
-  DoorLogEnd(code);
+  if (g_host.log_end != nullptr) g_host.log_end(code);
   if (g_program.throw_on_exit) {
     g_program.exiting = false;  // the test goes on, and may end the "program" again
     throw ProgramEnded{code};
@@ -165,7 +172,7 @@ void IoErrorExit(int dos_error, std::string_view file_name) {
 void ServicePendingSignals() {
   if (g_program.dump_requested) {
     g_program.dump_requested = 0;
-    WriteScreenDump();
+    DumpScreen();
   }
   if (g_program.end_requested && !g_program.exiting) {
     NoteEndReason(g_program.end_requested == SIGHUP ? "SIGHUP" : "SIGTERM");
@@ -189,7 +196,6 @@ void ResetProgramForTest() {
   g_program.dump_requested = 0;
   g_program.atexit_registered = atexit_registered;
   ResetIdleForTest();
-  ResetDoorLogForTest();
 }
 
 }  // namespace platform

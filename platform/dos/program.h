@@ -9,11 +9,24 @@ namespace platform {
 
 using ExitHandler = void (*)();
 
-// Called first thing in main(): keeps the command line, installs the signal
-// handlers (SIGTERM/SIGHUP end like a lost carrier, SIGUSR1 dumps the screen,
-// SIGPIPE ignored) and starts the local console.
-void ProgramStart(int argc, char** argv);
-// The signal part of ProgramStart alone, for tests that have no console.
+// What the program's life tells the host side, registered at the platform's
+// start (platform/start.h), so the program names neither the console nor the
+// log. A part left null is skipped.
+struct ProgramHostHooks {
+  void (*start_console)() = nullptr;
+  void (*show_failure)(std::string_view line) = nullptr;  // the console's plain lines and DOOR_LOG
+  void (*note_end_reason)(std::string_view how) = nullptr;
+  void (*log_end)(int exit_code) = nullptr;
+  void (*dump_screen)() = nullptr;      // DOOR_SCREEN_DUMP, when it is set
+  void (*restore_console)() = nullptr;  // the terminal as it was found, the last screen kept
+};
+void SetProgramHostHooks(const ProgramHostHooks& hooks);
+
+// ProgramStart (platform/start.h) begins here: keeps the command line,
+// installs the signal handlers (SIGTERM/SIGHUP end like a lost carrier,
+// SIGUSR1 dumps the screen, SIGPIPE ignored) and starts the local console.
+void ProgramBegin(int argc, char** argv);
+// The signal part of ProgramBegin alone, for tests that have no console.
 void InstallProgramSignalHandlers();
 
 // The command line as DOS keeps it: ParamStr(0) is the program, 1.. the arguments.

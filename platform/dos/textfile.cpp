@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
 #include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dosopen.h"

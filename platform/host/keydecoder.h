@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pc/keyboard.h"
+
 namespace platform {
 
 struct KeySequence {
@@ -22,7 +24,7 @@ std::vector<KeySequence> FallbackKeySequences();
 
 class KeyDecoder {
  public:
-  static constexpr uint64_t kLoneEscDelayMs = 50;
+  static constexpr uint64_t kLoneEscDelayMs = kKeySequencePauseMs;
   static constexpr std::size_t kMaxSequenceBytes = 32;  // longer unknown sequences are dropped
 
   explicit KeyDecoder(std::vector<KeySequence> sequences);

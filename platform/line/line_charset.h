@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/keydecoder.h"
 #include "platform/line/line_layer.h"
+#include "platform/pc/keyboard.h"
 
 namespace platform {
 
@@ -30,7 +30,7 @@ class Cp437ToUtf8 {
 class Utf8ToCp437 {
  public:
   // Same pause that tells a lone Esc from a key's sequence.
-  static constexpr uint64_t kUnfinishedDelayMs = KeyDecoder::kLoneEscDelayMs;
+  static constexpr uint64_t kUnfinishedDelayMs = kKeySequencePauseMs;  // the key decoder's pause
 
   void Decode(std::string_view utf8, uint64_t now_ms, std::string& cp437);
   // An unfinished sequence older than the delay is given up as '?'.

@@ -12,15 +12,12 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/host/console.h"
-#include "platform/host/doorlog.h"
 #include "platform/line/line_charset.h"
 #include "platform/line/line_fd.h"
 #include "platform/line/line_none.h"
 #include "platform/line/line_socket.h"
 #include "platform/line/line_telnet.h"
 #include "platform/line/line_tty.h"
-#include "platform/pc/video.h"
 
 namespace platform {
 
@@ -35,6 +32,7 @@ struct ComLines {
   std::array<std::string, 4> overrides;
 };
 ComLines Lines;
+LineReports Reports;  // set once at start, kept across the tests' resets
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -142,12 +140,10 @@ std::unique_ptr<LineBackend> OpenRawLine(std::string_view spec, std::string& err
   return OpenDevice(std::string(spec), error);
 }
 
-// The local console and the log hear of it, never the caller; the text goes
-// through the text window, which shows every byte as a glyph.
+// The local console and the log hear of it, never the caller.
 void ReportUnopenedLine(int com, const std::string& spec, const std::string& error) {
   const std::string line = "COM" + std::to_string(com) + ": cannot open " + spec + " (" + error + "); no carrier";
-  WriteTextLn(line);
-  DoorLogFailure(line);
+  if (Reports.unopened != nullptr) Reports.unopened(line);
 }
 
 // A caller's line on the program's own standard descriptors would be the
@@ -179,8 +175,10 @@ bool AnyComLineOnStandardFds() {
 void SetComLineOverride(int com, const std::string& spec) {
   if (com >= 1 && com <= 4) Lines.overrides[static_cast<size_t>(com - 1)] = spec;
   // The console started before the BBS's handle was known.
-  if (AnyComLineOnStandardFds()) ConsoleLeaveCallersLine();
+  if (AnyComLineOnStandardFds() && Reports.on_standard_fds != nullptr) Reports.on_standard_fds();
 }
+
+void SetLineReports(const LineReports& reports) { Reports = reports; }
 
 std::string ComLineSpec(int com) {
   const std::string name = "DOOR_COM" + std::to_string(com);

@@ -13,6 +13,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/pc/line_backend.h"
 
@@ -31,9 +32,19 @@ std::string ComLineSpec(int com);
 // sysop's console and shell must then keep off those descriptors.
 bool AnyComLineOnStandardFds();
 
-// Opens it. A line that cannot be opened is reported on the local console
-// and in DOOR_LOG, and gives a line without carrier.
+// Opens it. A line that cannot be opened is reported (on the local console
+// and in DOOR_LOG), and gives a line without carrier.
 std::unique_ptr<LineBackend> OpenComLine(int com);
+
+// What the lines tell the layers above them, registered at the platform's
+// start (platform/start.h): a line that cannot be opened, said in one line
+// of text; and a line handed over late that lands on the program's own
+// standard descriptors, which the sysop's console must then leave.
+struct LineReports {
+  void (*unopened)(std::string_view message) = nullptr;
+  void (*on_standard_fds)() = nullptr;
+};
+void SetLineReports(const LineReports& reports);
 
 void ResetComLinesForTest();
 

@@ -7,9 +7,6 @@
 
 #include <atomic>
 
-#include "platform/host/console.h"
-#include "platform/pc/idle.h"
-#include "platform/dos/program.h"
 
 namespace platform {
 namespace {
@@ -55,16 +52,6 @@ TimeOfDay RealTimeOfDay() {
   return t;
 }
 
-void RealDelayMs(uint32_t ms) {
-  ConsolePresent();  // the sysop sees what was written before the pause, not after it
-  const uint64_t deadline = MonotonicMs() + ms;
-  for (;;) {
-    ServicePendingSignals();
-    const uint64_t now = MonotonicMs();
-    if (now >= deadline) return;
-    WaitForWakeOrTimeout(static_cast<int>(deadline - now));
-  }
-}
 
 }  // namespace
 
@@ -72,15 +59,6 @@ TimeOfDay GetTime() {
   ClockState& s = State();
   if (s.virtual_in_use) return TimeFromMsOfDay(s.virtual_ms_of_day);
   return RealTimeOfDay();
-}
-
-void DelayMs(uint32_t ms) {
-  if (State().virtual_in_use) {
-    ServicePendingSignals();
-    AdvanceVirtualClockMs(ms);
-    return;
-  }
-  RealDelayMs(ms);
 }
 
 uint16_t BiosTickCount() {

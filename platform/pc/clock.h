@@ -22,14 +22,13 @@ struct TimeOfDay {
 };
 
 TimeOfDay GetTime();          // local time, DOS function 2Ch
-void DelayMs(uint32_t ms);    // services pending signals while it waits
 uint16_t BiosTickCount();     // the word at 0040:006Ch, 18.2 ticks a second since midnight
 uint64_t MonotonicMs();       // milliseconds on the clock in use, for the platform's own waits
 // Milliseconds until the seconds of the time of day next change (1-1000).
 uint32_t MsToNextSecondOfDay();
 
 // Virtual clock: starts at the given time of day and moves only by
-// AdvanceVirtualClock, DelayMs and the waits (by the time they would sleep).
+// AdvanceVirtualClock and the waits (DelayMs among them) (by the time they would sleep).
 void UseVirtualClock(TimeOfDay start);
 void AdvanceVirtualClockMs(uint64_t ms);
 void UseRealClock();

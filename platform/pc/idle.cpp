@@ -12,10 +12,6 @@
 #include <vector>
 
 #include "platform/pc/clock.h"
-#include "platform/host/console.h"
-#include "platform/pc/keyboard.h"
-#include "platform/pc/portio.h"
-#include "platform/dos/program.h"
 
 namespace platform {
 namespace {
@@ -30,6 +26,7 @@ struct IdleState {
   std::vector<int> read_fds;
   std::vector<WaitReadyCheck> ready_checks;
   std::atomic<uint64_t> waits_blocked{0};
+  WaitHook hook;
 };
 
 // Made before main() runs, so WakeIdle never has to create it from a signal handler.
@@ -53,18 +50,11 @@ int MsToNextTick() {
 
 // Level, not edge: what is already waiting ends the wait before it blocks.
 bool SomethingWaiting() {
-  if (KeyBuffered()) return true;
+  if (Idle().hook.key_waiting != nullptr && Idle().hook.key_waiting()) return true;
   for (WaitReadyCheck check : Idle().ready_checks) {
     if (check()) return true;
   }
   return false;
-}
-
-// What the program wrote goes out before it sleeps: the sysop's screen and
-// the caller's bytes held for batching.
-void FinishOutputBeforeBlocking() {
-  ConsolePresent();
-  ReleaseHeldComOutput();
 }
 
 IdleWake Poll(bool with_read_fds, int timeout_ms) {
@@ -98,7 +88,44 @@ void SleepOnVirtualClock(uint32_t ms) {
   DrainWake();
 }
 
+void RealDelayMs(uint32_t ms) {
+  // The sysop sees what was written before the pause, not after it.
+  if (Idle().hook.present_console != nullptr) Idle().hook.present_console();
+  const uint64_t deadline = MonotonicMs() + ms;
+  for (;;) {
+    ServiceSignalsInWait();
+    const uint64_t now = MonotonicMs();
+    if (now >= deadline) return;
+    WaitForWakeOrTimeout(static_cast<int>(deadline - now));
+  }
+}
+
 }  // namespace
+
+void SetWaitHook(const WaitHook& hook) { Idle().hook = hook; }
+
+const WaitHook& CurrentWaitHook() { return Idle().hook; }
+
+void ServiceSignalsInWait() {
+  if (Idle().hook.service_signals != nullptr) Idle().hook.service_signals();
+}
+
+// What the program wrote goes out before it sleeps: the sysop's screen and
+// the caller's bytes held for batching.
+void FinishOutputBeforeBlocking() {
+  const WaitHook& hook = Idle().hook;
+  if (hook.present_console != nullptr) hook.present_console();
+  if (hook.release_held_output != nullptr) hook.release_held_output();
+}
+
+void DelayMs(uint32_t ms) {
+  if (VirtualClockInUse()) {
+    ServiceSignalsInWait();
+    AdvanceVirtualClockMs(ms);
+    return;
+  }
+  RealDelayMs(ms);
+}
 
 IdleWake WaitForIdleEvent(int timeout_ms) { return Poll(true, timeout_ms); }
 
@@ -106,10 +133,12 @@ void WaitForWakeOrTimeout(int timeout_ms) { Poll(false, timeout_ms); }
 
 void WaitForEvent(uint32_t timeout_ms) {
   FinishOutputBeforeBlocking();
-  ServicePendingSignals();
+  ServiceSignalsInWait();
   if (!SomethingWaiting()) {
     // A lone Esc read so far becomes a key once its pause is over.
-    timeout_ms = std::min(timeout_ms, ConsoleMsUntilKeyDecided());
+    if (Idle().hook.ms_until_key_decided != nullptr) {
+      timeout_ms = std::min(timeout_ms, Idle().hook.ms_until_key_decided());
+    }
     const uint32_t to_next_second = MsToNextSecondOfDay();
     if (VirtualClockInUse()) {
       SleepOnVirtualClock(std::min(timeout_ms, to_next_second));
@@ -117,7 +146,7 @@ void WaitForEvent(uint32_t timeout_ms) {
       WaitForIdleEvent(static_cast<int>(std::min(timeout_ms, to_next_second + kPastTheSecondMs)));
     }
   }
-  ServicePendingSignals();
+  ServiceSignalsInWait();
 }
 
 void ReleaseTimeSlice() {
@@ -127,7 +156,7 @@ void ReleaseTimeSlice() {
   } else {
     WaitForIdleEvent(MsToNextTick());
   }
-  ServicePendingSignals();
+  ServiceSignalsInWait();
 }
 
 void WakeIdle() {

@@ -7,8 +7,31 @@
 // Pending signals are serviced on the way out of every wait.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace platform {
+
+// The one hook the waits, and the keyboard they wait on, call into the layers
+// above the emulated PC (the sysop's console, the program's signals, the COM
+// ports' held output), so the PC names none of them. The platform's start
+// registers it (platform/start.h); a part left null is skipped.
+struct WaitHook {
+  void (*present_console)() = nullptr;      // the sysop's screen shows what was written
+  void (*release_held_output)() = nullptr;  // the caller's bytes held for batching go out
+  void (*service_signals)() = nullptr;  // pending signals are acted on (an end does not return)
+  bool (*key_waiting)() = nullptr;      // a key is in the BIOS buffer already
+  uint32_t (*ms_until_key_decided)() = nullptr;  // a lone Esc read so far becomes a key then
+  void (*read_local_keys)(std::string& keys) = nullptr;  // keys typed on the sysop's terminal
+  bool (*local_keyboard_present)() = nullptr;
+};
+void SetWaitHook(const WaitHook& hook);
+const WaitHook& CurrentWaitHook();
+// Its parts as the waits call them.
+void ServiceSignalsInWait();
+void FinishOutputBeforeBlocking();  // the screen and the held bytes, before the program sleeps
+
+// A pause of ms milliseconds (DOS's delay): services pending signals while it waits.
+void DelayMs(uint32_t ms);
 
 // The input waits (key prompts, chat, the pager, flaglist): returns when a
 // key or a caller's byte waits, the carrier changed, a signal came, or

@@ -4,9 +4,7 @@
 
 #include <stdexcept>
 
-#include "platform/host/console.h"
 #include "platform/pc/idle.h"
-#include "platform/dos/program.h"
 #include "platform/pc/video.h"
 
 namespace platform {
@@ -31,8 +29,10 @@ KeyboardState& State() {
 void FillFromConsole() {
   KeyboardState& s = State();
   if (s.scripted) return;
+  const auto read_local_keys = CurrentWaitHook().read_local_keys;
+  if (read_local_keys == nullptr) return;
   std::string typed;
-  ConsoleReadKeys(typed);
+  read_local_keys(typed);
   // Whole keys only: an extended key cut after its 0 would take the next
   // key typed as its scan code (a "C" would read as F9).
   std::size_t taken = 0;
@@ -54,7 +54,7 @@ uint8_t TakeKey() {
 }  // namespace
 
 bool KeyPressed() {
-  ServicePendingSignals();
+  ServiceSignalsInWait();
   FillFromConsole();
   return !State().buffer.empty();
 }
@@ -70,7 +70,10 @@ uint8_t ReadKey() {
 
 bool KeyBuffered() { return !State().buffer.empty(); }
 
-bool LocalKeyboardPresent() { return State().scripted || !ConsoleHeadless(); }
+bool LocalKeyboardPresent() {
+  const auto present = CurrentWaitHook().local_keyboard_present;
+  return State().scripted || (present != nullptr && present());
+}
 
 std::string ReadLine(std::size_t max) {
   std::string line;

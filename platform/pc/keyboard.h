@@ -9,6 +9,10 @@
 
 namespace platform {
 
+// A terminal's key arrives as a sequence of bytes: a lone Esc, or a sequence
+// or character left unfinished, is decided once this pause has passed.
+inline constexpr uint64_t kKeySequencePauseMs = 50;
+
 // PC scan codes of the extended keys the door and its tools use.
 namespace scan {
 inline constexpr uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64,

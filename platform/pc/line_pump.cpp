@@ -11,12 +11,12 @@
 
 #include "platform/pc/idle.h"
 #include "platform/pc/clock.h"
-#include "platform/line/line_open.h"
-#include "platform/pc/portio.h"
 
 namespace platform {
 
 namespace {
+
+std::atomic<ComLineOpener> g_com_line_opener{nullptr};
 
 // A device with modem wires is asked for them when the program reads the
 // modem status and the last answer is older than a BIOS tick; the I/O thread
@@ -43,7 +43,10 @@ bool WritesLineSettings(int offset, uint8_t lcr) {
 
 }  // namespace
 
-ComPort::ComPort(int com, IrqLine irq) : com_(com), irq_(irq.irq()), uart_(irq) {}
+void SetComLineOpener(ComLineOpener opener) { g_com_line_opener.store(opener); }
+
+ComPort::ComPort(int com, IrqLine irq, InterruptRunner run_interrupts)
+    : com_(com), irq_(irq.irq()), run_interrupts_(run_interrupts), uart_(irq) {}
 
 ComPort::~ComPort() { Detach(); }
 
@@ -258,7 +261,7 @@ void ComPort::EnsureLine() {
   open_tried_ = true;
   lock.unlock();
   // Opening may wait (for a caller to connect): no lock is held meanwhile.
-  Attach(OpenComLine(com_));
+  if (const ComLineOpener opener = g_com_line_opener.load(); opener != nullptr) Attach(opener(com_));
 }
 
 void ComPort::ApplyLineSettingsLocked(int offset) {
@@ -291,7 +294,7 @@ void ComPort::Run() {
   while (!stop_.load()) {
     const uint64_t kicks_seen = kicks_.load();
     bool progressed = false;
-    if (RunPendingInterrupts(irq_)) {
+    if (run_interrupts_(irq_)) {
       WakeIdle();  // the program may be waiting for what the handler did
       progressed = true;
     }

@@ -15,9 +15,18 @@
 
 namespace platform {
 
+// Opens the line a COM port has (1-4), registered at the platform's start
+// (platform/start.h): the PC does not know the kinds of line. A port with no
+// opener stays without a line until a test attaches one.
+using ComLineOpener = std::unique_ptr<LineBackend> (*)(int com);
+void SetComLineOpener(ComLineOpener opener);
+
 class ComPort {
  public:
-  ComPort(int com, IrqLine irq);
+  // run_interrupts delivers what the controller holds for the port's IRQ
+  // (the CPU's part, which the bus owns); true when a handler ran.
+  using InterruptRunner = bool (*)(int irq);
+  ComPort(int com, IrqLine irq, InterruptRunner run_interrupts);
   ~ComPort();
   ComPort(const ComPort&) = delete;
   ComPort& operator=(const ComPort&) = delete;
@@ -62,6 +71,7 @@ class ComPort {
 
   const int com_;
   const int irq_;
+  const InterruptRunner run_interrupts_;
   std::mutex open_mutex_;
   bool open_tried_ = false;
 

@@ -14,7 +14,6 @@
 
 #include "platform/pc/cga_ports.h"
 #include "platform/pc/line_backend.h"
-#include "platform/line/line_open.h"
 #include "platform/pc/line_pump.h"
 #include "platform/pc/pic8259.h"
 
@@ -75,7 +74,7 @@ void SetBiosVectors(Cpu& cpu) {
 PcMachine::PcMachine() {
   SetBiosVectors(cpu);
   for (size_t i = 0; i < com.size(); ++i) {
-    com[i] = std::make_unique<ComPort>(static_cast<int>(i + 1), pic.Line(kComPorts[i].irq));
+    com[i] = std::make_unique<ComPort>(static_cast<int>(i + 1), pic.Line(kComPorts[i].irq), RunPendingInterrupts);
   }
   pic.SetDeliverableHook(KickAllPorts);
   g_machine_made = true;
@@ -237,7 +236,6 @@ void ResetPortIoForTest() {
   pc.cpu.changed.notify_all();
   for (auto& port : pc.com) port->Reset();
   pc.pic.Reset();
-  ResetComLinesForTest();
   ResetCgaPortsForTest();
 }
 

@@ -138,6 +138,7 @@ TEST_F(SerialDriverTest, Door32HandleBecomesTheLineOfCom1) {
   DoorSession.Door32CommType = 2;
   DoorSession.Door32Handle = 9;
   platform::ResetPortIoForTest();  // no test line: COM1 opens its configured line
+  platform::ResetComLinesForTest();
   unsetenv("DOOR_COM1");
   PortOpen(1);
   EXPECT_EQ(platform::ComLineSpec(1), "fd:9");

@@ -17,6 +17,7 @@ class SerialDriverTest : public VirtualPcTest {
   void SetUp() override {
     VirtualPcTest::SetUp();
     platform::ResetPortIoForTest();
+    platform::ResetComLinesForTest();
     ResetSerialDriverForTest();
     ResetDoorSession();
     for (int com = 1; com <= 4; ++com) {
@@ -27,6 +28,7 @@ class SerialDriverTest : public VirtualPcTest {
 
   void TearDown() override {
     platform::ResetPortIoForTest();
+    platform::ResetComLinesForTest();
     ResetSerialDriverForTest();
     ResetDoorSession();
     VirtualPcTest::TearDown();
@@ -39,6 +41,7 @@ class SerialDriverTest : public VirtualPcTest {
   // Leaves COM1 the only port with a line (and an I/O thread).
   void UseOnlyCom1() {
     platform::ResetPortIoForTest();
+    platform::ResetComLinesForTest();
     platform::AttachComLineForTest(1, lines_[0]);
   }
 

@@ -7,6 +7,7 @@
 
 #include "doorlib/output.h"
 #include "doorlib_test.h"
+#include "platform/host/doorlog.h"
 #include "platform/pc/keyboard.h"
 
 namespace {
@@ -190,6 +191,7 @@ TEST_F(SessionTest, FirstNameIsTheTextBeforeTheFirstBlank) {
   for (const Case& c : cases) {
     ResetDoorSession();
     platform::ResetProgramForTest();
+    platform::ResetDoorLogForTest();
     platform::ThrowOnExitForTest(true);
     WriteConfig("x\r\n");
     platform::ScriptKeys(std::string(c.typed) + "\r");

@@ -11,12 +11,14 @@
 
 #include "doorlib/serial.h"
 #include "support/line_memory.h"
+#include "platform/line/line_open.h"
 #include "platform/pc/portio.h"
 
 class CallerOnCom1 {
  protected:
   void AttachCaller() {
     platform::ResetPortIoForTest();
+    platform::ResetComLinesForTest();
     ResetSerialDriverForTest();
     caller_ = std::make_shared<platform::MemoryLine>();
     platform::AttachComLineForTest(1, caller_);
@@ -27,6 +29,7 @@ class CallerOnCom1 {
   static void DetachCaller() {
     unsetenv("DOOR_COM1");
     platform::ResetPortIoForTest();
+    platform::ResetComLinesForTest();
     ResetSerialDriverForTest();
   }
   std::string Received() {

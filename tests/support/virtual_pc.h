@@ -18,12 +18,14 @@
 #include "platform/dos/dosnames.h"
 #include "platform/pc/keyboard.h"
 #include "platform/dos/program.h"
+#include "platform/host/doorlog.h"
 #include "platform/pc/video.h"
 
 class VirtualPcTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::ResetProgramForTest();
+    platform::ResetDoorLogForTest();
     platform::ThrowOnExitForTest(true);
     platform::UseVirtualClock({12, 0, 0, 0});
     platform::ResetVideoForTest();
@@ -34,6 +36,7 @@ class VirtualPcTest : public ::testing::Test {
   void TearDown() override {
     platform::ClearScriptedKeys();
     platform::ResetProgramForTest();
+    platform::ResetDoorLogForTest();
     platform::ThrowOnExitForTest(true);
     if (!scratch_.empty()) {
       std::error_code ignored;
