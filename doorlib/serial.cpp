@@ -15,6 +15,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
 #include "platform/line/line_open.h"
+#include "platform/pc/pic8259.h"
 #include "platform/pc/portio.h"
 #include "platform/pc/uart_registers.h"
 
@@ -31,14 +32,6 @@ constexpr int32_t kHighestRate = 115200;
 // UART registers, as offsets from PortBase, and their bits.
 using namespace platform::uart;
 constexpr uint8_t kMcrDtrRtsOut2 = kMcrDtr | kMcrRts | kMcrOut2;
-constexpr uint16_t kPicCommand = 0x20, kPicMask = 0x21;
-constexpr uint8_t kEndOfInterrupt = 0x20;
-
-struct PortEntry {
-  uint16_t base;
-  uint8_t vector;
-};
-constexpr std::array<PortEntry, 4> kPortTable = {{{0x3F8, 0x0C}, {0x2F8, 0x0B}, {0x3E8, 0x0C}, {0x2E8, 0x0B}}};
 
 struct SerialDriverState {
   uint16_t PortBase = 0;
@@ -59,8 +52,8 @@ void Out(uint16_t offset, uint8_t value) { platform::outb(static_cast<uint16_t>(
 
 uint16_t NextIndex(uint16_t index) { return static_cast<uint16_t>((index + 1) % kRingBytes); }
 
-// The mask bit follows the vector: 0Bh is IRQ 3, anything else IRQ 4.
-uint8_t IrqMaskBit() { return Serial.PortVector == 0x0B ? 0x08 : 0x10; }
+// The mask bit follows the vector: 0Bh is IRQ 3, 0Ch IRQ 4.
+uint8_t IrqMaskBit() { return static_cast<uint8_t>(1u << (Serial.PortVector - platform::Pic8259::kVectorBase)); }
 
 // A DOOR32.SYS handle is the line of COM1: the platform is told before the
 // port is first touched; the library never guesses the telnet layer.
@@ -165,8 +158,9 @@ void PortOpen(int16_t port) {
   if (Serial.PortIsOpen) return;
   if (port < 1 || port > 4) return;
   HandDoor32LineToCom1(port);
-  Serial.PortBase = kPortTable[static_cast<size_t>(port - 1)].base;
-  Serial.PortVector = kPortTable[static_cast<size_t>(port - 1)].vector;
+  const platform::ComPortAddress& address = platform::kComPorts[static_cast<size_t>(port - 1)];
+  Serial.PortBase = address.base;
+  Serial.PortVector = static_cast<uint8_t>(platform::Pic8259::kVectorBase + address.irq);
   platform::DisableInterrupts();
   Serial.SavedVector = platform::GetIntVec(Serial.PortVector);
   platform::SetIntVec(Serial.PortVector, ReceiveInterrupt);
@@ -174,7 +168,7 @@ void PortOpen(int16_t port) {
   Serial.ReceiveTail.store(0);
   Out(kMcr, In(kMcr) | kMcrDtrRtsOut2);
   Out(kIer, kIerReceive);
-  platform::outb(kPicMask, platform::inb(kPicMask) & static_cast<uint8_t>(~IrqMaskBit()));
+  platform::outb(platform::kPicMaskPort, platform::inb(platform::kPicMaskPort) & static_cast<uint8_t>(~IrqMaskBit()));
   platform::EnableInterrupts();
   PortSetFifo(14);
   Serial.CtsFlow.store(true);
@@ -284,7 +278,7 @@ void PortClose() {
   platform::RemoveWaitReadyCheck(PortHasInput);
   PortSetFifo(0);
   platform::DisableInterrupts();
-  platform::outb(kPicMask, platform::inb(kPicMask) | IrqMaskBit());
+  platform::outb(platform::kPicMaskPort, platform::inb(platform::kPicMaskPort) | IrqMaskBit());
   Out(kIer, 0x00);
   Out(kMcr, In(kMcr) & static_cast<uint8_t>(~kMcrOut2));
   platform::SetIntVec(Serial.PortVector, Serial.SavedVector);
@@ -300,7 +294,7 @@ void ReceiveInterrupt() {
       StoreReceived(In(kData));
     } while (In(kLsr) & kLsrDataReady);
   }
-  platform::outb(kPicCommand, kEndOfInterrupt);
+  platform::outb(platform::kPicCommandPort, platform::kPicEndOfInterrupt);
 }
 
 void ResetSerialDriverForTest() {

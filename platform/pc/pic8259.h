@@ -10,6 +10,11 @@
 
 namespace platform {
 
+// The controller's two ports, and the non-specific end-of-interrupt command.
+inline constexpr uint16_t kPicCommandPort = 0x20;
+inline constexpr uint16_t kPicMaskPort = 0x21;
+inline constexpr uint8_t kPicEndOfInterrupt = 0x20;
+
 class Pic8259;
 
 // One request line into the controller, handed to the device that drives it.

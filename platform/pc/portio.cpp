@@ -21,16 +21,6 @@ namespace platform {
 
 namespace {
 
-constexpr uint16_t kPicCommandPort = 0x20;
-constexpr uint16_t kPicMaskPort = 0x21;
-constexpr uint8_t kEndOfInterrupt = 0x20;
-
-struct ComPortAddress {
-  uint16_t base;
-  int irq;
-};
-// COM1-COM4 as the PC's adapters are jumpered.
-constexpr std::array<ComPortAddress, 4> kComPorts = {{{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
 
 struct Cpu {
   std::mutex mutex;
@@ -63,7 +53,7 @@ PcMachine& Machine() {
 void UnhookedIrqHandler() {
   PcMachine& pc = Machine();
   pc.pic.WriteMask(pc.pic.ReadMask() | pc.pic.InService());
-  pc.pic.WriteCommand(kEndOfInterrupt);
+  pc.pic.WriteCommand(kPicEndOfInterrupt);
 }
 
 void SetBiosVectors(Cpu& cpu) {

@@ -4,10 +4,18 @@
 // vector table; a device's interrupt runs its handler on the device's own
 // thread, never while interrupts are disabled.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace platform {
+
+// COM1-COM4 as the PC's adapters are jumpered: base address and IRQ.
+struct ComPortAddress {
+  uint16_t base;
+  int irq;
+};
+inline constexpr std::array<ComPortAddress, 4> kComPorts = {{{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
 
 uint8_t inb(uint16_t port);
 void outb(uint16_t port, uint8_t value);
