@@ -15,7 +15,7 @@
 #include "doorlib/ansilocal.h"
 #include "farewell/farewell_art.h"
 #include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 namespace {
 

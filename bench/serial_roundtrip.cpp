@@ -24,12 +24,13 @@
 #include <vector>
 
 #include "doorlib/serial.h"
-#include "platform/idle.h"
-#include "platform/line_backend.h"
-#include "platform/line_charset.h"
-#include "platform/line_open.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/line_backend.h"
+#include "platform/line/line_charset.h"
+#include "platform/line/line_open.h"
 #include "platform/machine.h"
-#include "platform/portio.h"
+#include "platform/pc/portio.h"
+#include "platform/start.h"
 
 namespace {
 
@@ -149,6 +150,7 @@ double PageFigure(int caller, size_t arrived, const char* how, Send send) {
 
 int main() {
   static platform::Machine machine;
+  platform::InstallPlatformHooks();  // the waits release held output, as in the door
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 1;
   const int caller = fds[1];

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 inline constexpr std::string_view kAreaListName = "view.lst";
 inline constexpr int kMaxAreas = 9;  // one digit key per area

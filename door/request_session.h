@@ -5,7 +5,7 @@
 #include <string>
 
 #include "door/requestlog.h"
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 struct RequestSessionState {
   RequestLogFile RequestLog;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 inline constexpr std::string_view kRequestLogName = "flagged.dat";
 

@@ -6,8 +6,8 @@
 #include "door/screen_pieces.h"
 #include "doorlib/input.h"
 #include "doorlib/output.h"
-#include "platform/dosfile.h"
-#include "platform/program.h"
+#include "platform/dos/dosfile.h"
+#include "platform/dos/program.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "doorlib/textwindow.h"
-#include "platform/pc_colours.h"
+#include "platform/pc/pc_colours.h"
 
 LocalAnsiState LocalAnsi;
 

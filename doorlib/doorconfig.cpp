@@ -5,11 +5,11 @@
 
 #include "doorlib/dropfiles.h"
 #include "doorlib/session.h"
-#include "platform/doserror.h"
-#include "platform/dosfile.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
-#include "platform/video.h"
+#include "platform/dos/doserror.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/keyboard.h"
+#include "platform/dos/program.h"
+#include "platform/pc/video.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "doorlib/serial.h"
 #include "doorlib/session.h"
 #include "doorlib/statusline.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/doorlog.h"
-#include "platform/line_open.h"
-#include "platform/pc_colours.h"
-#include "platform/program.h"
-#include "platform/video.h"
+#include "platform/pc/clock.h"
+#include "platform/host/console.h"
+#include "platform/host/doorlog.h"
+#include "platform/line/line_open.h"
+#include "platform/pc/pc_colours.h"
+#include "platform/dos/program.h"
+#include "platform/pc/video.h"
 
 namespace {
 

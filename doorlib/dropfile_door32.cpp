@@ -1,7 +1,7 @@
 // DOOR32.SYS, the drop file of the 32-bit BBS packages: the connection comes
 // as a comm type and an already open handle instead of a port and a rate.
 #include "doorlib/dropfile_walker.h"
-#include "platform/line_open.h"
+#include "platform/line/line_open.h"
 #include "doorlib/dropfiles.h"
 #include "doorlib/session.h"
 

@@ -1,8 +1,8 @@
 #include "doorlib/dropfile_walker.h"
 
 #include "doorlib/session.h"
-#include "platform/doserror.h"
-#include "platform/dosfile.h"
+#include "platform/dos/doserror.h"
+#include "platform/dos/dosfile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "doorlib/dropfile_walker.h"
 #include "doorlib/session.h"
-#include "platform/dosfind.h"
+#include "platform/dos/dosfind.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "doorlib/statusline.h"
 #include "doorlib/sysopkeys.h"
 #include "doorlib/timelimits.h"
-#include "platform/clock.h"
-#include "platform/doorlog.h"
-#include "platform/idle.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
+#include "platform/pc/clock.h"
+#include "platform/host/doorlog.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/keyboard.h"
+#include "platform/dos/program.h"
 
 namespace {
 

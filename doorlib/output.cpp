@@ -5,7 +5,7 @@
 #include "doorlib/session.h"
 #include "doorlib/statusline.h"
 #include "doorlib/textwindow.h"
-#include "platform/pc_colours.h"
+#include "platform/pc/pc_colours.h"
 
 namespace {
 

@@ -12,36 +12,26 @@
 #include <optional>
 
 #include "doorlib/session.h"
-#include "platform/clock.h"
-#include "platform/idle.h"
-#include "platform/line_open.h"
-#include "platform/portio.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
+#include "platform/line/line_open.h"
+#include "platform/pc/pic8259.h"
+#include "platform/pc/portio.h"
+#include "platform/pc/uart_registers.h"
 
 namespace {
 
 constexpr uint16_t kRingBytes = 1024;
-constexpr int kSendBudgetTicks = 18;
+constexpr int kSendBudgetTicks = platform::BiosTicksIn(1);
 // The longest an XOFF holds output: 183 s, the inactivity limit, in BIOS ticks.
-constexpr uint16_t kXoffHoldLimitTicks = 3332;
+constexpr uint16_t kXoffHoldLimitTicks = platform::BiosTicksIn(183);
 constexpr uint8_t kXon = 17;
 constexpr uint8_t kXoff = 19;
 constexpr int32_t kHighestRate = 115200;
 
-// UART registers, as offsets from PortBase.
-constexpr uint16_t kData = 0, kIer = 1, kIir = 2, kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6;
-constexpr uint8_t kMcrDtrRtsOut2 = 0x0B, kMcrRts = 0x02, kMcrOut2 = 0x08;
-constexpr uint8_t kLsrDataReady = 0x01, kLsrThrEmpty = 0x20, kLsrTransmitterEmpty = 0x40;
-constexpr uint8_t kMsrCts = 0x10, kMsrCarrier = 0x80;
-constexpr uint8_t kLcrDlab = 0x80;
-constexpr uint8_t kIirReceiveBits = 0x04;  // low three bits: received data, or the FIFO time-out
-constexpr uint16_t kPicCommand = 0x20, kPicMask = 0x21;
-constexpr uint8_t kEndOfInterrupt = 0x20;
-
-struct PortEntry {
-  uint16_t base;
-  uint8_t vector;
-};
-constexpr std::array<PortEntry, 4> kPortTable = {{{0x3F8, 0x0C}, {0x2F8, 0x0B}, {0x3E8, 0x0C}, {0x2E8, 0x0B}}};
+// UART registers, as offsets from PortBase, and their bits.
+using namespace platform::uart;
+constexpr uint8_t kMcrDtrRtsOut2 = kMcrDtr | kMcrRts | kMcrOut2;
 
 struct SerialDriverState {
   uint16_t PortBase = 0;
@@ -62,8 +52,8 @@ void Out(uint16_t offset, uint8_t value) { platform::outb(static_cast<uint16_t>(
 
 uint16_t NextIndex(uint16_t index) { return static_cast<uint16_t>((index + 1) % kRingBytes); }
 
-// The mask bit follows the vector: 0Bh is IRQ 3, anything else IRQ 4.
-uint8_t IrqMaskBit() { return Serial.PortVector == 0x0B ? 0x08 : 0x10; }
+// The mask bit follows the vector: 0Bh is IRQ 3, 0Ch IRQ 4.
+uint8_t IrqMaskBit() { return static_cast<uint8_t>(1u << (Serial.PortVector - platform::Pic8259::kVectorBase)); }
 
 // A DOOR32.SYS handle is the line of COM1: the platform is told before the
 // port is first touched; the library never guesses the telnet layer.
@@ -168,16 +158,17 @@ void PortOpen(int16_t port) {
   if (Serial.PortIsOpen) return;
   if (port < 1 || port > 4) return;
   HandDoor32LineToCom1(port);
-  Serial.PortBase = kPortTable[static_cast<size_t>(port - 1)].base;
-  Serial.PortVector = kPortTable[static_cast<size_t>(port - 1)].vector;
+  const platform::ComPortAddress& address = platform::kComPorts[static_cast<size_t>(port - 1)];
+  Serial.PortBase = address.base;
+  Serial.PortVector = static_cast<uint8_t>(platform::Pic8259::kVectorBase + address.irq);
   platform::DisableInterrupts();
   Serial.SavedVector = platform::GetIntVec(Serial.PortVector);
   platform::SetIntVec(Serial.PortVector, ReceiveInterrupt);
   Serial.ReceiveHead.store(0);
   Serial.ReceiveTail.store(0);
   Out(kMcr, In(kMcr) | kMcrDtrRtsOut2);
-  Out(kIer, 0x01);
-  platform::outb(kPicMask, platform::inb(kPicMask) & static_cast<uint8_t>(~IrqMaskBit()));
+  Out(kIer, kIerReceive);
+  platform::outb(platform::kPicMaskPort, platform::inb(platform::kPicMaskPort) & static_cast<uint8_t>(~IrqMaskBit()));
   platform::EnableInterrupts();
   PortSetFifo(14);
   Serial.CtsFlow.store(true);
@@ -209,9 +200,9 @@ void PortSetFormat(int16_t data_bits, int16_t parity, int16_t stop_bits) {
   if (!Serial.PortIsOpen) return;
   if (parity < 0 || parity > 2 || data_bits < 5 || data_bits > 8 || stop_bits < 1 || stop_bits > 2) return;
   uint8_t lcr = static_cast<uint8_t>(data_bits - 5);
-  if (stop_bits == 2) lcr |= 0x04;
-  if (parity == 1) lcr |= 0x18;
-  if (parity == 2) lcr |= 0x08;
+  if (stop_bits == 2) lcr |= kLcrTwoStopBits;
+  if (parity == 1) lcr |= kLcrParityEnable | kLcrEvenParity;
+  if (parity == 2) lcr |= kLcrParityEnable;
   platform::DisableInterrupts();
   Out(kLcr, lcr);
   platform::EnableInterrupts();
@@ -220,10 +211,10 @@ void PortSetFormat(int16_t data_bits, int16_t parity, int16_t stop_bits) {
 void PortSetFifo(int16_t level) {
   if (!Serial.PortIsOpen && Serial.PortBase == 0) return;
   uint8_t control = 0x00;
-  if (level == 1) control = 0x01;
-  if (level == 4) control = 0x41;
-  if (level == 8) control = 0x81;
-  if (level == 14) control = 0xC1;
+  if (level == 1) control = kFcrEnable | kFcrTrigger1;
+  if (level == 4) control = kFcrEnable | kFcrTrigger4;
+  if (level == 8) control = kFcrEnable | kFcrTrigger8;
+  if (level == 14) control = kFcrEnable | kFcrTrigger14;
   Out(kIir, control);
 }
 
@@ -287,7 +278,7 @@ void PortClose() {
   platform::RemoveWaitReadyCheck(PortHasInput);
   PortSetFifo(0);
   platform::DisableInterrupts();
-  platform::outb(kPicMask, platform::inb(kPicMask) | IrqMaskBit());
+  platform::outb(platform::kPicMaskPort, platform::inb(platform::kPicMaskPort) | IrqMaskBit());
   Out(kIer, 0x00);
   Out(kMcr, In(kMcr) & static_cast<uint8_t>(~kMcrOut2));
   platform::SetIntVec(Serial.PortVector, Serial.SavedVector);
@@ -297,12 +288,13 @@ void PortClose() {
 }
 
 void ReceiveInterrupt() {
-  if ((In(kIir) & 0x07) == kIirReceiveBits) {
+  // Received data, or the FIFO time-out (which differs only in bit 3).
+  if ((In(kIir) & kIirSourceBits) == kIirReceivedData) {
     do {
       StoreReceived(In(kData));
     } while (In(kLsr) & kLsrDataReady);
   }
-  platform::outb(kPicCommand, kEndOfInterrupt);
+  platform::outb(platform::kPicCommandPort, platform::kPicEndOfInterrupt);
 }
 
 void ResetSerialDriverForTest() {

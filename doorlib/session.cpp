@@ -1,10 +1,10 @@
 #include "doorlib/session.h"
 
-#include "platform/doorlog.h"
-#include "platform/doserror.h"
-#include "platform/dosfile.h"
-#include "platform/program.h"
-#include "platform/video.h"
+#include "platform/host/doorlog.h"
+#include "platform/dos/doserror.h"
+#include "platform/dos/dosfile.h"
+#include "platform/dos/program.h"
+#include "platform/pc/video.h"
 
 DoorSessionRecord DoorSession;
 

@@ -5,7 +5,10 @@
 
 #include "doorlib/session.h"
 #include "doorlib/timelimits.h"
-#include "platform/video.h"
+#include "platform/pc/video.h"
+#include "platform/host/doorlog.h"
+#include "platform/pc/keyboard.h"
+#include "platform/dos/program.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "doorlib/textwindow.h"
 
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "doorlib/session.h"
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "doorlib/input.h"
 #include "doorlib/output.h"
 #include "doorlib/session.h"
-#include "platform/program.h"
+#include "platform/dos/program.h"
 
 namespace {
 

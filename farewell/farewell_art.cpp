@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "platform/doserror.h"
-#include "platform/dosfile.h"
+#include "platform/dos/doserror.h"
+#include "platform/dos/dosfile.h"
 
 void SyncCurrentDirectory() {
   const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

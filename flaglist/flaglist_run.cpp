@@ -4,9 +4,9 @@
 #include "flaglist/printer_listing.h"
 #include "flaglist/question.h"
 #include "flaglist/screen_listing.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
-#include "platform/video.h"
+#include "platform/pc/keyboard.h"
+#include "platform/dos/program.h"
+#include "platform/pc/video.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "flaglist/help.h"
 
-#include "platform/printer.h"
+#include "platform/host/printer.h"
 
 namespace {
 

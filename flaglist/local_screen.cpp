@@ -1,7 +1,7 @@
 #include "flaglist/local_screen.h"
 
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/video.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "flaglist/disk_sync.h"
 #include "flaglist/log_files.h"
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 inline constexpr std::string_view kRequestLogName = "flagged.dat";
 // The screen listing has always opened the log under its upper-case DOS name.

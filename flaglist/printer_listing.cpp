@@ -4,8 +4,8 @@
 #include <string>
 
 #include "flaglist/log_files.h"
-#include "platform/dosfile.h"
-#include "platform/printer.h"
+#include "platform/dos/dosfile.h"
+#include "platform/host/printer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "flaglist/local_screen.h"
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "flaglist/local_screen.h"
 #include "flaglist/log_files.h"
-#include "platform/dosfile.h"
-#include "platform/video.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/video.h"
 
 namespace {
 

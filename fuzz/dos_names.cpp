@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "fuzz_support.h"
-#include "platform/dosnames.h"
+#include "platform/dos/dosnames.h"
 
 namespace {
 

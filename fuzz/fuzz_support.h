@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/dosnames.h"
-#include "platform/keyboard.h"
+#include "platform/pc/clock.h"
+#include "platform/dos/dosnames.h"
+#include "platform/pc/keyboard.h"
 #include "platform/machine.h"
-#include "platform/program.h"
-#include "platform/video.h"
+#include "platform/dos/program.h"
+#include "platform/pc/video.h"
 
 #define FUZZ_CHECK(condition)                                                              \
   do {                                                                                     \

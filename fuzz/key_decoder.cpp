@@ -2,7 +2,7 @@
 // scan code), nothing is left pending once a pause has passed, and feeding
 // the bytes in pieces at one moment decodes as feeding them at once.
 #include "fuzz_support.h"
-#include "platform/keydecoder.h"
+#include "platform/host/keydecoder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the door's own bytes survive encoding and decoding, and two ends that
 // answer each other always fall quiet.
 #include "fuzz_support.h"
-#include "platform/telnet.h"
+#include "platform/line/telnet.h"
 
 using platform::TelnetCodec;
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "platform/terminalrenderer.h"
+#include "platform/host/terminalrenderer.h"
 
 namespace {
 

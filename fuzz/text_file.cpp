@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/dosfile.h"
+#include "platform/dos/dosfile.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "door/request_session.h"
 #include "doorlib/doorlib_test.h"
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 
 class DoorAppTest : public DoorlibTest {
  protected:

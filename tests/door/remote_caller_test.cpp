@@ -7,9 +7,9 @@
 #include "doorlib/serial.h"
 #include "farewell/farewell_art.h"
 #include "farewell/farewell_screen.h"
-#include "platform/line_memory.h"
+#include "support/line_memory.h"
 #include "support/caller_on_com1.h"
-#include "platform/portio.h"
+#include "platform/pc/portio.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
 #include "support/caller_on_com1.h"
-#include "platform/clock.h"
-#include "platform/idle.h"
-#include "platform/line_memory.h"
-#include "platform/portio.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
+#include "support/line_memory.h"
+#include "platform/pc/portio.h"
 
 namespace {
 

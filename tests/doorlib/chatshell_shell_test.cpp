@@ -12,11 +12,11 @@
 #include "chatshell_fixture.h"
 #include "doorlib/chatshell.h"
 #include "doorlib/sysopkeys.h"
-#include "platform/console.h"
-#include "platform/dosnames.h"
-#include "platform/idle.h"
-#include "platform/keyboard.h"
-#include "platform/shell.h"
+#include "platform/host/console.h"
+#include "platform/dos/dosnames.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/keyboard.h"
+#include "platform/host/shell.h"
 
 namespace {
 

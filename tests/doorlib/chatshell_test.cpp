@@ -9,8 +9,8 @@
 #include "doorlib/chatshell.h"
 #include "doorlib/sysopkeys.h"
 #include "doorlib/output.h"
-#include "platform/cga_ports.h"
-#include "platform/keyboard.h"
+#include "platform/pc/cga_ports.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 

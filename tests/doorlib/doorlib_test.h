@@ -18,8 +18,8 @@
 #include "doorlib/session.h"
 #include "doorlib/statusline.h"
 #include "doorlib/textwindow.h"
-#include "platform/program.h"
-#include "platform/video.h"
+#include "platform/dos/program.h"
+#include "platform/pc/video.h"
 #include "support/virtual_pc.h"
 
 class DoorlibTest : public VirtualPcTest {

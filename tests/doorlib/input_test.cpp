@@ -2,9 +2,9 @@
 
 #include "doorlib/timelimits.h"
 #include "doorlib_test.h"
-#include "platform/clock.h"
-#include "platform/idle.h"
-#include "platform/keyboard.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
 #include "doorlib_test.h"
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 #include "support/caller_on_com1.h"
-#include "platform/line_memory.h"
-#include "platform/portio.h"
+#include "support/line_memory.h"
+#include "platform/pc/portio.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 #include "serial_test_fixture.h"
 
 namespace {

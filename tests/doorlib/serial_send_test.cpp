@@ -2,7 +2,7 @@
 // byte; a byte that misses it is dropped; nothing is sent with no port open.
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 #include "serial_test_fixture.h"
 
 namespace {

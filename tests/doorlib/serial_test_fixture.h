@@ -7,10 +7,11 @@
 
 #include "doorlib/serial.h"
 #include "doorlib/session.h"
-#include "platform/line_memory.h"
-#include "platform/line_open.h"
-#include "platform/portio.h"
+#include "support/line_memory.h"
+#include "platform/line/line_open.h"
+#include "platform/pc/portio.h"
 #include "doorlib_test.h"
+#include "support/virtual_pc.h"
 
 class SerialDriverTest : public DoorlibTest {
  protected:

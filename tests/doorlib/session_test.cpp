@@ -7,7 +7,8 @@
 
 #include "doorlib/output.h"
 #include "doorlib_test.h"
-#include "platform/keyboard.h"
+#include "platform/host/doorlog.h"
+#include "platform/pc/keyboard.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "flaglist/flaglist_run.h"
 #include "flaglist/log_archive.h"
 #include "flaglist_test.h"
-#include "platform/clock.h"
-#include "platform/dosfile.h"
+#include "platform/pc/clock.h"
+#include "platform/dos/dosfile.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/printer.h"
+#include "platform/host/printer.h"
 #include "support/virtual_pc.h"
 
 class FlaglistTest : public VirtualPcTest {

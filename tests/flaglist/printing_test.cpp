@@ -9,8 +9,8 @@
 #include "flaglist/flaglist_run.h"
 #include "flaglist/printer_listing.h"
 #include "flaglist_test.h"
-#include "platform/doserror.h"
-#include "platform/printer.h"
+#include "platform/dos/doserror.h"
+#include "platform/host/printer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "flaglist/question.h"
 #include "flaglist/screen_listing.h"
 #include "flaglist_test.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/video.h"
 
 namespace {
 

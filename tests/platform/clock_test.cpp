@@ -1,7 +1,7 @@
 // The clock: the virtual clock's day, its midnight wrap and the BIOS ticks.
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 
-#include "platform/idle.h"
+#include "platform/pc/idle.h"
 #include "support/virtual_pc.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/host/console.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,10 +7,10 @@
 
 #include <cstdlib>
 
-#include "platform/clock.h"
-#include "platform/idle.h"
-#include "platform/keydecoder.h"
-#include "platform/video.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
+#include "platform/host/keydecoder.h"
+#include "platform/pc/video.h"
 
 namespace platform {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/doserror.h"
+#include "platform/dos/doserror.h"
 
 namespace {
 

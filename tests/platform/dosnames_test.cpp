@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/doserror.h"
-#include "platform/dosfile.h"
-#include "platform/dosnames.h"
+#include "platform/dos/doserror.h"
+#include "platform/dos/dosfile.h"
+#include "platform/dos/dosnames.h"
 #include "support/virtual_pc.h"
 
 namespace {

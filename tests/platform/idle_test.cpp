@@ -1,6 +1,6 @@
 // The idle wait: it blocks, and returns for a wake from another thread, a
 // readable descriptor, or the next tick.
-#include "platform/idle.h"
+#include "platform/pc/idle.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/keyboard.h"
 #include "support/virtual_pc.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/host/console.h"
 
-#include "platform/video.h"
+#include "platform/pc/video.h"
 #include "screentext.h"
 
 namespace platform {

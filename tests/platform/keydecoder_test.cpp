@@ -1,4 +1,4 @@
-#include "platform/keydecoder.h"
+#include "platform/host/keydecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The caller's charset layer: the door's CP437 out as UTF-8, the caller's
 // UTF-8 in as CP437, and the auto: probe.
-#include "platform/line_charset.h"
+#include "platform/line/line_charset.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/line_memory.h"
+#include "platform/pc/clock.h"
+#include "support/line_memory.h"
 
 namespace platform {
 namespace {

@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/dosfile.h"
-#include "platform/idle.h"
-#include "platform/program.h"
-#include "platform/screendump.h"
+#include "platform/pc/clock.h"
+#include "platform/dos/dosfile.h"
+#include "platform/pc/idle.h"
+#include "platform/dos/program.h"
+#include "platform/host/screendump.h"
 #include "screentext.h"
 #include "support/virtual_pc.h"
 

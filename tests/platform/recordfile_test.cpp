@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "platform/doserror.h"
-#include "platform/dosfile.h"
+#include "platform/dos/doserror.h"
+#include "platform/dos/dosfile.h"
 #include "support/virtual_pc.h"
 
 using platform::RecordFile;

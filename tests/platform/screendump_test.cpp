@@ -1,4 +1,4 @@
-#include "platform/screendump.h"
+#include "platform/host/screendump.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 namespace platform {
 namespace {

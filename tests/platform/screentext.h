@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 namespace platform::testing {
 

@@ -1,4 +1,4 @@
-#include "platform/terminalrenderer.h"
+#include "platform/host/terminalrenderer.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/doserror.h"
-#include "platform/dosfile.h"
-#include "platform/program.h"
+#include "platform/dos/doserror.h"
+#include "platform/dos/dosfile.h"
+#include "platform/dos/program.h"
 #include "support/file_size_limit.h"
 #include "support/virtual_pc.h"
 

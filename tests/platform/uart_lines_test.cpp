@@ -14,13 +14,13 @@
 #include <string>
 #include <thread>
 
-#include "platform/line_fd.h"
-#include "platform/line_memory.h"
-#include "platform/line_open.h"
-#include "platform/line_telnet.h"
-#include "platform/line_tty.h"
-#include "platform/cga_ports.h"
-#include "platform/portio.h"
+#include "platform/line/line_fd.h"
+#include "support/line_memory.h"
+#include "platform/line/line_open.h"
+#include "platform/line/line_telnet.h"
+#include "platform/line/line_tty.h"
+#include "platform/pc/cga_ports.h"
+#include "platform/pc/portio.h"
 #include "support/virtual_pc.h"
 
 namespace {

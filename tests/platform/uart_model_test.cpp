@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/pic8259.h"
-#include "platform/uart16550.h"
+#include "platform/pc/pic8259.h"
+#include "platform/pc/uart16550.h"
 
 namespace {
 

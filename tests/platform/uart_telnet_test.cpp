@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/telnet.h"
+#include "platform/line/telnet.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 #include "screentext.h"
 
 namespace platform {

@@ -10,8 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/line_memory.h"
-#include "platform/portio.h"
+#include "support/line_memory.h"
+#include "platform/pc/portio.h"
+#include "doorlib/serial.h"
+#include "platform/line/line_open.h"
 
 class CallerOnCom1 {
  protected:

@@ -15,11 +15,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/dosnames.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
-#include "platform/video.h"
+#include "platform/pc/clock.h"
+#include "platform/dos/dosnames.h"
+#include "platform/pc/keyboard.h"
+#include "platform/dos/program.h"
+#include "platform/pc/video.h"
 #include "support/fresh_machine.h"
 
 class VirtualPcTest : public ::testing::Test {

@@ -1,0 +1,179 @@
+// Program life: the command line, the exit-handler chain and the ends of the
+// program, and the signals a BBS sends a door.
+#include "platform/dos/program.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/dos/doserror.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/video.h"
+#include "platform/dos/program_state.h"
+#include "platform/pc/machine_state.h"
+
+namespace platform {
+namespace {
+
+ProgramState& State() { return MachineState<ProgramState>(); }
+
+ProgramHostHooks g_host;  // wiring set once at start, kept across Machines
+// The process's own: its one atexit registration outlives any Machine.
+bool AtexitRegistered = false;
+
+void DumpScreen() {
+  if (g_host.dump_screen != nullptr) g_host.dump_screen();
+}
+
+void NoteEndReason(std::string_view how) {
+  if (g_host.note_end_reason != nullptr) g_host.note_end_reason(how);
+}
+
+// The handlers stay installed past the Machine's end; then they do nothing.
+void OnEndSignal(int signal_number) {
+  if (ProgramState* program = MachineStateIfMade<ProgramState>()) program->end_requested = signal_number;
+  WakeIdle();
+}
+
+void OnDumpSignal(int) {
+  if (ProgramState* program = MachineStateIfMade<ProgramState>()) program->dump_requested = 1;
+  WakeIdle();
+}
+
+void SetSignalAction(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal_number, &action, nullptr);
+}
+
+// Each handler is taken off the chain before it runs, so it runs once even
+// when it ends the program again; that inner end carries on with the rest.
+void RunExitChain() {
+  while (!State().exit_chain.empty()) {
+    const ExitHandler handler = State().exit_chain.back();
+    State().exit_chain.pop_back();
+    handler();
+  }
+}
+
+// The file name comes from a file or a caller: bytes that the text window
+// would act on are shown as '?', so the message stays on its one line.
+std::string PrintableName(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    if (c == 7 || c == 8 || c == 10 || c == 13) c = '?';
+  }
+  return shown;
+}
+
+void ShowPendingIoError() {
+  if (State().pending_io_error == 0) return;
+  const int error = State().pending_io_error;
+  State().pending_io_error = 0;
+  if (WhereX() != 1) WriteText("\r\n");  // the message is a line of its own
+  const std::string line = "I/O error " + std::to_string(error) + " (" + std::string(DosErrorText(error)) +
+                           "): " + PrintableName(State().pending_io_file);
+  WriteTextLn(line);
+  if (g_host.show_failure != nullptr) g_host.show_failure(line);
+  NoteEndReason("I/O error " + std::to_string(error));
+}
+
+void LeaveTerminalAsFound() {
+  DumpScreen();
+  if (g_host.restore_console != nullptr) g_host.restore_console();
+  std::fflush(nullptr);
+}
+
+// A return from main() is an end of the program as well: the chain runs.
+void EndAtReturnFromMain() {
+  if (MachineStateIfMade<ProgramState>() == nullptr || State().exiting) return;
+  State().exiting = true;
+  RunExitChain();
+  ShowPendingIoError();
+  LeaveTerminalAsFound();
+}
+
+}  // namespace
+
+void InstallProgramSignalHandlers() {
+  SetSignalAction(SIGTERM, OnEndSignal);
+  SetSignalAction(SIGHUP, OnEndSignal);
+  SetSignalAction(SIGUSR1, OnDumpSignal);
+  signal(SIGPIPE, SIG_IGN);  // a vanished peer shows as a failed write, not a silent death
+  signal(SIGXFSZ, SIG_IGN);  // a file-size limit shows as a failed write (error 101), not a silent death
+}
+
+void SetProgramHostHooks(const ProgramHostHooks& hooks) { g_host = hooks; }
+
+void ProgramBegin(int argc, char** argv) {
+  State().args.assign(argv, argv + argc);
+  InstallProgramSignalHandlers();
+  if (g_host.start_console != nullptr) g_host.start_console();
+  // After the console has its state, so that state outlives this handler
+  // (atexit handlers run before the destruction of what existed when they
+  // were registered). The programs end through ProgramExit; this is the net.
+  if (!AtexitRegistered) {
+    AtexitRegistered = true;
+    std::atexit(EndAtReturnFromMain);
+  }
+}
+
+int ParamCount() { return State().args.empty() ? 0 : static_cast<int>(State().args.size()) - 1; }
+
+std::string ParamStr(int index) {
+  if (index < 0 || index >= static_cast<int>(State().args.size())) return {};
+  return State().args[static_cast<std::size_t>(index)];
+}
+
+void SetCommandLineForTest(std::initializer_list<std::string> args) { State().args.assign(args); }
+
+void InstallExitHandler(ExitHandler handler) {
+  if (handler != nullptr) State().exit_chain.push_back(handler);
+}
+
+void RemoveExitHandler(ExitHandler handler) {
+  auto& chain = State().exit_chain;
+  const auto found = std::find(chain.rbegin(), chain.rend(), handler);
+  if (found != chain.rend()) chain.erase(std::next(found).base());
+}
+
+void ProgramExit(int code) {
+  State().exiting = true;
+  RunExitChain();
+  ShowPendingIoError();
+  if (g_host.log_end != nullptr) g_host.log_end(code);
+  if (State().throw_on_exit) {
+    State().exiting = false;  // the test goes on, and may end the "program" again
+    throw ProgramEnded{code};
+  }
+  LeaveTerminalAsFound();
+  _exit(code);
+}
+
+void IoErrorExit(int dos_error, std::string_view file_name) {
+  State().pending_io_error = dos_error;
+  State().pending_io_file = std::string(file_name);
+  ProgramExit(dos_error);
+}
+
+void ServicePendingSignals() {
+  if (State().dump_requested) {
+    State().dump_requested = 0;
+    DumpScreen();
+  }
+  if (State().end_requested && !State().exiting) {
+    NoteEndReason(State().end_requested == SIGHUP ? "SIGHUP" : "SIGTERM");
+    State().end_requested = 0;
+    ProgramExit(0);
+  }
+}
+
+void ThrowOnExitForTest(bool enabled) { State().throw_on_exit = enabled; }
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+// Program life: the exit-handler chain, ending the program from anywhere,
+// the I/O-error end, the command line, and the signals a BBS sends a door.
+#pragma once
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+using ExitHandler = void (*)();
+
+// What the program's life tells the host side, registered at the platform's
+// start (platform/start.h), so the program names neither the console nor the
+// log. A part left null is skipped.
+struct ProgramHostHooks {
+  void (*start_console)() = nullptr;
+  void (*show_failure)(std::string_view line) = nullptr;  // the console's plain lines and DOOR_LOG
+  void (*note_end_reason)(std::string_view how) = nullptr;
+  void (*log_end)(int exit_code) = nullptr;
+  void (*dump_screen)() = nullptr;      // DOOR_SCREEN_DUMP, when it is set
+  void (*restore_console)() = nullptr;  // the terminal as it was found, the last screen kept
+};
+void SetProgramHostHooks(const ProgramHostHooks& hooks);
+
+// ProgramStart (platform/start.h) begins here: keeps the command line,
+// installs the signal handlers (SIGTERM/SIGHUP end like a lost carrier,
+// SIGUSR1 dumps the screen, SIGPIPE ignored) and starts the local console.
+void ProgramBegin(int argc, char** argv);
+// The signal part of ProgramBegin alone, for tests that have no console.
+void InstallProgramSignalHandlers();
+
+// The command line as DOS keeps it: ParamStr(0) is the program, 1.. the arguments.
+int ParamCount();
+std::string ParamStr(int index);
+void SetCommandLineForTest(std::initializer_list<std::string> args);
+
+// Exit handlers run once each at every end, the one installed last first
+// (each handler saw the chain as it was when it was installed).
+void InstallExitHandler(ExitHandler handler);
+void RemoveExitHandler(ExitHandler handler);
+
+// Ends the program with an exit code: runs the exit handlers, restores the
+// terminal, writes the screen dump, exits.
+[[noreturn]] void ProgramExit(int code);
+
+// The I/O-error end: after the exit handlers, one line on the local console
+// naming the error and the file; exit code = the DOS error number.
+[[noreturn]] void IoErrorExit(int dos_error, std::string_view file_name);
+
+// Acted on at every point where the program waits (WaitForEvent,
+// ReleaseTimeSlice, DelayMs, KeyPressed): a pending SIGTERM/SIGHUP ends the program with code 0, a
+// pending SIGUSR1 writes the screen dump.
+void ServicePendingSignals();
+
+// Tests: instead of ending the process, ProgramExit/IoErrorExit run the chain
+// and then call this hook, which must not return (it throws ProgramEnded).
+struct ProgramEnded {
+  int code;
+};
+void ThrowOnExitForTest(bool enabled);
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+#include "platform/host/doorlog.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "platform/host/doorlog_state.h"
+#include "platform/host/locale_text.h"
+#include "platform/pc/machine_state.h"
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kSyslog = "syslog";
+
+DoorLogState& State() { return MachineState<DoorLogState>(); }
+
+// Looked up once, and a relative name made absolute then, so a later change
+// of directory (the sysop's shell) does not move the log.
+const std::string& Target() {
+  if (State().looked_up) return State().target;
+  State().looked_up = true;
+  const char* setting = std::getenv("DOOR_LOG");
+  State().target = setting != nullptr ? setting : "";
+  if (!State().target.empty() && State().target != kSyslog && State().target.front() != '/') {
+    char here[4096];
+    if (getcwd(here, sizeof here) != nullptr) State().target = std::string(here) + "/" + State().target;
+  }
+  return State().target;
+}
+
+std::string Stamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[40];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
+  return text;
+}
+
+void WriteWhole(int fd, const std::string& line) {
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void AppendToFile(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) return;
+  while (::flock(fd, LOCK_EX) < 0 && errno == EINTR) {
+  }
+  WriteWhole(fd, Stamp() + " " + program_invocation_short_name + "[" + std::to_string(getpid()) + "] " + text + "\n");
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+}
+
+void Write(std::string_view cp437, int priority) {
+  const std::string& target = Target();
+  if (target.empty()) return;
+  const std::string text = Cp437ToUtf8Line(cp437);
+  if (target == kSyslog) {
+    openlog(program_invocation_short_name, LOG_PID, LOG_USER);
+    syslog(priority, "%s", text.c_str());
+    return;
+  }
+  AppendToFile(target, text);
+}
+
+}  // namespace
+
+void DoorLogLine(std::string_view text) { Write(text, LOG_INFO); }
+
+void DoorLogFailure(std::string_view text) { Write("failure: " + std::string(text), LOG_ERR); }
+
+void DoorLogSessionStarted() { State().session_started = true; }
+
+void NoteEndReason(std::string_view how) {
+  if (State().end_reason.empty()) State().end_reason = std::string(how);
+}
+
+void DoorLogEnd(int exit_code) {
+  if (!State().session_started) return;
+  State().session_started = false;  // one end line, whatever ends the program after it
+  const std::string how = State().end_reason.empty() ? "session over" : State().end_reason;
+  DoorLogLine("end: " + how + ", exit code " + std::to_string(exit_code));
+}
+
+}  // namespace platform

@@ -1,0 +1,216 @@
+#include "platform/line/line_open.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "platform/line/line_charset.h"
+#include "platform/line/line_fd.h"
+#include "platform/line/line_none.h"
+#include "platform/line/line_open_state.h"
+#include "platform/line/line_socket.h"
+#include "platform/line/line_telnet.h"
+#include "platform/line/line_tty.h"
+#include "platform/pc/machine_state.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kTelnetPrefix = "telnet:";
+constexpr std::string_view kUtf8Prefix = "utf8:";
+constexpr std::string_view kAutoPrefix = "auto:";
+constexpr std::string_view kDoor32 = "door32";
+
+LineOpenState& State() { return MachineState<LineOpenState>(); }
+LineReports Reports;  // wiring set once at start, kept across Machines
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+enum class Charset { kCp437, kUtf8, kAuto };
+
+// The layers a spec asks for, in any order in front of the line itself.
+struct LineLayers {
+  bool telnet = false;
+  Charset charset = Charset::kCp437;
+  std::string_view prefixes;  // as written
+  std::string_view line;      // what is left: the line itself
+};
+
+LineLayers SplitLayers(std::string_view spec) {
+  LineLayers layers;
+  const std::string_view whole = spec;
+  for (;;) {
+    if (StartsWith(spec, kTelnetPrefix)) {
+      layers.telnet = true;
+      spec.remove_prefix(kTelnetPrefix.size());
+    } else if (StartsWith(spec, kUtf8Prefix)) {
+      layers.charset = Charset::kUtf8;
+      spec.remove_prefix(kUtf8Prefix.size());
+    } else if (StartsWith(spec, kAutoPrefix)) {
+      layers.charset = Charset::kAuto;
+      spec.remove_prefix(kAutoPrefix.size());
+    } else {
+      break;
+    }
+  }
+  layers.prefixes = whole.substr(0, whole.size() - spec.size());
+  layers.line = spec;
+  return layers;
+}
+
+std::optional<int> ParseFd(std::string_view text) {
+  int fd = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
+  if (error != std::errc() || end != text.data() + text.size() || fd < 0) return std::nullopt;
+  return fd;
+}
+
+// HOST:PORT, the port after the last colon (so an IPv6 host keeps its own).
+bool SplitHostPort(std::string_view text, std::string& host, std::string& port) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon + 1 == text.size()) return false;
+  host = std::string(text.substr(0, colon));
+  port = std::string(text.substr(colon + 1));
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return true;
+}
+
+std::unique_ptr<LineBackend> OpenFdLine(std::string_view numbers, std::string& error) {
+  const size_t comma = numbers.find(',');
+  const auto read_fd = ParseFd(numbers.substr(0, comma));
+  const auto write_fd = comma == std::string_view::npos ? read_fd : ParseFd(numbers.substr(comma + 1));
+  if (!read_fd || !write_fd) {
+    error = "not a descriptor number";
+    return nullptr;
+  }
+  if (fcntl(*read_fd, F_GETFD) < 0 || fcntl(*write_fd, F_GETFD) < 0) {
+    error = strerror(errno);
+    return nullptr;
+  }
+  if (IsSocket(*read_fd)) ConfigureCallerSocket(*read_fd);
+  // A handed-down serial device keeps its modem lines and its termios set-up.
+  if (*read_fd == *write_fd && isatty(*read_fd)) return std::make_unique<TtyLine>(*read_fd);
+  return std::make_unique<FdLine>(*read_fd, *write_fd);
+}
+
+std::unique_ptr<LineBackend> OpenSocketLine(std::string_view where, bool listen, std::string& error) {
+  std::string host, port;
+  if (!SplitHostPort(where, host, port)) {
+    error = "expected HOST:PORT";
+    return nullptr;
+  }
+  const int fd = listen ? WaitForOneCaller(host, port, error) : ConnectToCaller(host, port, error);
+  if (fd < 0) return nullptr;
+  return std::make_unique<FdLine>(fd, fd);
+}
+
+std::unique_ptr<LineBackend> OpenDevice(const std::string& path, std::string& error) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = strerror(errno);
+    return nullptr;
+  }
+  if (!isatty(fd)) return std::make_unique<FdLine>(fd, fd);
+  return std::make_unique<TtyLine>(fd);
+}
+
+std::unique_ptr<LineBackend> OpenRawLine(std::string_view spec, std::string& error) {
+  if (StartsWith(spec, "fd:")) return OpenFdLine(spec.substr(3), error);
+  if (spec == "stdio") return std::make_unique<FdLine>(STDIN_FILENO, STDOUT_FILENO, true);
+  if (StartsWith(spec, "tcp:")) return OpenSocketLine(spec.substr(4), false, error);
+  if (StartsWith(spec, "listen:")) return OpenSocketLine(spec.substr(7), true, error);
+  if (spec == kDoor32) {
+    error = "no handle was passed by the BBS";
+    return nullptr;
+  }
+  if (spec.empty()) {
+    error = "no line named";
+    return nullptr;
+  }
+  return OpenDevice(std::string(spec), error);
+}
+
+// The local console and the log hear of it, never the caller.
+void ReportUnopenedLine(int com, const std::string& spec, const std::string& error) {
+  const std::string line = "COM" + std::to_string(com) + ": cannot open " + spec + " (" + error + "); no carrier";
+  if (Reports.unopened != nullptr) Reports.unopened(line);
+}
+
+// A caller's line on the program's own standard descriptors would be the
+// sysop's console and the shell's too.
+bool UsesStandardFds(std::string_view spec) {
+  constexpr std::string_view kFd = "fd:";
+  spec = SplitLayers(spec).line;
+  if (spec == "stdio") return true;
+  if (!StartsWith(spec, kFd)) return false;
+  spec.remove_prefix(kFd.size());
+  for (std::string_view::size_type start = 0; start <= spec.size();) {
+    const auto end = std::min(spec.find(',', start), spec.size());
+    const std::string_view number = spec.substr(start, end - start);
+    if (number == "0" || number == "1" || number == "2") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool AnyComLineOnStandardFds() {
+  for (int com = 1; com <= 4; ++com) {
+    if (UsesStandardFds(ComLineSpec(com))) return true;
+  }
+  return false;
+}
+
+void SetComLineOverride(int com, const std::string& spec) {
+  if (com >= 1 && com <= 4) State().overrides[static_cast<size_t>(com - 1)] = spec;
+  // The console started before the BBS's handle was known.
+  if (AnyComLineOnStandardFds() && Reports.on_standard_fds != nullptr) Reports.on_standard_fds();
+}
+
+void SetLineReports(const LineReports& reports) { Reports = reports; }
+
+std::string ComLineSpec(int com) {
+  const std::string name = "DOOR_COM" + std::to_string(com);
+  const char* configured = std::getenv(name.c_str());
+  const std::string env = configured != nullptr ? configured : "";
+  const std::string& handed = State().overrides[static_cast<size_t>(com - 1)];
+  if (!handed.empty()) {
+    // The BBS's own handle wins; the telnet and charset layers are never
+    // guessed, only asked for (telnet:door32, utf8:door32).
+    const LineLayers layers = SplitLayers(env);
+    return layers.line == kDoor32 ? std::string(layers.prefixes) + handed : handed;
+  }
+  // No device is guessed: behind a BBS the door's terminal is the caller's,
+  // and a modem's line is named like any other (DOOR_COM1=/dev/ttyS0).
+  return env;
+}
+
+std::unique_ptr<LineBackend> OpenComLine(int com) {
+  const std::string spec = ComLineSpec(com);
+  const LineLayers layers = SplitLayers(spec);
+  std::string error;
+  std::unique_ptr<LineBackend> line = OpenRawLine(layers.line, error);
+  if (!line) {
+    ReportUnopenedLine(com, spec, error);
+    return std::make_unique<NoLine>();
+  }
+  // Whatever the order of the prefixes, the charset sits above the telnet
+  // layer: telnet commands are never characters.
+  if (layers.telnet) line = std::make_unique<TelnetLine>(std::move(line));
+  if (layers.charset == Charset::kUtf8) return std::make_unique<Utf8Line>(std::move(line));
+  if (layers.charset == Charset::kAuto) return OpenAutoCharsetLine(std::move(line));
+  return line;
+}
+
+}  // namespace platform
+

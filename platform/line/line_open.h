@@ -1,0 +1,49 @@
+// Which line each COM port has. DOOR_COM1..DOOR_COM4 name it:
+//   /dev/ttyS0 ...      a serial device
+//   fd:N  or  fd:R,W    an inherited socket, pty, or pipe pair
+//   stdio               the program's stdin and stdout
+//   tcp:HOST:PORT       connect to the caller
+//   listen:HOST:PORT    wait for one caller, then run
+//   door32              the handle the BBS passed (see SetComLineOverride)
+// and any of them prefixed telnet: runs the telnet layer on it; utf8: turns
+// the door's CP437 into UTF-8 for the caller and back; auto: asks the
+// caller's terminal once which of the two it speaks. Prefixes go in any
+// order (utf8:telnet:listen:..., telnet:utf8:..., utf8:door32). There is no
+// default: a port with neither setting nor handle has no line.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/pc/line_backend.h"
+
+namespace platform {
+
+// The door library hands down a line the BBS opened for it (DOOR32.SYS):
+// it replaces the port's configured line; DOOR_COMn=telnet:door32 adds the
+// telnet layer to it, utf8:door32 the charset layer. An empty spec removes the override.
+void SetComLineOverride(int com, const std::string& spec);
+
+// The line spec in force for COM1-COM4; "" when none is named.
+std::string ComLineSpec(int com);
+
+// True when some COM port's line is the program's own stdin, stdout or
+// stderr (stdio, or fd: naming 0, 1 or 2, behind any prefixes): the
+// sysop's console and shell must then keep off those descriptors.
+bool AnyComLineOnStandardFds();
+
+// Opens it. A line that cannot be opened is reported (on the local console
+// and in DOOR_LOG), and gives a line without carrier.
+std::unique_ptr<LineBackend> OpenComLine(int com);
+
+// What the lines tell the layers above them, registered at the platform's
+// start (platform/start.h): a line that cannot be opened, said in one line
+// of text; and a line handed over late that lands on the program's own
+// standard descriptors, which the sysop's console must then leave.
+struct LineReports {
+  void (*unopened)(std::string_view message) = nullptr;
+  void (*on_standard_fds)() = nullptr;
+};
+void SetLineReports(const LineReports& reports);
+
+}  // namespace platform

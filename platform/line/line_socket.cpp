@@ -1,0 +1,109 @@
+#include "platform/line/line_socket.h"
+
+#include <errno.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/dos/program.h"
+#include "platform/pc/clock.h"
+
+namespace platform {
+
+namespace {
+
+// Idle 60 s, then 9 probes 20 s apart: a dead peer is found in 240 s.
+constexpr int kKeepIdleSeconds = 60;
+constexpr int kKeepIntervalSeconds = 20;
+constexpr int kKeepProbes = 9;
+constexpr int kAcceptPollMs = static_cast<int>(kBiosTickMs);
+// Unacknowledged output to a dead peer gives up as soon as the probes would.
+constexpr unsigned kUserTimeoutMs = 240'000;
+
+addrinfo* Resolve(const std::string& host, const std::string& port, bool passive, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  if (passive) hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  const int result = getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &found);
+  if (result != 0) {
+    error = gai_strerror(result);
+    return nullptr;
+  }
+  return found;
+}
+
+int ListeningSocket(const std::string& host, const std::string& port, std::string& error) {
+  addrinfo* found = Resolve(host, port, true, error);
+  int fd = -1;
+  for (addrinfo* at = found; at != nullptr && fd < 0; at = at->ai_next) {
+    fd = socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC, at->ai_protocol);
+    if (fd < 0) continue;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(fd, at->ai_addr, at->ai_addrlen) != 0 || listen(fd, 1) != 0) {
+      error = strerror(errno);
+      close(fd);
+      fd = -1;
+    }
+  }
+  if (found != nullptr) freeaddrinfo(found);
+  return fd;
+}
+
+}  // namespace
+
+int ConnectToCaller(const std::string& host, const std::string& port, std::string& error) {
+  addrinfo* found = Resolve(host, port, false, error);
+  int fd = -1;
+  for (addrinfo* at = found; at != nullptr && fd < 0; at = at->ai_next) {
+    fd = socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC, at->ai_protocol);
+    if (fd < 0) continue;
+    if (connect(fd, at->ai_addr, at->ai_addrlen) != 0) {
+      error = strerror(errno);
+      close(fd);
+      fd = -1;
+    }
+  }
+  if (found != nullptr) freeaddrinfo(found);
+  if (fd >= 0) ConfigureCallerSocket(fd);
+  return fd;
+}
+
+int WaitForOneCaller(const std::string& host, const std::string& port, std::string& error) {
+  const int listener = ListeningSocket(host, port, error);
+  if (listener < 0) return -1;
+  int fd = -1;
+  while (fd < 0) {
+    // Wait a tick at a time, so a SIGTERM from the BBS still ends the door.
+    pollfd wait{listener, POLLIN, 0};
+    if (poll(&wait, 1, kAcceptPollMs) > 0) fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ServicePendingSignals();
+  }
+  close(listener);
+  ConfigureCallerSocket(fd);
+  return fd;
+}
+
+void ConfigureCallerSocket(int fd) {
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepIdleSeconds, sizeof kKeepIdleSeconds);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepIntervalSeconds, sizeof kKeepIntervalSeconds);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepProbes, sizeof kKeepProbes);
+  setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUserTimeoutMs, sizeof kUserTimeoutMs);
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+bool IsSocket(int fd) {
+  int type = 0;
+  socklen_t size = sizeof type;
+  return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+// The local keyboard: the BIOS keyboard buffer, filled from the terminal or
+// from a test's script, and DOS-style line input.
+#include "platform/pc/keyboard.h"
+
+#include <stdexcept>
+
+#include "platform/pc/idle.h"
+#include "platform/pc/keyboard_state.h"
+#include "platform/pc/machine_state.h"
+#include "platform/pc/video.h"
+
+namespace platform {
+namespace {
+
+// Keys typed while the program is busy wait here; more than this are dropped,
+// as a full BIOS buffer drops them (a paste of a long name still fits).
+constexpr std::size_t kKeyBufferBytes = 1024;
+// A plain key wait has no deadline of its own: it sleeps as long as a wait may.
+constexpr uint32_t kNoDeadlineMs = 1000;
+
+KeyboardState& State() { return MachineState<KeyboardState>(); }
+
+void FillFromConsole() {
+  KeyboardState& s = State();
+  if (s.scripted) return;
+  const auto read_local_keys = CurrentWaitHook().read_local_keys;
+  if (read_local_keys == nullptr) return;
+  std::string typed;
+  read_local_keys(typed);
+  // Whole keys only: an extended key cut after its 0 would take the next
+  // key typed as its scan code (a "C" would read as F9).
+  std::size_t taken = 0;
+  while (taken < typed.size()) {
+    const std::size_t length = typed[taken] == '\0' ? 2 : 1;
+    if (s.buffer.size() + length > kKeyBufferBytes) break;
+    s.buffer.append(typed, taken, length);
+    taken += length;
+  }
+}
+
+uint8_t TakeKey() {
+  std::string& buffer = State().buffer;
+  const auto key = static_cast<uint8_t>(buffer.front());
+  buffer.erase(0, 1);
+  return key;
+}
+
+}  // namespace
+
+bool KeyPressed() {
+  ServiceSignalsInWait();
+  FillFromConsole();
+  return !State().buffer.empty();
+}
+
+uint8_t ReadKey() {
+  while (!KeyPressed()) {
+    // A script that ran dry would wait forever: the test scripted too few keys.
+    if (State().scripted) throw std::logic_error("ReadKey: the scripted keyboard has no more keys");
+    WaitForEvent(kNoDeadlineMs);
+  }
+  return TakeKey();
+}
+
+bool KeyBuffered() { return !State().buffer.empty(); }
+
+bool LocalKeyboardPresent() {
+  const auto present = CurrentWaitHook().local_keyboard_present;
+  return State().scripted || (present != nullptr && present());
+}
+
+std::string ReadLine(std::size_t max) {
+  std::string line;
+  for (;;) {
+    const uint8_t key = ReadKey();
+    if (key == 0) {
+      ReadKey();  // an extended key has no place in a line
+    } else if (key == 13) {
+      WriteChar(13);
+      WriteChar(10);
+      return line;
+    } else if (key == 8) {
+      if (!line.empty()) {
+        line.pop_back();
+        WriteChar(8);
+        WriteChar(' ');
+        WriteChar(8);
+      }
+    } else if (key >= 32 && line.size() < max) {
+      line += static_cast<char>(key);
+      WriteChar(key);
+    }
+  }
+}
+
+void ScriptKeys(std::string_view keys) {
+  State().scripted = true;
+  State().buffer.append(keys);
+}
+
+void ScriptExtendedKey(uint8_t scan_code) {
+  const char key[2] = {'\0', static_cast<char>(scan_code)};
+  ScriptKeys(std::string_view(key, 2));
+}
+
+// Leaves an empty script installed: a test that starts from a clear keyboard
+// must never fall through to the real terminal.
+void ClearScriptedKeys() {
+  State().buffer.clear();
+  State().scripted = true;
+}
+
+std::size_t ScriptedKeysLeft() { return State().scripted ? State().buffer.size() : 0; }
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+// One COM port: a 16550 model, the line behind it and the I/O thread that
+// moves bytes between them. The CPU side (inb/outb) and the I/O thread both
+// go through one lock around the model. The I/O thread also runs the
+// interrupt handlers the controller delivers, as the PC's CPU would.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/pc/line_backend.h"
+#include "platform/pc/uart16550.h"
+
+namespace platform {
+
+// Opens the line a COM port has (1-4), registered at the platform's start
+// (platform/start.h): the PC does not know the kinds of line. A port with no
+// opener stays without a line until a test attaches one.
+using ComLineOpener = std::unique_ptr<LineBackend> (*)(int com);
+void SetComLineOpener(ComLineOpener opener);
+
+class ComPort {
+ public:
+  // run_interrupts delivers what the controller holds for the port's IRQ
+  // (the CPU's part, which the bus owns); true when a handler ran.
+  using InterruptRunner = bool (*)(int irq);
+  ComPort(int com, IrqLine irq, InterruptRunner run_interrupts);
+  ~ComPort();
+  ComPort(const ComPort&) = delete;
+  ComPort& operator=(const ComPort&) = delete;
+
+  uint8_t In(int offset);
+  void Out(int offset, uint8_t value);
+  // The data register written byte after byte under one lock, as long as the
+  // holding register takes them; returns how many it took.
+  size_t OutData(const uint8_t* bytes, size_t count);
+  // The program is about to wait: what is held for batching goes out now.
+  void ReleaseHeldOutput();
+
+  // The line opens on the first access to the port's registers (a listen:
+  // line waits for its caller there), unless a test attached one before.
+  void Attach(std::shared_ptr<LineBackend> line);
+  void Detach();
+  // Wakes the I/O thread (thread-safe, cheap when it is already awake).
+  void Kick();
+  // True when the I/O thread is blocked with nothing to do and no time-out.
+  bool Idle() const;
+  bool Attached() const { return attached_.load(); }
+  void Reset();
+
+ private:
+  void EnsureLine();
+  void ApplyLineSettingsLocked(int offset);
+  void Run();
+  bool HoldOutput(uint64_t now, uint64_t last_write_ns, uint64_t& hold_started_ns);
+  bool MoveOutput(std::string& batch);
+  bool MoveInput(bool readable);
+  void WaitForWork(bool want_read, bool want_write, int64_t timeout_ns);  // < 0: no time-out
+  // Under the lock, after a byte went to the data register.
+  bool NoteDataWrittenLocked(bool had_output, uint64_t now);
+  // Asks a device with modem wires for them when the last answer is older.
+  void PollModemIfOlderThan(uint64_t age_ns);
+  // An answer to the caller on an idle line: the program's thread hands it to
+  // the line itself, saving the hand-over to the I/O thread and back.
+  bool TakeDirectOutputLocked(bool new_output, std::string& batch);
+  void WriteDirect(std::string& batch);
+  size_t WriteToLine(const std::string& batch);
+  size_t WriteToLineLocked(const std::string& batch);
+
+  const int com_;
+  const int irq_;
+  const InterruptRunner run_interrupts_;
+  std::mutex open_mutex_;
+  bool open_tried_ = false;
+
+  std::mutex mutex_;  // the model and the line settings last applied
+  // Around every call that moves bytes through the line (Read, Write,
+  // FlushPending): the I/O thread and the program's direct writes take turns.
+  std::mutex line_io_mutex_;
+  std::string direct_leftover_;  // under mutex_: what the line did not take from a direct write
+  Uart16550 uart_;
+  uint8_t applied_outputs_ = 0;
+  LineFormat applied_format_;
+
+  std::shared_ptr<LineBackend> line_;
+  std::atomic<bool> attached_{false};
+  std::thread thread_;
+  int wake_fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> wake_pending_{false};
+  std::atomic<uint64_t> kicks_{0};
+  std::atomic<uint64_t> idle_at_kick_{UINT64_MAX};
+  std::atomic<uint64_t> last_output_ns_{0};  // the program's last THR write
+  std::atomic<bool> streaming_{false};
+  // A received byte was taken from the UART since the program's last THR
+  // write: the next output answers the caller (an echo) and is not held.
+  std::atomic<bool> input_since_output_{false};
+  // The program waits for input: nothing it wrote is held back any more.
+  std::atomic<bool> program_waiting_{false};
+  std::atomic<uint64_t> last_modem_poll_ns_{0};
+};
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+// The PC's I/O ports and interrupts, emulated: inb/outb dispatch to device
+// models (UARTs at 3F8h, 2F8h, 3E8h, 2E8h; the 8259 at 20h/21h; the CGA
+// status and mode ports 3DAh/3D8h). Interrupt handlers are installed into the
+// vector table; a device's interrupt runs its handler on the device's own
+// thread, never while interrupts are disabled.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// COM1-COM4 as the PC's adapters are jumpered: base address and IRQ.
+struct ComPortAddress {
+  uint16_t base;
+  int irq;
+};
+inline constexpr std::array<ComPortAddress, 4> kComPorts = {{{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
+
+uint8_t inb(uint16_t port);
+void outb(uint16_t port, uint8_t value);
+// A string of bytes to a UART's data register in one access, as far as its
+// holding register takes them without waiting (the line status test a
+// driver makes before each byte, done inside). Returns how many were taken;
+// 0 from any port that is not a UART's data register.
+size_t outsb(uint16_t port, const uint8_t* bytes, size_t count);
+
+using InterruptHandler = void (*)();
+InterruptHandler GetIntVec(uint8_t vector);
+void SetIntVec(uint8_t vector, InterruptHandler handler);
+
+void DisableInterrupts();  // cli
+void EnableInterrupts();   // sti
+
+}  // namespace platform
+
+#include <memory>
+
+namespace platform {
+
+class LineBackend;
+
+// Device side. A device's I/O thread calls this after raising its request
+// line: while the 8259 would deliver that IRQ next, it runs its handler with
+// interrupts disabled (waiting while the program has them disabled), so a
+// UART's handler runs on the thread of a device on its own IRQ. True when a
+// handler ran.
+bool RunPendingInterrupts(int irq);
+
+// The program is about to wait for input: every COM port sends what it holds
+// for batching now, so the end of a screen goes out at once.
+void ReleaseHeldComOutput();
+
+// Tests: gives COM1-COM4 a line of the test's own (in place of DOOR_COMn);
+// a null line takes the port's line away (its I/O thread stopped), and the
+// port opens its configured line again at first use.
+void AttachComLineForTest(int com, std::shared_ptr<LineBackend> line);
+// Tests: waits (at most timeout_ms of real time) until every COM port's I/O
+// thread has moved all it can and no interrupt is waiting. False on time-out.
+bool SettleComPortsForTest(int timeout_ms = 5000);
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+// A 16550A UART at register level: receive and transmit holding registers,
+// 16-byte receive FIFO with trigger levels 1/4/8/14 and the character
+// time-out, the divisor latch, line and modem control and status, and the
+// interrupt identification with the chip's priorities. The model is not
+// thread-safe by itself: its owner holds one lock around every call.
+//
+// Transmitted bytes leave the holding register at once for an output queue
+// that the line's I/O thread hands to the backend in batches; the holding
+// register only reads as full while that queue is backed up.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "platform/pc/line_backend.h"
+#include "platform/pc/pic8259.h"
+#include "platform/pc/uart_registers.h"
+
+namespace platform {
+
+class Uart16550 {
+ public:
+  static constexpr size_t kFifoBytes = 16;
+  static constexpr size_t kOutputQueueBytes = 4096;
+
+  enum Register : int { kData = uart::kData, kIer = uart::kIer, kIir = uart::kIir, kLcr = uart::kLcr,
+                        kMcr = uart::kMcr, kLsr = uart::kLsr, kMsr = uart::kMsr, kScratch = uart::kScratch };
+  enum Mcr : uint8_t { kDtr = uart::kMcrDtr, kRts = uart::kMcrRts, kOut1 = uart::kMcrOut1, kOut2 = uart::kMcrOut2,
+                       kLoop = uart::kMcrLoop };
+  enum Lsr : uint8_t { kDataReady = uart::kLsrDataReady, kOverrun = uart::kLsrOverrun, kThrEmpty = uart::kLsrThrEmpty,
+                       kTransmitterEmpty = uart::kLsrTransmitterEmpty };
+  enum Msr : uint8_t { kDeltaCts = uart::kMsrDeltaCts, kDeltaDsr = uart::kMsrDeltaDsr,
+                       kTrailingRing = uart::kMsrTrailingRing, kDeltaCarrier = uart::kMsrDeltaCarrier,
+                       kCts = uart::kMsrCts, kDsr = uart::kMsrDsr, kRing = uart::kMsrRing, kCarrier = uart::kMsrCarrier };
+
+  Uart16550() = default;
+  explicit Uart16550(IrqLine irq) : irq_(irq) {}
+
+  // The CPU's side. now_ns is the time on the UART's own clock.
+  uint8_t Read(int offset, uint64_t now_ns);
+  void Write(int offset, uint8_t value, uint64_t now_ns);
+
+  // The line's side.
+  size_t ReceiveRoom() const;
+  bool HasReceived() const { return !receive_.empty(); }
+  void Receive(const uint8_t* bytes, size_t count, uint64_t now_ns);
+  void SetModemInputs(const ModemInputs& inputs);
+  bool HasOutput() const { return !output_.empty(); }
+  bool ThrEmpty() const;
+  // Moves the queued bytes into `batch`; they count as in the transmitter
+  // until OutputDone says how many the line has not taken yet.
+  void TakeOutput(std::string& batch);
+  void OutputDone(size_t still_unsent);
+  // When the receive character time-out will fire, if one is running.
+  std::optional<uint64_t> TimeoutDeadline() const;
+  void CheckTimeout(uint64_t now_ns);
+  // The line says nothing more is on its way: the time-out fires now.
+  void EndOfBurst();
+  size_t QueuedOutput() const { return output_.size(); }
+  // Bytes taken by TakeOutput that the line has not taken yet.
+  size_t InTransmitter() const { return in_transmitter_; }
+
+  uint8_t ModemControl() const { return mcr_; }
+  LineFormat Format() const;
+  uint64_t CharacterTimeNs() const;
+
+  void Reset();
+
+ private:
+  uint8_t InterruptId() const;
+  bool ReceiveTriggered() const;
+  uint8_t LineStatus() const;
+  uint8_t ReadData(uint64_t now_ns);
+  void WriteData(uint8_t value);
+  void WriteFifoControl(uint8_t value);
+  // Recomputes the interrupt output after every change; nothing else drives it.
+  void UpdateIrq();
+
+  IrqLine irq_;
+  bool irq_out_ = false;
+
+  std::deque<uint8_t> receive_;
+  uint64_t last_receive_activity_ns_ = 0;
+  bool timeout_fired_ = false;
+  uint8_t line_errors_ = 0;
+
+  std::string output_;
+  size_t in_transmitter_ = 0;
+  bool thr_interrupt_ = true;
+
+  uint16_t divisor_ = 0;
+  uint8_t ier_ = 0;
+  uint8_t lcr_ = 0;
+  uint8_t mcr_ = 0;
+  uint8_t msr_ = 0;  // inputs in bits 4-7, deltas in 0-3
+  uint8_t scratch_ = 0;
+  bool fifo_enabled_ = false;
+  size_t trigger_bytes_ = 1;
+};
+
+}  // namespace platform

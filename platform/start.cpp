@@ -1,0 +1,66 @@
+#include "platform/start.h"
+
+#include <string_view>
+
+#include "platform/dos/program.h"
+#include "platform/host/console.h"
+#include "platform/host/doorlog.h"
+#include "platform/host/screendump.h"
+#include "platform/line/line_open.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/line_pump.h"
+#include "platform/pc/portio.h"
+#include "platform/pc/video.h"
+
+namespace platform {
+namespace {
+
+void ShowProgramFailure(std::string_view line) {
+  ConsoleHeadlessLine(line);
+  DoorLogFailure(line);
+}
+
+// The text goes through the text window, which shows every byte as a glyph.
+void ReportUnopenedLine(std::string_view message) {
+  WriteTextLn(message);
+  DoorLogFailure(message);
+}
+
+bool LocalKeyboardOnConsole() { return !ConsoleHeadless(); }
+
+}  // namespace
+
+void InstallPlatformHooks() {
+  WaitHook wait;
+  wait.present_console = ConsolePresent;
+  wait.release_held_output = ReleaseHeldComOutput;
+  wait.service_signals = ServicePendingSignals;
+  wait.key_waiting = KeyBuffered;
+  wait.ms_until_key_decided = ConsoleMsUntilKeyDecided;
+  wait.read_local_keys = ConsoleReadKeys;
+  wait.local_keyboard_present = LocalKeyboardOnConsole;
+  SetWaitHook(wait);
+
+  ProgramHostHooks program;
+  program.start_console = ConsoleStart;
+  program.show_failure = ShowProgramFailure;
+  program.note_end_reason = NoteEndReason;
+  program.log_end = DoorLogEnd;
+  program.dump_screen = WriteScreenDump;
+  program.restore_console = ConsoleRestore;
+  SetProgramHostHooks(program);
+
+  LineReports lines;
+  lines.unopened = ReportUnopenedLine;
+  lines.on_standard_fds = ConsoleLeaveCallersLine;
+  SetLineReports(lines);
+  SetComLineOpener(OpenComLine);
+}
+
+void ProgramStart(int argc, char** argv) {
+  InstallPlatformHooks();
+  ProgramBegin(argc, argv);
+}
+
+}  // namespace platform
