@@ -21,6 +21,7 @@
 #include "platform/machine.h"
 #include "platform/dos/program.h"
 #include "platform/pc/video.h"
+#include "support/virtual_clock.h"
 
 #define FUZZ_CHECK(condition)                                                              \
   do {                                                                                     \
@@ -38,7 +39,7 @@ inline void ResetVirtualPc() {
   machine.reset();
   machine.emplace();
   platform::ThrowOnExitForTest(true);
-  platform::UseVirtualClock({12, 0, 0, 0});
+  test_support::UseVirtualClock({12, 0, 0, 0});
   platform::ClearScriptedKeys();
 }
 

@@ -80,19 +80,11 @@ uint32_t MsToNextSecondOfDay() {
   return static_cast<uint32_t>(1000 - ms_into_second);
 }
 
-void UseVirtualClock(TimeOfDay start) {
-  ClockState& s = State();
-  s.virtual_ms_of_day = MsOfDay(start) % kMsPerDay;
-  s.virtual_in_use = true;
-}
-
 void AdvanceVirtualClockMs(uint64_t ms) {
   ClockState& s = State();
   s.virtual_ms_of_day = (s.virtual_ms_of_day + ms) % kMsPerDay;
   s.virtual_monotonic_ms += ms;
 }
-
-void UseRealClock() { State().virtual_in_use = false; }
 
 bool VirtualClockInUse() { return State().virtual_in_use; }
 

@@ -27,11 +27,10 @@ uint64_t MonotonicMs();       // milliseconds on the clock in use, for the platf
 // Milliseconds until the seconds of the time of day next change (1-1000).
 uint32_t MsToNextSecondOfDay();
 
-// Virtual clock: starts at the given time of day and moves only by
-// AdvanceVirtualClock and the waits (DelayMs among them) (by the time they would sleep).
-void UseVirtualClock(TimeOfDay start);
+// The virtual clock (tests/support/virtual_clock.h starts it): it moves only
+// by AdvanceVirtualClockMs and the waits (DelayMs among them), by the time
+// they would sleep.
 void AdvanceVirtualClockMs(uint64_t ms);
-void UseRealClock();
 bool VirtualClockInUse();
 
 }  // namespace platform

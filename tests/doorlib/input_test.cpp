@@ -5,6 +5,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
 #include "platform/pc/keyboard.h"
+#include "support/virtual_clock.h"
 
 namespace {
 
@@ -28,13 +29,13 @@ class ReadKeyTest : public DoorlibTest {
     DoorSession.StartSecond = now.second;
   }
   static void StartClockAt(uint16_t hour, uint16_t minute, uint16_t second) {
-    platform::UseVirtualClock({hour, minute, second, 0});
+    test_support::UseVirtualClock({hour, minute, second, 0});
     StartDoorNow();
   }
 
   // The door started `minutes_on` minutes before 12:00:00, the clock's time now.
   static void StartedMinutesAgo(uint16_t minutes_on, int16_t minutes_left) {
-    platform::UseVirtualClock({12, 0, 0, 0});
+    test_support::UseVirtualClock({12, 0, 0, 0});
     DoorSession.StartHour = 11;
     DoorSession.StartMinute = static_cast<uint16_t>(60 - minutes_on);
     DoorSession.StartSecond = 0;
@@ -84,7 +85,7 @@ TEST_F(ReadKeyTest, MinutesOnAcrossMidnight) {
   DoorSession.StartHour = 23;
   DoorSession.StartMinute = 50;
   DoorSession.MinutesLeft = 45;
-  platform::UseVirtualClock({0, 20, 59, 0});
+  test_support::UseVirtualClock({0, 20, 59, 0});
   EXPECT_EQ(DoorMinutesOn(), 30);
   EXPECT_EQ(DoorMinutesLeft(), 15);
 }
@@ -173,7 +174,7 @@ TEST_F(ReadKeyTest, WaitsWakeAtTheLimitsOwnMomentsAboutOnceASecond) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::UseVirtualClock(c.start);
+    test_support::UseVirtualClock(c.start);
     const int32_t started = (SecondsOfDayNow() - 90 + 86400) % 86400;
     DoorSession.StartHour = static_cast<uint16_t>(started / 3600);
     DoorSession.StartMinute = static_cast<uint16_t>(started / 60 % 60);
@@ -205,7 +206,7 @@ TEST(MsUntilSecondOfDayTest, CountsFromThePartSecondAndWrapsAtMidnight) {
       {{12, 0, 0, 0}, 12 * 3600, 0},
   };
   for (const Case& c : cases) {
-    platform::UseVirtualClock(c.now);
+    test_support::UseVirtualClock(c.now);
     EXPECT_EQ(MsUntilSecondOfDay(c.second), c.ms) << c.second;
   }
 }

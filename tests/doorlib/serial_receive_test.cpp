@@ -8,6 +8,7 @@
 
 #include "platform/pc/clock.h"
 #include "serial_test_fixture.h"
+#include "support/virtual_clock.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST_F(SerialDriverTest, ByteOf255IsStoredLikeAnyOther) {
 class PausedSendTest : public SerialDriverTest {
  protected:
   void StartPausedSend() {
-    platform::UseRealClock();
+    test_support::UseRealClock();
     OpenCom1();
     Line(1).Type("\x13");
     Settle();

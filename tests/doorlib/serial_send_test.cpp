@@ -4,6 +4,7 @@
 
 #include "platform/pc/clock.h"
 #include "serial_test_fixture.h"
+#include "support/virtual_clock.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(SerialDriverTest, SendRaisesDtrRtsOut2AgainEachByte) {
 // The process ends right after the close; on the virtual clock the budget
 // would pass before the I/O thread had a chance, so this runs in real time.
 TEST_F(SerialDriverTest, CloseLetsTheLastBytesReachTheLine) {
-  platform::UseRealClock();
+  test_support::UseRealClock();
   OpenCom1();
   Send("bye\r\n");
   PortClose();

@@ -6,6 +6,7 @@
 #include "doorlib_test.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
+#include "support/virtual_clock.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST_F(StatusLineTest, MinutesRightAlignedInThreeColumnsOrInFull) {
     int16_t minutes_left;
     const char* shown;
   } const cases[] = {{-5, "Time Left : -5"}, {0, "Time Left :  0"}, {1000, "Time Left :1000"}, {-100, "Time Left :-100"}};
-  platform::UseVirtualClock({12, 5, 30, 0});  // 5 minutes on
+  test_support::UseVirtualClock({12, 5, 30, 0});  // 5 minutes on
   for (const Case& c : cases) {
     DoorSession.MinutesLeft = static_cast<int16_t>(c.minutes_left + 5);
     DoorStatusLine(true);

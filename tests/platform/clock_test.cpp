@@ -3,6 +3,7 @@
 
 #include "platform/pc/idle.h"
 #include "support/virtual_pc.h"
+#include "support/virtual_clock.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ bool Same(platform::TimeOfDay t, uint16_t h, uint16_t m, uint16_t s, uint16_t hu
 }
 
 TEST_F(ClockTest, VirtualClockWrapsAtMidnightWhileMonotonicGoesOn) {
-  platform::UseVirtualClock({23, 59, 59, 50});
+  test_support::UseVirtualClock({23, 59, 59, 50});
   const uint64_t before = platform::MonotonicMs();
   platform::AdvanceVirtualClockMs(490);
   EXPECT_TRUE(Same(platform::GetTime(), 23, 59, 59, 99));
@@ -32,18 +33,18 @@ TEST_F(ClockTest, EachTimeSliceIsOneTick) {
 }
 
 TEST_F(ClockTest, BiosTicksCountFromMidnightAt18Point2PerSecond) {
-  platform::UseVirtualClock({0, 0, 0, 0});
+  test_support::UseVirtualClock({0, 0, 0, 0});
   EXPECT_EQ(platform::BiosTickCount(), 0);
-  platform::UseVirtualClock({0, 0, 10, 0});
+  test_support::UseVirtualClock({0, 0, 10, 0});
   EXPECT_EQ(platform::BiosTickCount(), 182);
-  platform::UseVirtualClock({1, 0, 0, 0});
+  test_support::UseVirtualClock({1, 0, 0, 0});
   EXPECT_EQ(platform::BiosTickCount(), 7);  // one hour is 65543 ticks (10007h): the word has wrapped
-  platform::UseVirtualClock({23, 59, 59, 99});
+  test_support::UseVirtualClock({23, 59, 59, 99});
   EXPECT_EQ(platform::BiosTickCount(), static_cast<uint16_t>(0x1800B2));
 }
 
 TEST_F(ClockTest, RealClockGivesAPlausibleTime) {
-  platform::UseRealClock();
+  test_support::UseRealClock();
   const platform::TimeOfDay now = platform::GetTime();
   EXPECT_LT(now.hour, 24);
   EXPECT_LT(now.minute, 60);

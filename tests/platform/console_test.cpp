@@ -11,6 +11,7 @@
 #include "platform/pc/idle.h"
 #include "platform/host/keydecoder.h"
 #include "platform/pc/video.h"
+#include "support/virtual_clock.h"
 
 namespace platform {
 namespace {
@@ -106,7 +107,7 @@ TEST_F(ConsoleTest, KeysTypedAtTheTerminalAreDecoded) {
 // A lone Esc is a key once its short pause is over: the wait wakes for that
 // moment, not at its own deadline a second later.
 TEST_F(ConsoleTest, RegressionLoneEscWaitedForTheWaitsOwnDeadline) {
-  UseVirtualClock({12, 0, 0, 0});
+  test_support::UseVirtualClock({12, 0, 0, 0});
   Type("\x1b");
   std::string keys;
   ConsoleReadKeys(keys);
@@ -116,7 +117,7 @@ TEST_F(ConsoleTest, RegressionLoneEscWaitedForTheWaitsOwnDeadline) {
   EXPECT_EQ(MonotonicMs() - start, KeyDecoder::kLoneEscDelayMs);
   ConsoleReadKeys(keys);
   EXPECT_EQ(keys, "\x1b");
-  UseRealClock();
+  test_support::UseRealClock();
 }
 
 TEST_F(ConsoleTest, ClosedTerminalStopsTheReadingWithoutKeys) {

@@ -11,6 +11,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
 #include "support/virtual_pc.h"
+#include "support/virtual_clock.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class IdleTest : public VirtualPcTest {
  protected:
   void SetUp() override {
     VirtualPcTest::SetUp();
-    platform::UseRealClock();
+    test_support::UseRealClock();
     ASSERT_EQ(pipe2(pipe_, O_CLOEXEC), 0);
   }
   void TearDown() override {
@@ -83,7 +84,7 @@ bool CallerByteWaiting() { return g_caller_byte_waiting; }
 // its deadline, at most to the next whole second, and not at all while a key
 // or a caller's byte is already waiting.
 TEST_F(VirtualPcTest, EventWaitSleepsToItsDeadlineOrTheNextSecondUnlessSomethingWaits) {
-  platform::UseVirtualClock({12, 0, 0, 30});
+  test_support::UseVirtualClock({12, 0, 0, 30});
   const uint64_t start = platform::MonotonicMs();
   platform::WaitForEvent(200);
   EXPECT_EQ(platform::MonotonicMs() - start, 200u) << "the wait's own deadline";

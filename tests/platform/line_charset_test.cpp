@@ -9,6 +9,7 @@
 
 #include "platform/pc/clock.h"
 #include "support/line_memory.h"
+#include "support/virtual_clock.h"
 
 namespace platform {
 namespace {
@@ -109,12 +110,12 @@ TEST(Utf8ToCp437Test, UnfinishedSequenceIsGivenUpAfterTheKeyDelay) {
 class Utf8LineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    UseVirtualClock({});
+    test_support::UseVirtualClock({});
     auto memory = std::make_unique<MemoryLine>();
     caller_ = memory.get();
     line_ = std::make_unique<Utf8Line>(std::move(memory));
   }
-  void TearDown() override { UseRealClock(); }
+  void TearDown() override { test_support::UseRealClock(); }
   std::string ReadAll() {
     uint8_t bytes[64];
     const size_t got = line_->Read(bytes, sizeof bytes);

@@ -12,6 +12,7 @@
 #include "platform/host/screendump.h"
 #include "screentext.h"
 #include "support/virtual_pc.h"
+#include "support/virtual_clock.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST_F(ProgramTest, TerminateWhileExitingDoesNotStartASecondEnd) {
 }
 
 TEST_F(ProgramTest, TerminateCutsARealDelayShort) {
-  platform::UseRealClock();
+  test_support::UseRealClock();
   platform::InstallProgramSignalHandlers();
   std::thread sender([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -21,6 +21,7 @@
 #include "platform/dos/program.h"
 #include "platform/pc/video.h"
 #include "support/fresh_machine.h"
+#include "support/virtual_clock.h"
 
 class VirtualPcTest : public ::testing::Test {
  protected:
@@ -44,7 +45,7 @@ class VirtualPcTest : public ::testing::Test {
 
   static void StartPc() {
     platform::ThrowOnExitForTest(true);
-    platform::UseVirtualClock({12, 0, 0, 0});
+    test_support::UseVirtualClock({12, 0, 0, 0});
     platform::ClearScriptedKeys();
   }
 
