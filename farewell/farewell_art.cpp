@@ -30,6 +30,7 @@ using Piece = std::vector<ArtToken>;
 // Each piece but the last ends in ESC[40m ESC[A: the cursor-up and the CR LF
 // after it bring the cursor to column 1 of the row the piece ended on.
 const std::vector<Piece>& ArtPieces() {
+  // clang-format off
   static const std::vector<Piece> pieces{
       {Esc("[40m"), Esc("[2J"), Esc("[2;1H"), Esc("[3;1H"), Esc("[7C"), Esc("[0;1;36;45m"),
        Light(35), Esc("[40m"), Esc("[A")},
@@ -78,6 +79,7 @@ const std::vector<Piece>& ArtPieces() {
       {Esc("[45m"), Esc("[20;1H"), Esc("[21;1H"), Esc("[22;1H"), Esc("[23;1H"), Esc("[24;1H"),
        Esc("[25;1H"), Esc("[0m"), Esc("[255D")},
   };
+  // clang-format on
   return pieces;
 }
 

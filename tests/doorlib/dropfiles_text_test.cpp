@@ -42,6 +42,7 @@ class LineDropFileTest : public DropFileTest {
 TEST_F(LineDropFileTest, DoorSys) {
   const std::string f = Fixture("DOOR.SYS");
   const DropFields fixture{"Marta Quill", "Harbour Falls, ME", "207 555-0143", 110, 42, 9600, 2, true};
+  // clang-format off
   ExpectEach("DOOR.SYS", ReadDoorSys, fixture, {
       {"the fixture", f, nullptr},
       {"LF line ends", WithoutCarriageReturns(f), nullptr},
@@ -76,6 +77,7 @@ TEST_F(LineDropFileTest, DoorSys) {
       {"CP437 and NUL bytes kept", WithLine(f, 11, std::string("S\x84o Paulo\0X", 11)),
        [](DropFields& e) { e.UserCity = std::string("S\x84o Paulo\0X", 11); }},
   });
+  // clang-format on
 }
 
 TEST_F(LineDropFileTest, DoorSysFoundWhateverTheCaseOfItsName) {
@@ -117,6 +119,7 @@ TEST_F(LineDropFileTest, DoorSysFailures) {
 TEST_F(LineDropFileTest, DorinfoDef) {
   const std::string f = Fixture("DORINFO1.DEF");
   const DropFields fixture{"MARTA QUILL", "HARBOUR FALLS, ME", "", 110, 42, 2400, 1, true};
+  // clang-format off
   ExpectEach("DORINFO1.DEF", ReadDorinfoDef, fixture, {
       {"the fixture", f, nullptr},
       {"LF line ends", WithoutCarriageReturns(f), nullptr},
@@ -130,6 +133,7 @@ TEST_F(LineDropFileTest, DorinfoDef) {
       {"ends after line 9", FirstLines(f, 9),
        [](DropFields& e) { e.AnsiEnabled = false, e.SecurityLevel = 0, e.MinutesLeft = 0; }},
   });
+  // clang-format on
   ExpectFailures("DORINFO1.DEF", ReadDorinfoDef, WithLine(f, 5, "2400,N,8,1"), "DORINFO1.DEF");
 }
 
@@ -159,6 +163,7 @@ TEST_F(LineDropFileTest, CallinfoBbs) {
 TEST_F(LineDropFileTest, SfdoorsDat) {
   const std::string f = Fixture("SFDOORS.DAT");
   const DropFields fixture{"MARTA QUILL", "", "", 110, 42, 2400, 2, true};
+  // clang-format off
   ExpectEach("SFDOORS.DAT", ReadSfdoorsDat, fixture, {
       {"the fixture", f, nullptr},
       {"LF line ends", WithoutCarriageReturns(f), nullptr},
@@ -167,12 +172,14 @@ TEST_F(LineDropFileTest, SfdoorsDat) {
       {"port 0", WithLine(f, 6, "0"), [](DropFields& e) { e.ComPort = 0; }},
       {"ends after line 7", FirstLines(f, 7), [](DropFields& e) { e.AnsiEnabled = false, e.SecurityLevel = 0; }},
   });
+  // clang-format on
   ExpectFailures("SFDOORS.DAT", ReadSfdoorsDat, WithLine(f, 5, "24OO"), "SFDOORS.DAT!");
 }
 
 TEST_F(LineDropFileTest, TritelSys) {
   const std::string f = Fixture("TRITEL.SYS");
   const DropFields fixture{"Marta Quill", "", "", 110, 42, 14400, 2, true};
+  // clang-format off
   ExpectEach("TRITEL.SYS", ReadTritelSys, fixture, {
       {"the fixture", f, nullptr},
       {"LF line ends", WithoutCarriageReturns(f), nullptr},
@@ -182,6 +189,7 @@ TEST_F(LineDropFileTest, TritelSys) {
        [](DropFields& e) { e.ComPort = 3, e.BaudRate = 2400; }},
       {"ends after line 12", FirstLines(f, 12), [](DropFields& e) { e.BaudRate = 0; }},
   });
+  // clang-format on
   ExpectFailures("TRITEL.SYS", ReadTritelSys, WithLine(f, 7, "lots"), "TRITEL.SYS!");
 }
 

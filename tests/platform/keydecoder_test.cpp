@@ -27,6 +27,7 @@ std::string Decode(std::initializer_list<std::pair<std::string, uint64_t>> piece
 std::string Decode(const std::string& bytes) { return Decode({{bytes, 0}}); }
 
 TEST(KeyDecoderTest, TerminalSequencesBecomePcKeys) {
+  // clang-format off
   const struct {
     const char* bytes;
     std::string keys;
@@ -48,6 +49,7 @@ TEST(KeyDecoderTest, TerminalSequencesBecomePcKeys) {
       {"\xe2\x82\xac", ""},         {"\x80\xffx", "x"},          {"\xc3x", "x"},
       {"\x1b[1;5A", ""},            {"\x1b[<0;3;4Mx", "x"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(Decode(c.bytes), c.keys) << ::testing::PrintToString(std::string(c.bytes));
   }
