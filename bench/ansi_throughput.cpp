@@ -67,8 +67,8 @@ std::string PagerStream() {
   while (stream.size() < kStreamBytes) {
     stream += "\x1b[2J";
     for (int row = 1; row <= kRows - 2; ++row) {
-      stream += "\x1b[" + std::to_string(row) + ";1H" + Color(random) + PrintableText(random, 12) +
-                Color(random) + " " + std::to_string(Pick(random, 999999)) + " " + Color(random) +
+      stream += "\x1b[" + std::to_string(row) + ";1H" + Color(random) + PrintableText(random, 12) + Color(random) +
+                " " + std::to_string(Pick(random, 999999)) + " " + Color(random) +
                 PrintableText(random, 10 + Pick(random, 40)) + "\x1b[K";
     }
     stream += "\x1b[" + std::to_string(kRows) + ";1H" + Color(random) + "(F)lag, (N)ext, (Q)uit? " + "\x1b[s" +
@@ -118,8 +118,8 @@ double LibvtermSeconds(const std::string& stream) {
   vterm_set_utf8(vt, 0);
   VTermScreen* screen = vterm_obtain_screen(vt);
   vterm_screen_reset(screen, 1);
-  const double seconds = BestSecondsToFeed(
-      stream, [vt](std::string_view chunk) { vterm_input_write(vt, chunk.data(), chunk.size()); });
+  const double seconds =
+      BestSecondsToFeed(stream, [vt](std::string_view chunk) { vterm_input_write(vt, chunk.data(), chunk.size()); });
   vterm_free(vt);
   return seconds;
 }

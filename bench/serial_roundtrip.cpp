@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <cstdio>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "doorlib/serial.h"
-#include "platform/pc/idle.h"
-#include "platform/pc/line_backend.h"
 #include "platform/line/line_charset.h"
 #include "platform/line/line_open.h"
 #include "platform/machine.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/line_backend.h"
 #include "platform/pc/portio.h"
 #include "platform/start.h"
 
@@ -139,10 +139,10 @@ double PageFigure(int caller, size_t arrived, const char* how, Send send) {
     total_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     total_writes += WriteCallsSoFar() - writes_before;
   }
-  std::printf("listing page (%zu bytes, mean of %d), %s: %.3f ms to the caller, %.3f ms of door time, "
-              "%.1f writes to the line\n",
-              arrived, kPages, how, total_ms / kPages, door_ms / kPages,
-              static_cast<double>(total_writes) / kPages);
+  std::printf(
+      "listing page (%zu bytes, mean of %d), %s: %.3f ms to the caller, %.3f ms of door time, "
+      "%.1f writes to the line\n",
+      arrived, kPages, how, total_ms / kPages, door_ms / kPages, static_cast<double>(total_writes) / kPages);
   return total_ms / kPages;
 }
 
@@ -185,9 +185,8 @@ int main() {
   PageFigure(caller, page.size(), "PortSend byte by byte", [&] {
     for (char c : page) PortSend(static_cast<uint8_t>(c));
   });
-  PageFigure(caller, page.size(), "PortSendString, as the output operations send", [&] {
-    PortSendString(bytes, page.size());
-  });
+  PageFigure(caller, page.size(), "PortSendString, as the output operations send",
+             [&] { PortSendString(bytes, page.size()); });
   const std::string glyphs = GlyphListingPage();
   const auto send_glyphs = [&] { PortSendString(reinterpret_cast<const uint8_t*>(glyphs.data()), glyphs.size()); };
   const double plain_glyphs_ms = PageFigure(caller, glyphs.size(), "glyph page, plain line", send_glyphs);

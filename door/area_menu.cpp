@@ -21,12 +21,10 @@ constexpr int kAreaColour = 14;
 const std::string kFrameTop = "\xC9" + std::string(39, '\xCD') + "\xBB";
 const std::string kFrameBottom = "\xC8" + std::string(39, '\xCD') + "\xBC";
 
-constexpr std::array<ColouredPiece, 5> kChoicePrompt{{
-    {"<", 11}, {"Q", 10}, {">", 11}, {"UIT", 13}, {", OR ENTER CHOICE: ", 11}}};
+constexpr std::array<ColouredPiece, 5> kChoicePrompt{
+    {{"<", 11}, {"Q", 10}, {">", 11}, {"UIT", 13}, {", OR ENTER CHOICE: ", 11}}};
 
-void OpenAreaList(platform::TextFile& list) {
-  platform::CheckIo(list.Reset(kAreaListName), kAreaListName);
-}
+void OpenAreaList(platform::TextFile& list) { platform::CheckIo(list.Reset(kAreaListName), kAreaListName); }
 
 void DrawAreaRow(int16_t number, const std::string& menu_label) {
   const auto row = static_cast<int16_t>(kFrameTopRow + number);
@@ -93,8 +91,7 @@ void DrawAreaMenu() {
   }
   platform::CheckIo(list.Close(), kAreaListName);
   DoorSetColor(kFrameColour, 0);
-  WriteAt(kFrameColumn, static_cast<int16_t>(kFrameTopRow + 1 + RequestSession.AreaCount),
-          kFrameBottom);
+  WriteAt(kFrameColumn, static_cast<int16_t>(kFrameTopRow + 1 + RequestSession.AreaCount), kFrameBottom);
   DoorSetColor(kAreaColour, 0);
 }
 

@@ -37,17 +37,24 @@ constexpr std::array<Band, 4> kBands{{
     {platform::kMaxTextLine, 34, 11, true},
 }};
 
-constexpr std::array<ColouredPiece, 4> kPageQuitPieces{{
-    {"<", 10}, {"Q", 12}, {">", 10}, {"UIT NOW: ", 13}}};
+constexpr std::array<ColouredPiece, 4> kPageQuitPieces{{{"<", 10}, {"Q", 12}, {">", 10}, {"UIT NOW: ", 13}}};
 
-constexpr std::array<ColouredPiece, 14> kFlagPromptPieces{{
-    {"<", 11}, {"F", 10}, {">", 11}, {"lag file,", 13}, {" E", 13},
-    {"<", 11}, {"X", 10}, {">", 11}, {"IT ", 13}, {"or ", 15},
-    {"<", 11}, {"C", 10}, {">", 11}, {"ONTINUE ?:", 13}}};
+constexpr std::array<ColouredPiece, 14> kFlagPromptPieces{{{"<", 11},
+                                                           {"F", 10},
+                                                           {">", 11},
+                                                           {"lag file,", 13},
+                                                           {" E", 13},
+                                                           {"<", 11},
+                                                           {"X", 10},
+                                                           {">", 11},
+                                                           {"IT ", 13},
+                                                           {"or ", 15},
+                                                           {"<", 11},
+                                                           {"C", 10},
+                                                           {">", 11},
+                                                           {"ONTINUE ?:", 13}}};
 
-void CheckListingIo(int error) {
-  platform::CheckIo(error, RequestSession.ListingFile.Name());
-}
+void CheckListingIo(int error) { platform::CheckIo(error, RequestSession.ListingFile.Name()); }
 
 // Past the end of the listing a band reads as empty; that is no failure.
 std::string ReadBand(std::size_t width) {
@@ -101,8 +108,7 @@ bool SkipEscapeSequence() {
       key = DoorReadKey();
       if (key == kEnter) return true;
     } while (key < 0x40 || key > 0x7E);
-  } else if (introducer == ']' || introducer == 'P' || introducer == 'X' || introducer == '^' ||
-             introducer == '_') {
+  } else if (introducer == ']' || introducer == 'P' || introducer == 'X' || introducer == '^' || introducer == '_') {
     for (;;) {
       const uint8_t key = DoorReadKey();
       if (key == kEnter) return true;
@@ -151,8 +157,7 @@ void EnterRequest() {
   DoorWrite("Enter The Name of the File: ");
   DoorSetColor(14, 0);
   ReadRequestText();
-  RequestSession.RequestLog.AppendRequest(DoorSession.UserName, RequestSession.AreaLabel,
-                                          RequestSession.RequestText,
+  RequestSession.RequestLog.AppendRequest(DoorSession.UserName, RequestSession.AreaLabel, RequestSession.RequestText,
                                           !RequestSession.HeaderWritten);
   RequestSession.HeaderWritten = true;
 }
@@ -177,13 +182,13 @@ uint8_t FlagPrompt() {
     DrawFlagPrompt();
     RequestSession.PromptKey = DoorReadKey();
     switch (RequestSession.PromptKey) {
-      case 'X': case 'x': case 'C': case 'c':
-        return RequestSession.PromptKey;
-      case 'F': case 'f':
-        EnterRequest();
-        break;
-      default:
-        break;  // any other key, Q included, only redraws the prompt
+      case 'X':
+      case 'x':
+      case 'C':
+      case 'c': return RequestSession.PromptKey;
+      case 'F':
+      case 'f': EnterRequest(); break;
+      default: break;  // any other key, Q included, only redraws the prompt
     }
   }
 }

@@ -1,9 +1,9 @@
 // vorthanex: the file-request door. Everything happens in RunRequestSession.
 #include "door/command_line.h"
 #include "door/session_flow.h"
+#include "platform/dos/program.h"
 #include "platform/host/command_output.h"
 #include "platform/machine.h"
-#include "platform/dos/program.h"
 #include "platform/start.h"
 
 int main(int argc, char** argv) {

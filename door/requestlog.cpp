@@ -3,7 +3,7 @@
 namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kOwnTailLimit = 4096;
-}
+}  // namespace
 
 std::string RequestHeaderLine(std::string_view user_name, std::string_view area_label) {
   std::string line(user_name);
@@ -25,8 +25,8 @@ void RequestLogFile::Close() {
   if (file_.IsOpen()) file_.Close();
 }
 
-bool RequestLogFile::AppendRequest(std::string_view user_name, std::string_view area_label,
-                                   std::string_view request, bool header_due) {
+bool RequestLogFile::AppendRequest(std::string_view user_name, std::string_view area_label, std::string_view request,
+                                   bool header_due) {
   ReopenIfReplaced();
   platform::CheckIo(file_.Lock(), kRequestLogName);
   // Reset by flaglist or appended by another node: the last block in the file
@@ -75,8 +75,7 @@ bool RequestLogFile::OwnBlockStillLast() const {
 void RequestLogFile::RememberWritten(std::string_view bytes, bool block_starts) {
   if (block_starts) own_block_tail_.clear();
   own_block_tail_ += bytes;
-  if (own_block_tail_.size() > kOwnTailLimit)
-    own_block_tail_.erase(0, own_block_tail_.size() - kOwnTailLimit);
+  if (own_block_tail_.size() > kOwnTailLimit) own_block_tail_.erase(0, own_block_tail_.size() - kOwnTailLimit);
 }
 
 // A log that was replaced by a new file (deleted and made again, or renamed

@@ -22,8 +22,8 @@ class RequestLogFile {
   // Appends one request as typed. The header (empty line, header line, empty
   // line) goes before it when header_due is true or when the log changed since
   // this door last wrote it. Returns true when a header was written.
-  bool AppendRequest(std::string_view user_name, std::string_view area_label,
-                     std::string_view request, bool header_due);
+  bool AppendRequest(std::string_view user_name, std::string_view area_label, std::string_view request,
+                     bool header_due);
 
  private:
   void WriteAndFlush(std::string_view bytes);

@@ -11,11 +11,11 @@
 #include "farewell/ansi_prompt.h"
 #include "farewell/farewell_art.h"
 #include "farewell/farewell_screen.h"
-#include "platform/pc/clock.h"
-#include "platform/pc/idle.h"
 #include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/program.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
 
 namespace {
 constexpr uint32_t kPauseAfterFarewellMs = 1000;

@@ -10,15 +10,15 @@
 #include "doorlib/session.h"
 #include "doorlib/statusline.h"
 #include "doorlib/timelimits.h"
-#include "platform/pc/cga_ports.h"
-#include "platform/pc/clock.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dosnames.h"
+#include "platform/dos/program.h"
+#include "platform/host/shell.h"
+#include "platform/pc/cga_ports.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/portio.h"
-#include "platform/dos/program.h"
-#include "platform/host/shell.h"
 #include "platform/pc/video.h"
 
 namespace {
@@ -35,9 +35,9 @@ constexpr int kLastColumn = platform::kScreenColumns;
 constexpr int kLastRepaintedColumnOfLastRow = 78;
 
 constexpr int kBlack = 0;
-constexpr int kChatNoticeColour = 13;  // light magenta
-constexpr int kSysopChatColour = 15;   // white
-constexpr int kCallerChatColour = 11;  // light cyan
+constexpr int kChatNoticeColour = 13;   // light magenta
+constexpr int kSysopChatColour = 15;    // white
+constexpr int kCallerChatColour = 11;   // light cyan
 constexpr int kShellNoticeColour = 14;  // yellow
 constexpr uint8_t kShellLocalAttribute = 0x07;
 constexpr char kChatEnteredText[] = "Chat mode entered..........";
@@ -56,7 +56,7 @@ struct ChatShellState {
   std::array<uint8_t, platform::kVideoBytes> ChatScreen{};
   std::array<uint8_t, platform::kVideoBytes> ShellScreen{};
   std::array<uint8_t, (kLastColumn - 1) * 2> ChatLine{};  // columns 1-79 of the cursor's row
-  std::function<void()> IdleStep;  // tests only; empty: WaitForEvent
+  std::function<void()> IdleStep;                         // tests only; empty: WaitForEvent
 };
 ChatShellState chat_shell;
 
@@ -112,9 +112,7 @@ struct SavedPlace {
   int column, row, foreground, background;
 };
 
-SavedPlace RememberPlace() {
-  return {platform::WhereX(), platform::WhereY(), DoorGetFore(), DoorGetBack()};
-}
+SavedPlace RememberPlace() { return {platform::WhereX(), platform::WhereY(), DoorGetFore(), DoorGetBack()}; }
 
 // Both screens cleared and rows 1-23 drawn again from a saved screen, then
 // the colours and (with ANSI) the cursor as they were.
@@ -135,12 +133,8 @@ void ShowTyped(uint8_t ch) {
       DoorWriteLn();
       break;
     case kBlank:
-    case kBackspace:
-      WriteChar(ch);
-      break;
-    default:
-      ChatPutChar(ch);
-      break;
+    case kBackspace: WriteChar(ch); break;
+    default: ChatPutChar(ch); break;
   }
 }
 

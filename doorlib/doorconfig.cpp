@@ -7,8 +7,8 @@
 #include "doorlib/session.h"
 #include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
-#include "platform/pc/keyboard.h"
 #include "platform/dos/program.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/video.h"
 
 namespace {
@@ -22,9 +22,8 @@ struct DropFileReader {
 
 // Searched in this order; the first equal keyword wins.
 constexpr DropFileReader kDropFileReaders[] = {
-    {"GAP", ReadDoorSys},     {"PCB", ReadPcboardSys},  {"SF", ReadSfdoorsDat},
-    {"RBBS", ReadDorinfoDef}, {"WC", ReadCallinfoBbs},  {"TRITEL", ReadTritelSys},
-    {"DOOR32", ReadDoor32Sys},
+    {"GAP", ReadDoorSys},    {"PCB", ReadPcboardSys},   {"SF", ReadSfdoorsDat},    {"RBBS", ReadDorinfoDef},
+    {"WC", ReadCallinfoBbs}, {"TRITEL", ReadTritelSys}, {"DOOR32", ReadDoor32Sys},
 };
 
 struct ConfigLines {
@@ -73,7 +72,8 @@ bool ReadConfigLines(platform::TextFile& file, ConfigLines& lines) {
 // the name: say so and end, rather than wait for good.
 void LocalLogon() {
   platform::WriteTextLn(Message(" Local Logon"));
-  if (!platform::LocalKeyboardPresent()) DoorStartupFailure(Message(" ERROR: Local logon needs a terminal at the local console!"));
+  if (!platform::LocalKeyboardPresent())
+    DoorStartupFailure(Message(" ERROR: Local logon needs a terminal at the local console!"));
   do {
     platform::WriteText(Message(" Please enter your name: "));
     DoorSession.UserName = platform::ReadLine(kMaxText);

@@ -6,12 +6,12 @@
 #include "doorlib/serial.h"
 #include "doorlib/session.h"
 #include "doorlib/statusline.h"
-#include "platform/pc/clock.h"
+#include "platform/dos/program.h"
 #include "platform/host/console.h"
 #include "platform/host/doorlog.h"
 #include "platform/line/line_open.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/pc_colours.h"
-#include "platform/dos/program.h"
 #include "platform/pc/video.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // DOOR32.SYS, the drop file of the 32-bit BBS packages: the connection comes
 // as a comm type and an already open handle instead of a port and a rate.
 #include "doorlib/dropfile_walker.h"
-#include "platform/line/line_open.h"
 #include "doorlib/dropfiles.h"
 #include "doorlib/session.h"
+#include "platform/line/line_open.h"
 
 namespace {
 
@@ -46,22 +46,16 @@ bool TakeConnection() {
       }
       return true;
     case kSerial:
-    case kTelnet:
-      RemoteOn(kHandlePort);
-      return true;
-    default:
-      return false;
+    case kTelnet: RemoteOn(kHandlePort); return true;
+    default: return false;
   }
 }
 
 constexpr DropFileNames kDoor32Names{"door32.sys", "DOOR32.SYS", "\xFE ERROR reading from file: ", "DOOR32.SYS!"};
 constexpr LineField kDoor32Sys[] = {
-    NumberLine(1, &S::Door32CommType),
-    NumberLine(2, &S::Door32Handle),
-    NumberLine(3, &S::BaudRate),
-    TextLine(6, &S::UserName),  // the real name; line 7 is the alias
-    NumberLine(8, &S::SecurityLevel),
-    NumberLine(9, &S::MinutesLeft),
+    NumberLine(1, &S::Door32CommType),   NumberLine(2, &S::Door32Handle),
+    NumberLine(3, &S::BaudRate),         TextLine(6, &S::UserName),  // the real name; line 7 is the alias
+    NumberLine(8, &S::SecurityLevel),    NumberLine(9, &S::MinutesLeft),
     NumberFlagLine(10, &S::AnsiEnabled),  // 0 ASCII; ANSI, AVATAR, RIP and MAX all take ANSI
     TextLine(11, &S::NodeNumber),
 };

@@ -64,7 +64,8 @@ void ReadWhole(const DropFileNames& names, std::size_t size, int32_t record_numb
 
 void TakeFields(const PcboardRecord& pcboard, const UsersRecord& user) {
   DoorSession.ComPort = static_cast<int16_t>(pcboard[kPortDigit] - '0');  // a blank gives a negative port: none
-  DoorSession.BaudRate = static_cast<int32_t>(WholeNumber(TrimmedText(pcboard.data(), kRateText, kRateWidth)).value_or(0));
+  DoorSession.BaudRate =
+      static_cast<int32_t>(WholeNumber(TrimmedText(pcboard.data(), kRateText, kRateWidth)).value_or(0));
   DoorSession.UserName = TrimmedText(pcboard.data(), kName, kNameWidth);
   DoorSession.UserCity = TrimmedText(user.data(), kCity, kCityWidth);
   DoorSession.AnsiEnabled = pcboard[kGraphicsFlag] == 'Y';

@@ -55,9 +55,7 @@ void StoreEmpty(const SessionField& field) {
 // Converts one line into its field; false when the line is no number.
 bool StoreLine(const LineField& entry, const std::string& line) {
   switch (entry.kind) {
-    case LineKind::kText:
-      DoorSession.*std::get<std::string DoorSessionRecord::*>(entry.field) = line;
-      return true;
+    case LineKind::kText: DoorSession.*std::get<std::string DoorSessionRecord::*>(entry.field) = line; return true;
     case LineKind::kJoinedText: {
       std::string& text = DoorSession.*std::get<std::string DoorSessionRecord::*>(entry.field);
       text = (text + ' ' + line).substr(0, kMaxText);
@@ -67,14 +65,13 @@ bool StoreLine(const LineField& entry, const std::string& line) {
       DoorSession.*std::get<bool DoorSessionRecord::*>(entry.field) = line == entry.literal;
       return true;
     case LineKind::kNumber:
-    case LineKind::kNumberFlag:
-      break;
+    case LineKind::kNumberFlag: break;
   }
   const std::optional<int64_t> number = entry.number(line);
   if (entry.kind == LineKind::kNumberFlag) {
     DoorSession.*std::get<bool DoorSessionRecord::*>(entry.field) = number.value_or(0) >= 1;
   } else if (const auto* narrow = std::get_if<int16_t DoorSessionRecord::*>(&entry.field)) {
-    DoorSession.**narrow = static_cast<int16_t>(number.value_or(0));  // the low 16 bits
+    DoorSession.** narrow = static_cast<int16_t>(number.value_or(0));  // the low 16 bits
   } else {
     DoorSession.*std::get<int32_t DoorSessionRecord::*>(entry.field) = static_cast<int32_t>(number.value_or(0));
   }

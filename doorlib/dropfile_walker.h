@@ -59,22 +59,20 @@ struct LineField {
 };
 
 // The table entries, typed so that a kind always meets a field it can fill.
-constexpr LineField TextLine(int line, std::string DoorSessionRecord::* field) {
-  return {line, LineKind::kText, field};
-}
-constexpr LineField JoinedTextLine(int line, std::string DoorSessionRecord::* field) {
+constexpr LineField TextLine(int line, std::string DoorSessionRecord::*field) { return {line, LineKind::kText, field}; }
+constexpr LineField JoinedTextLine(int line, std::string DoorSessionRecord::*field) {
   return {line, LineKind::kJoinedText, field};
 }
-constexpr LineField FlagLine(int line, bool DoorSessionRecord::* field, std::string_view literal) {
+constexpr LineField FlagLine(int line, bool DoorSessionRecord::*field, std::string_view literal) {
   return {line, LineKind::kTextFlag, field, literal};
 }
-constexpr LineField NumberLine(int line, int16_t DoorSessionRecord::* field, NumberReader number = LeadingNumber) {
+constexpr LineField NumberLine(int line, int16_t DoorSessionRecord::*field, NumberReader number = LeadingNumber) {
   return {line, LineKind::kNumber, field, {}, number};
 }
-constexpr LineField NumberLine(int line, int32_t DoorSessionRecord::* field, NumberReader number = LeadingNumber) {
+constexpr LineField NumberLine(int line, int32_t DoorSessionRecord::*field, NumberReader number = LeadingNumber) {
   return {line, LineKind::kNumber, field, {}, number};
 }
-constexpr LineField NumberFlagLine(int line, bool DoorSessionRecord::* field) {
+constexpr LineField NumberFlagLine(int line, bool DoorSessionRecord::*field) {
   return {line, LineKind::kNumberFlag, field, {}, LeadingNumber};
 }
 

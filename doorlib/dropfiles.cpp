@@ -19,14 +19,10 @@ bool PortChosen() { return DoorSession.ComPort != 0; }
 
 constexpr DropFileNames kDoorSysNames{"door.sys", "DOOR.SYS", "\xFE ERROR: Could not read from file: ", "DOOR.SYS"};
 constexpr LineField kDoorSys[] = {
-    NumberLine(1, &S::ComPort, PortLine),
-    NumberLine(2, &S::BaudRate).OnlyWhen(PortChosen),
-    TextLine(4, &S::NodeNumber),
-    TextLine(10, &S::UserName),
-    TextLine(11, &S::UserCity),
-    TextLine(12, &S::UserPhone),
-    NumberLine(15, &S::SecurityLevel),
-    NumberLine(19, &S::MinutesLeft),
+    NumberLine(1, &S::ComPort, PortLine), NumberLine(2, &S::BaudRate).OnlyWhen(PortChosen),
+    TextLine(4, &S::NodeNumber),          TextLine(10, &S::UserName),
+    TextLine(11, &S::UserCity),           TextLine(12, &S::UserPhone),
+    NumberLine(15, &S::SecurityLevel),    NumberLine(19, &S::MinutesLeft),
     FlagLine(20, &S::AnsiEnabled, "GR"),
 };
 
@@ -57,34 +53,22 @@ std::optional<int64_t> CallinfoRate(std::string_view line) {
 
 constexpr DropFileNames kCallinfoNames{"callinfo.bbs", "CALLINFO.BBS", kReadingFirst, "CALLINFO.BBS!"};
 constexpr LineField kCallinfoBbs[] = {
-    TextLine(1, &S::UserName),
-    NumberLine(2, &S::BaudRate, CallinfoRate),
-    TextLine(3, &S::UserCity),
-    NumberLine(4, &S::SecurityLevel),
-    NumberLine(5, &S::MinutesLeft),
-    FlagLine(6, &S::AnsiEnabled, "COLOR"),
-    TextLine(17, &S::UserPhone),
-    NumberLine(29, &S::ComPort, PortLine),
+    TextLine(1, &S::UserName),      NumberLine(2, &S::BaudRate, CallinfoRate),
+    TextLine(3, &S::UserCity),      NumberLine(4, &S::SecurityLevel),
+    NumberLine(5, &S::MinutesLeft), FlagLine(6, &S::AnsiEnabled, "COLOR"),
+    TextLine(17, &S::UserPhone),    NumberLine(29, &S::ComPort, PortLine),
 };
 
 constexpr DropFileNames kSfdoorsNames{"sfdoors.dat", "SFDOORS.DAT", kReadingFirst, "SFDOORS.DAT!"};
 constexpr LineField kSfdoorsDat[] = {
-    TextLine(2, &S::UserName),
-    NumberLine(5, &S::BaudRate),
-    NumberLine(6, &S::ComPort),
-    NumberLine(7, &S::MinutesLeft),
-    FlagLine(10, &S::AnsiEnabled, "TRUE"),
-    NumberLine(11, &S::SecurityLevel),
+    TextLine(2, &S::UserName),      NumberLine(5, &S::BaudRate),           NumberLine(6, &S::ComPort),
+    NumberLine(7, &S::MinutesLeft), FlagLine(10, &S::AnsiEnabled, "TRUE"), NumberLine(11, &S::SecurityLevel),
 };
 
 constexpr DropFileNames kTritelNames{"tritel.sys", "TRITEL.SYS", kReadingFirst, "TRITEL.SYS!"};
 constexpr LineField kTritelSys[] = {
-    TextLine(2, &S::UserName),
-    NumberLine(4, &S::SecurityLevel),
-    FlagLine(6, &S::AnsiEnabled, "Y"),
-    NumberLine(7, &S::MinutesLeft),
-    NumberLine(12, &S::ComPort),
-    NumberLine(13, &S::BaudRate),
+    TextLine(2, &S::UserName),      NumberLine(4, &S::SecurityLevel), FlagLine(6, &S::AnsiEnabled, "Y"),
+    NumberLine(7, &S::MinutesLeft), NumberLine(12, &S::ComPort),      NumberLine(13, &S::BaudRate),
 };
 
 // DORINFOn.DEF with n a digit or a letter, in any letter case.

@@ -9,11 +9,11 @@
 #include "doorlib/statusline.h"
 #include "doorlib/sysopkeys.h"
 #include "doorlib/timelimits.h"
-#include "platform/pc/clock.h"
+#include "platform/dos/program.h"
 #include "platform/host/doorlog.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
 #include "platform/pc/keyboard.h"
-#include "platform/dos/program.h"
 
 namespace {
 

@@ -15,9 +15,7 @@ constexpr char kFormFeed[] = "\x0C";
 // The ANSI colour digit of bits 0-2 of a PC attribute (foreground, or background shifted down).
 char AnsiDigit(int pc_colour) { return static_cast<char>('0' + platform::kPcToAnsiColor[pc_colour & 0x07]); }
 
-uint8_t AttributeOf(int foreground, int background) {
-  return static_cast<uint8_t>(background * 16 + foreground);
-}
+uint8_t AttributeOf(int foreground, int background) { return static_cast<uint8_t>(background * 16 + foreground); }
 
 }  // namespace
 
@@ -33,13 +31,9 @@ std::string AnsiColorString(uint8_t attribute) {
   return sequence;
 }
 
-void PortWrite(std::string_view text) {
-  PortSendString(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
+void PortWrite(std::string_view text) { PortSendString(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
 
-void LocalSetColor(int foreground, int background) {
-  LocalWrite(AnsiColorString(AttributeOf(foreground, background)));
-}
+void LocalSetColor(int foreground, int background) { LocalWrite(AnsiColorString(AttributeOf(foreground, background))); }
 
 void DoorWrite(std::string_view text) {
   LocalWrite(text);

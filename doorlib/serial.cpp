@@ -12,9 +12,9 @@
 #include <optional>
 
 #include "doorlib/session.h"
+#include "platform/line/line_open.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
-#include "platform/line/line_open.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/portio.h"
 #include "platform/pc/uart_registers.h"

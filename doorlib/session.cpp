@@ -1,9 +1,9 @@
 #include "doorlib/session.h"
 
-#include "platform/host/doorlog.h"
 #include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/program.h"
+#include "platform/host/doorlog.h"
 #include "platform/pc/video.h"
 
 DoorSessionRecord DoorSession;

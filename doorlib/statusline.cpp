@@ -5,10 +5,10 @@
 
 #include "doorlib/session.h"
 #include "doorlib/timelimits.h"
-#include "platform/pc/video.h"
+#include "platform/dos/program.h"
 #include "platform/host/doorlog.h"
 #include "platform/pc/keyboard.h"
-#include "platform/dos/program.h"
+#include "platform/pc/video.h"
 
 namespace {
 
@@ -29,9 +29,7 @@ std::string RightAligned3(int value) {
 }
 
 // Column where a text centred on column `centre` starts; the halving drops the fraction.
-int CentredColumn(int centre, std::string_view text) {
-  return centre - static_cast<int>(text.size() / 2);
-}
+int CentredColumn(int centre, std::string_view text) { return centre - static_cast<int>(text.size() / 2); }
 
 // Writes the status texts straight into the cells of rows 24-25, where the
 // window's own writing would scroll both rows up once a text reached column

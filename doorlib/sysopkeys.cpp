@@ -3,9 +3,9 @@
 #include "doorlib/chatshell.h"
 #include "doorlib/session.h"
 #include "doorlib/statusline.h"
+#include "platform/dos/program.h"
 #include "platform/host/doorlog.h"
 #include "platform/pc/keyboard.h"
-#include "platform/dos/program.h"
 
 namespace {
 

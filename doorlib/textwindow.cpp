@@ -27,6 +27,4 @@ TextWindowSelection selection;
 
 TextWindow& LocalTextWindow() { return *selection.current; }
 
-void UseLocalTextWindow(TextWindow* window) {
-  selection.current = window != nullptr ? window : &selection.video;
-}
+void UseLocalTextWindow(TextWindow* window) { selection.current = window != nullptr ? window : &selection.video; }

@@ -7,9 +7,9 @@
 #include "doorlib/output.h"
 #include "doorlib/session.h"
 #include "farewell/farewell_art.h"
+#include "platform/dos/dosfile.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
-#include "platform/dos/dosfile.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "flaglist/printer_listing.h"
 #include "flaglist/question.h"
 #include "flaglist/screen_listing.h"
-#include "platform/pc/keyboard.h"
 #include "platform/dos/program.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/video.h"
 
 namespace {
@@ -24,14 +24,9 @@ void RequireLocalKeyboard() {
 
 void ShowChosenListing(ListingChoice choice) {
   switch (choice) {
-    case ListingChoice::kScreen:
-      ShowLogOnScreen();
-      break;
-    case ListingChoice::kPrinter:
-      PrintLog();
-      break;
-    case ListingChoice::kNone:
-      break;
+    case ListingChoice::kScreen: ShowLogOnScreen(); break;
+    case ListingChoice::kPrinter: PrintLog(); break;
+    case ListingChoice::kNone: break;
   }
 }
 

@@ -36,8 +36,8 @@ void WriteFreshLog() {
   platform::TextFile fresh;
   platform::CheckIo(fresh.Rewrite(kRequestLogName), kRequestLogName);
   const std::string rule(kPreambleRuleLength, '-');
-  for (std::string_view line : {std::string_view{}, kPreambleTitle, std::string_view{}, std::string_view(rule),
-                                std::string_view{}}) {
+  for (std::string_view line :
+       {std::string_view{}, kPreambleTitle, std::string_view{}, std::string_view(rule), std::string_view{}}) {
     platform::CheckIo(fresh.WriteLn(line), kRequestLogName);
   }
   platform::CheckIo(fresh.Flush(), kRequestLogName);

@@ -3,9 +3,9 @@
 
 #include "flaglist/flaglist_run.h"
 #include "flaglist/help.h"
+#include "platform/dos/program.h"
 #include "platform/host/command_output.h"
 #include "platform/machine.h"
-#include "platform/dos/program.h"
 #include "platform/start.h"
 
 namespace {

@@ -14,9 +14,8 @@ struct QuestionPiece {
 };
 
 constexpr QuestionPiece kQuestion[] = {
-    {"<", kLightCyan}, {"S", kLightGreen}, {">", kLightCyan}, {"creen", kLightMagenta},
-    {" or ", kWhite},  {"<", kLightCyan},  {"P", kLightGreen}, {">", kLightCyan},
-    {"rinter", kLightMagenta}, {" ?:", kWhite},
+    {"<", kLightCyan}, {"S", kLightGreen}, {">", kLightCyan}, {"creen", kLightMagenta},  {" or ", kWhite},
+    {"<", kLightCyan}, {"P", kLightGreen}, {">", kLightCyan}, {"rinter", kLightMagenta}, {" ?:", kWhite},
 };
 
 constexpr int kQuestionColumn = 29;
@@ -25,13 +24,10 @@ constexpr int kQuestionRow = 10;
 ListingChoice ChoiceForKey(uint8_t key) {
   switch (key) {
     case 'S':
-    case 's':
-      return ListingChoice::kScreen;
+    case 's': return ListingChoice::kScreen;
     case 'P':
-    case 'p':
-      return ListingChoice::kPrinter;
-    default:
-      return ListingChoice::kNone;
+    case 'p': return ListingChoice::kPrinter;
+    default: return ListingChoice::kNone;
   }
 }
 

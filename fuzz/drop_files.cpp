@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteScratchFile("users", bytes);
   DoorSession.DropPath = fuzz::ScratchDir() + "/";
   fuzz::ExitCodeOf(reader.read);
-  for (const std::string* text : {&DoorSession.UserName, &DoorSession.UserCity, &DoorSession.UserPhone,
-                                  &DoorSession.FirstName}) {
+  for (const std::string* text :
+       {&DoorSession.UserName, &DoorSession.UserCity, &DoorSession.UserPhone, &DoorSession.FirstName}) {
     FUZZ_CHECK(text->size() <= kMaxText);
   }
   return 0;

@@ -15,20 +15,20 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc/clock.h"
 #include "platform/dos/dosnames.h"
-#include "platform/pc/keyboard.h"
-#include "platform/machine.h"
 #include "platform/dos/program.h"
+#include "platform/machine.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/video.h"
 #include "support/virtual_clock.h"
 
-#define FUZZ_CHECK(condition)                                                              \
-  do {                                                                                     \
-    if (!(condition)) {                                                                    \
+#define FUZZ_CHECK(condition)                                                                 \
+  do {                                                                                        \
+    if (!(condition)) {                                                                       \
       std::fprintf(stderr, "invariant broken: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-      std::abort();                                                                        \
-    }                                                                                      \
+      std::abort();                                                                           \
+    }                                                                                         \
   } while (false)
 
 namespace fuzz {

@@ -22,7 +22,11 @@ bool SkipCsi(const std::string& out, size_t& at) {
 // Decodes one UTF-8 character at out[at]; false when the bytes are not UTF-8.
 bool NextCodePoint(const std::string& out, size_t& at, uint32_t& code_point) {
   const auto lead = static_cast<uint8_t>(out[at]);
-  const int length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+  const int length = lead < 0x80             ? 1
+                     : (lead & 0xE0) == 0xC0 ? 2
+                     : (lead & 0xF0) == 0xE0 ? 3
+                     : (lead & 0xF8) == 0xF0 ? 4
+                                             : 0;
   if (length == 0 || at + length > out.size()) return false;
   code_point = length == 1 ? lead : lead & (0x7F >> length);
   for (int i = 1; i < length; ++i) {

@@ -5,21 +5,21 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/pc/cga_ports_state.h"
-#include "platform/pc/clock_state.h"
+#include "platform/dos/dosnames_state.h"
+#include "platform/dos/program_state.h"
 #include "platform/host/console_state.h"
 #include "platform/host/doorlog_state.h"
-#include "platform/dos/dosnames_state.h"
-#include "platform/pc/idle_state.h"
-#include "platform/pc/keyboard_state.h"
-#include "platform/line/line_fd_state.h"
-#include "platform/line/line_open_state.h"
-#include "platform/pc/machine_state.h"
-#include "platform/pc/portio_state.h"
 #include "platform/host/printer.h"
 #include "platform/host/printer_state.h"
-#include "platform/dos/program_state.h"
 #include "platform/host/terminfo_state.h"
+#include "platform/line/line_fd_state.h"
+#include "platform/line/line_open_state.h"
+#include "platform/pc/cga_ports_state.h"
+#include "platform/pc/clock_state.h"
+#include "platform/pc/idle_state.h"
+#include "platform/pc/keyboard_state.h"
+#include "platform/pc/machine_state.h"
+#include "platform/pc/portio_state.h"
 #include "platform/pc/video_state.h"
 
 namespace platform {

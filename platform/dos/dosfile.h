@@ -40,7 +40,7 @@ class TextFile {
   int Read(std::string& out, std::size_t max);
   // Reads the rest of the line up to kMaxTextLine bytes, skips the rest of it and the line end.
   int ReadLn(std::string& out);
-  int SkipLn();  // skips the rest of the line and its line end
+  int SkipLn();                // skips the rest of the line and its line end
   int ReadChar(uint8_t& out);  // one byte, line ends included (Eof: error 100)
 
   int Write(std::string_view bytes);
@@ -71,10 +71,10 @@ class TextFile {
  private:
   enum class Mode { kClosed, kReading, kWriting };
   int OpenForWriting(std::string_view dos_name, int flags);
-  int Fill();                  // more of the file into the buffer
-  bool HaveByte();             // a byte is at pos_ (false at the physical end or after a read error)
-  bool AtLineEnd();            // at CR, LF, Ctrl-Z or the end
-  int CheckReadable() const;   // 0, or why reading is not possible now
+  int Fill();                 // more of the file into the buffer
+  bool HaveByte();            // a byte is at pos_ (false at the physical end or after a read error)
+  bool AtLineEnd();           // at CR, LF, Ctrl-Z or the end
+  int CheckReadable() const;  // 0, or why reading is not possible now
   int WriteBuffer();
   void Forget();
 
@@ -85,7 +85,7 @@ class TextFile {
   std::string buffer_;     // reading: bytes read ahead; writing: bytes not yet written
   std::size_t pos_ = 0;
   bool at_physical_end_ = false;
-  int read_error_ = 0;     // reported by the next read, so no failure passes for the end of the file
+  int read_error_ = 0;  // reported by the next read, so no failure passes for the end of the file
 };
 
 // A file of fixed-length records (or bytes, with record size 1).
@@ -101,14 +101,14 @@ class RecordFile {
   int Rewrite(std::string_view dos_name, std::size_t record_size);  // create or empty
   int Close();
   bool IsOpen() const;
-  int Seek(uint32_t record);           // position at record number (0-based)
-  int Read(void* record);              // one whole record; a short one is error 100
+  int Seek(uint32_t record);  // position at record number (0-based)
+  int Read(void* record);     // one whole record; a short one is error 100
   // Up to count whole records (BlockRead with a result): fewer at the end of
   // the file, 0 there; a partial last record is left unread.
   int BlockRead(void* records, std::size_t count, std::size_t& records_read);
-  int Write(const void* record);       // one whole record
+  int Write(const void* record);  // one whole record
   int FileSize(uint32_t& records);
-  int Flush();                         // data to the disk
+  int Flush();  // data to the disk
 
  private:
   int Open(std::string_view dos_name, std::size_t record_size, int flags);

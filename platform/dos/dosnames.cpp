@@ -33,8 +33,8 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
 }
 
 std::optional<std::string> DriveRoot(int drive) {
@@ -121,8 +121,8 @@ std::optional<std::string> MatchIgnoringCase(const std::string& dir, const std::
 
 struct ParsedName {
   int error = 0;
-  int drive = -1;      // -1: no drive letter given
-  std::string base;    // host directory the components start from ("" = the current one)
+  int drive = -1;    // -1: no drive letter given
+  std::string base;  // host directory the components start from ("" = the current one)
   // How many levels ".." may climb above base before it reaches the drive's
   // root, where it stays, as on DOS; nullopt for a host path, which has no drive.
   std::optional<std::size_t> levels_above_root;

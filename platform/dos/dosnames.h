@@ -22,5 +22,4 @@ void SelectDrive(int drive);
 std::string CurrentDirectory();
 int ChangeDirectory(std::string_view dos_path);  // returns a DOS error number
 
-
 }  // namespace platform

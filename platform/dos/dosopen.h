@@ -8,7 +8,7 @@
 namespace platform {
 
 struct OpenedFile {
-  int error = 0;          // DOS error number; fd is -1 unless it is 0
+  int error = 0;  // DOS error number; fd is -1 unless it is 0
   int fd = -1;
   std::string host_path;  // absolute
 };

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/dos/doserror.h"
-#include "platform/pc/idle.h"
-#include "platform/pc/video.h"
 #include "platform/dos/program_state.h"
+#include "platform/pc/idle.h"
 #include "platform/pc/machine_state.h"
+#include "platform/pc/video.h"
 
 namespace platform {
 namespace {

@@ -7,12 +7,12 @@
 
 #include <cerrno>
 
-#include "platform/pc/clock.h"
-#include "platform/pc/idle.h"
 #include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dosopen.h"
 #include "platform/dos/program.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
 
 namespace platform {
 namespace {
@@ -39,7 +39,8 @@ void CutEndOfFileMark(int fd) {
   if (got != info.st_size - start) return;
   ssize_t mark = got;
   while (mark > 0 && tail[mark - 1] == kEndOfFile) --mark;
-  if (mark < got) [[maybe_unused]] const int ignored = ftruncate(fd, start + mark);
+  if (mark < got) [[maybe_unused]]
+    const int ignored = ftruncate(fd, start + mark);
 }
 
 // fdatasync on a device or pipe that keeps nothing is no failure.

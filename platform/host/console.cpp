@@ -14,23 +14,23 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/pc/clock.h"
-#include "platform/pc/cp437.h"
-#include "platform/pc/idle.h"
+#include "platform/host/console_state.h"
 #include "platform/host/keydecoder.h"
-#include "platform/line/line_fd.h"
-#include "platform/line/line_open.h"
 #include "platform/host/locale_text.h"
 #include "platform/host/terminalrenderer.h"
 #include "platform/host/terminfo.h"
-#include "platform/pc/video.h"
-#include "platform/host/console_state.h"
+#include "platform/line/line_fd.h"
+#include "platform/line/line_open.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/idle.h"
 #include "platform/pc/machine_state.h"
+#include "platform/pc/video.h"
 
 namespace platform {
 namespace {
 
-constexpr int kWriteWaitMs = 1000;     // a terminal that takes nothing for this long is given up
+constexpr int kWriteWaitMs = 1000;        // a terminal that takes nothing for this long is given up
 constexpr uint32_t kMostBellsAtOnce = 3;  // a burst of bells is not replayed in full
 
 ConsoleState& State() { return MachineState<ConsoleState>(); }
@@ -92,15 +92,9 @@ void EchoToLines(uint8_t byte) {
       s.lines += '\a';
       ++s.bells_heard;
       break;
-    case 8:
-      s.lines += '\b';
-      break;
-    case 10:
-      s.lines += '\n';
-      break;
-    case 13:
-      s.lines += '\r';
-      break;
+    case 8: s.lines += '\b'; break;
+    case 10: s.lines += '\n'; break;
+    case 13: s.lines += '\r'; break;
     default:
       // Headless, standard error goes to whoever reads it in their own
       // locale: a BBS's log in the C locale takes the CP437 bytes.
@@ -194,8 +188,7 @@ void AppendBells(std::string& out) {
 void ConsoleStart() {
   const char* mode = std::getenv("DOOR_CONSOLE");
   const bool asked_headless = mode != nullptr && std::string_view(mode) == "none";
-  if (asked_headless || !::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO) ||
-      AnyComLineOnStandardFds()) {
+  if (asked_headless || !::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO) || AnyComLineOnStandardFds()) {
     BeginHeadless();
     return;
   }
@@ -203,9 +196,7 @@ void ConsoleStart() {
   Begin(STDIN_FILENO, STDOUT_FILENO, TerminfoCaps(), TerminfoKeySequences());
 }
 
-void ConsoleStartOnFds(int in_fd, int out_fd) {
-  Begin(in_fd, out_fd, TerminalCaps::Ansi(), {});
-}
+void ConsoleStartOnFds(int in_fd, int out_fd) { Begin(in_fd, out_fd, TerminalCaps::Ansi(), {}); }
 
 void ConsolePresent() {
   ConsoleState& s = State();

@@ -16,7 +16,7 @@ struct ConsoleState {
   bool started = false;
   bool headless = true;
   int in_fd = -1;
-  int out_fd = -1;   // the terminal, or standard error when headless
+  int out_fd = -1;  // the terminal, or standard error when headless
   bool reading = false;
   bool raw = false;
   termios saved_modes{};

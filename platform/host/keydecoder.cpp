@@ -37,9 +37,7 @@ void AppendPlain(std::string& keys, uint8_t byte) {
   keys += static_cast<char>(byte == 127 ? 8 : byte);
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 std::size_t Utf8Length(uint8_t lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
@@ -53,16 +51,14 @@ std::size_t Utf8Length(uint8_t lead) {
 std::vector<KeySequence> FallbackKeySequences() {
   using namespace scan;
   return {
-      {"\x1bOP", kF1},    {"\x1bOQ", kF2},    {"\x1bOR", kF3},    {"\x1bOS", kF4},
-      {"\x1b[11~", kF1},  {"\x1b[12~", kF2},  {"\x1b[13~", kF3},  {"\x1b[14~", kF4},
-      {"\x1b[[A", kF1},   {"\x1b[[B", kF2},   {"\x1b[[C", kF3},   {"\x1b[[D", kF4},
-      {"\x1b[[E", kF5},   {"\x1b[15~", kF5},  {"\x1b[17~", kF6},  {"\x1b[18~", kF7},
-      {"\x1b[19~", kF8},  {"\x1b[20~", kF9},  {"\x1b[21~", kF10},
-      {"\x1b[H", kHome},  {"\x1bOH", kHome},  {"\x1b[1~", kHome}, {"\x1b[7~", kHome},
-      {"\x1b[F", kEnd},   {"\x1bOF", kEnd},   {"\x1b[4~", kEnd},  {"\x1b[8~", kEnd},
-      {"\x1b[5~", kPgUp}, {"\x1b[6~", kPgDn}, {"\x1b[2~", kIns},  {"\x1b[3~", kDel},
-      {"\x1b[A", kUp},    {"\x1b[B", kDown},  {"\x1b[C", kRight}, {"\x1b[D", kLeft},
-      {"\x1bOA", kUp},    {"\x1bOB", kDown},  {"\x1bOC", kRight}, {"\x1bOD", kLeft},
+      {"\x1bOP", kF1},   {"\x1bOQ", kF2},    {"\x1bOR", kF3},    {"\x1bOS", kF4},    {"\x1b[11~", kF1},
+      {"\x1b[12~", kF2}, {"\x1b[13~", kF3},  {"\x1b[14~", kF4},  {"\x1b[[A", kF1},   {"\x1b[[B", kF2},
+      {"\x1b[[C", kF3},  {"\x1b[[D", kF4},   {"\x1b[[E", kF5},   {"\x1b[15~", kF5},  {"\x1b[17~", kF6},
+      {"\x1b[18~", kF7}, {"\x1b[19~", kF8},  {"\x1b[20~", kF9},  {"\x1b[21~", kF10}, {"\x1b[H", kHome},
+      {"\x1bOH", kHome}, {"\x1b[1~", kHome}, {"\x1b[7~", kHome}, {"\x1b[F", kEnd},   {"\x1bOF", kEnd},
+      {"\x1b[4~", kEnd}, {"\x1b[8~", kEnd},  {"\x1b[5~", kPgUp}, {"\x1b[6~", kPgDn}, {"\x1b[2~", kIns},
+      {"\x1b[3~", kDel}, {"\x1b[A", kUp},    {"\x1b[B", kDown},  {"\x1b[C", kRight}, {"\x1b[D", kLeft},
+      {"\x1bOA", kUp},   {"\x1bOB", kDown},  {"\x1bOC", kRight}, {"\x1bOD", kLeft},
   };
 }
 

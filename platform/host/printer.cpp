@@ -59,8 +59,8 @@ int StartSpooler(const std::string& command) {
 
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
   pid_t pid = -1;
-  const int spawn_error = ::posix_spawn(&pid, "/bin/sh", &actions, &attributes,
-                                        const_cast<char* const*>(argv), environ);
+  const int spawn_error =
+      ::posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(pipe_fds[0]);

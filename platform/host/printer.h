@@ -22,7 +22,7 @@ inline constexpr uint16_t kDeviceInfoIsDevice = 0x0080;
 inline constexpr uint16_t kDeviceInfoRaw = 0x0020;  // bit 5: bytes pass untranslated
 
 // Every operation returns a DOS error number (0 = success), as IOResult does.
-int PrinterOpen();  // opens LPT1 for writing; succeeds whether or not a printer is there
+int PrinterOpen();                         // opens LPT1 for writing; succeeds whether or not a printer is there
 int PrinterGetDeviceInfo(uint16_t& info);  // AX=4400h
 int PrinterSetDeviceInfo(uint16_t info);   // AX=4401h: the high byte must be 0
 int PrinterWrite(std::string_view bytes);

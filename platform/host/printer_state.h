@@ -11,8 +11,8 @@ namespace platform {
 struct PrinterState {
   bool open = false;
   uint16_t device_info = kDeviceInfoIsDevice;  // a character device in cooked mode, as just opened
-  bool reached = false;  // the destination was opened (or the spooler started)
-  int fd = -1;           // the device, the file, or the spooler's standard input
+  bool reached = false;                        // the destination was opened (or the spooler started)
+  int fd = -1;                                 // the device, the file, or the spooler's standard input
   pid_t spooler = -1;
 };
 

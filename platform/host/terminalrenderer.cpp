@@ -7,9 +7,7 @@
 #include "platform/pc/cp437.h"
 
 namespace platform {
-std::string AnsiMove(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-}
+std::string AnsiMove(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
 
 TerminalCaps TerminalCaps::Ansi() {
   TerminalCaps caps;

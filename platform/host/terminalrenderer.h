@@ -86,7 +86,7 @@ class TerminalRenderer {
   std::array<uint8_t, kVideoBytes> front_{};
   bool front_valid_ = false;
   CursorState shown_cursor_;
-  int terminal_attribute_ = -1;     // -1: not known
+  int terminal_attribute_ = -1;                 // -1: not known
   int terminal_column_ = 0, terminal_row_ = 0;  // 0: not known (after column 80)
 };
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "platform/pc/keyboard.h"
 #include "platform/host/terminfo_state.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/machine_state.h"
 
 namespace platform {
@@ -49,8 +49,7 @@ void TakeColors(TerminalCaps& caps) {
     caps.foreground[pc] = Expanded(setaf, kPcToAnsiColor[pc]);
     caps.background[pc] = Expanded(setab, kPcToAnsiColor[pc]);
     // Bright foregrounds: colours 8-15 where the terminal has them, bold otherwise.
-    caps.foreground[pc + 8] = colors >= 16 ? Expanded(setaf, kPcToAnsiColor[pc] + 8)
-                                           : bold + caps.foreground[pc];
+    caps.foreground[pc + 8] = colors >= 16 ? Expanded(setaf, kPcToAnsiColor[pc] + 8) : bold + caps.foreground[pc];
   }
 }
 
@@ -84,9 +83,9 @@ std::vector<KeySequence> TerminfoKeySequences() {
     uint8_t scan_code;
   };
   static constexpr Named kKeys[] = {
-      {"kf1", kF1},     {"kf2", kF2},     {"kf3", kF3},   {"kf4", kF4},     {"kf5", kF5},
-      {"kf6", kF6},     {"kf7", kF7},     {"kf8", kF8},   {"kf9", kF9},     {"kf10", kF10},
-      {"khome", kHome}, {"kend", kEnd},   {"kpp", kPgUp}, {"knp", kPgDn},   {"kcuu1", kUp},
+      {"kf1", kF1},     {"kf2", kF2},     {"kf3", kF3},      {"kf4", kF4},    {"kf5", kF5},
+      {"kf6", kF6},     {"kf7", kF7},     {"kf8", kF8},      {"kf9", kF9},    {"kf10", kF10},
+      {"khome", kHome}, {"kend", kEnd},   {"kpp", kPgUp},    {"knp", kPgDn},  {"kcuu1", kUp},
       {"kcud1", kDown}, {"kcub1", kLeft}, {"kcuf1", kRight}, {"kich1", kIns}, {"kdch1", kDel},
   };
   std::vector<KeySequence> sequences;

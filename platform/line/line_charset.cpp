@@ -130,8 +130,8 @@ void Utf8ToCp437::Continue(uint8_t byte, std::string& cp437) {
   }
   code_point_ = (code_point_ << 6) | (byte & 0x3F);
   if (--needed_ > 0) return;
-  const bool valid = code_point_ >= lowest_ && code_point_ <= 0x10FFFF &&
-                     !(code_point_ >= 0xD800 && code_point_ <= 0xDFFF);
+  const bool valid =
+      code_point_ >= lowest_ && code_point_ <= 0x10FFFF && !(code_point_ >= 0xD800 && code_point_ <= 0xDFFF);
   const auto mapped = valid ? Cp437FromUnicode(code_point_) : std::nullopt;
   cp437 += mapped ? static_cast<char>(*mapped) : kUnknown;
 }

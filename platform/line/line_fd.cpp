@@ -94,8 +94,8 @@ size_t FdLine::Write(const uint8_t* bytes, size_t count) {
   if (borrowed_ && !ReadyFor(write_fd_, POLLOUT)) return 0;
   if (borrowed_ && !write_is_socket_) count = std::min<size_t>(count, PIPE_BUF);
   // A caller gone from a socket must not raise SIGPIPE in whatever program runs the line.
-  const ssize_t put = write_is_socket_ ? send(write_fd_, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT)
-                                       : write(write_fd_, bytes, count);
+  const ssize_t put =
+      write_is_socket_ ? send(write_fd_, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT) : write(write_fd_, bytes, count);
   if (put >= 0) return static_cast<size_t>(put);
   if (WouldBlock(errno)) return 0;
   HangUp();

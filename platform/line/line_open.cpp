@@ -213,4 +213,3 @@ std::unique_ptr<LineBackend> OpenComLine(int com) {
 }
 
 }  // namespace platform
-

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/pc/line_backend.h"
 #include "platform/line/telnet.h"
+#include "platform/pc/line_backend.h"
 
 namespace platform {
 

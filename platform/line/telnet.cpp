@@ -60,9 +60,7 @@ void TelnetCodec::Decode(std::string_view in, std::string& data, std::string& re
       case State::kSub:
         if (byte == kIac) state_ = State::kSubIac;
         break;
-      case State::kSubIac:
-        state_ = byte == kSe ? State::kData : State::kSub;
-        break;
+      case State::kSubIac: state_ = byte == kSe ? State::kData : State::kSub; break;
     }
   }
 }

@@ -13,8 +13,7 @@ namespace platform {
 
 class TelnetCodec {
  public:
-  static constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250,
-                           kSe = 240;
+  static constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250, kSe = 240;
   static constexpr uint8_t kBinary = 0, kEcho = 1, kSga = 3;
 
   // The negotiation we open with.
@@ -36,8 +35,8 @@ class TelnetCodec {
 
   State state_ = State::kData;
   uint8_t command_ = 0;
-  std::array<Option, 256> ours_{};    // options on our side (WILL)
-  std::array<Option, 256> theirs_{};  // options on the client's side (DO)
+  std::array<Option, 256> ours_{};      // options on our side (WILL)
+  std::array<Option, 256> theirs_{};    // options on the client's side (DO)
   std::array<uint8_t, 256> answers_{};  // answers sent per option, both sides
 };
 

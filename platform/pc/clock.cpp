@@ -44,7 +44,6 @@ TimeOfDay RealTimeOfDay() {
   return t;
 }
 
-
 }  // namespace
 
 TimeOfDay GetTime() {

@@ -10,8 +10,7 @@ namespace platform {
 // tick per 65536 of its cycles, 18.2 a second; one tick is 55 ms.
 inline constexpr uint64_t kTimerHz = 1'193'182;
 inline constexpr uint64_t kTimerCyclesPerTick = 65'536;
-inline constexpr uint32_t kBiosTickMs =
-    static_cast<uint32_t>((kTimerCyclesPerTick * 1000 + kTimerHz / 2) / kTimerHz);
+inline constexpr uint32_t kBiosTickMs = static_cast<uint32_t>((kTimerCyclesPerTick * 1000 + kTimerHz / 2) / kTimerHz);
 // Whole seconds as BIOS ticks, to the nearest tick.
 constexpr uint16_t BiosTicksIn(uint32_t seconds) {
   return static_cast<uint16_t>((seconds * kTimerHz + kTimerCyclesPerTick / 2) / kTimerCyclesPerTick);
@@ -21,9 +20,9 @@ struct TimeOfDay {
   uint16_t hour = 0, minute = 0, second = 0, hundredths = 0;
 };
 
-TimeOfDay GetTime();          // local time, DOS function 2Ch
-uint16_t BiosTickCount();     // the word at 0040:006Ch, 18.2 ticks a second since midnight
-uint64_t MonotonicMs();       // milliseconds on the clock in use, for the platform's own waits
+TimeOfDay GetTime();       // local time, DOS function 2Ch
+uint16_t BiosTickCount();  // the word at 0040:006Ch, 18.2 ticks a second since midnight
+uint64_t MonotonicMs();    // milliseconds on the clock in use, for the platform's own waits
 // Milliseconds until the seconds of the time of day next change (1-1000).
 uint32_t MsToNextSecondOfDay();
 

@@ -16,11 +16,11 @@ namespace platform {
 // ports' held output), so the PC names none of them. The platform's start
 // registers it (platform/start.h); a part left null is skipped.
 struct WaitHook {
-  void (*present_console)() = nullptr;      // the sysop's screen shows what was written
-  void (*release_held_output)() = nullptr;  // the caller's bytes held for batching go out
-  void (*service_signals)() = nullptr;  // pending signals are acted on (an end does not return)
-  bool (*key_waiting)() = nullptr;      // a key is in the BIOS buffer already
-  uint32_t (*ms_until_key_decided)() = nullptr;  // a lone Esc read so far becomes a key then
+  void (*present_console)() = nullptr;                   // the sysop's screen shows what was written
+  void (*release_held_output)() = nullptr;               // the caller's bytes held for batching go out
+  void (*service_signals)() = nullptr;                   // pending signals are acted on (an end does not return)
+  bool (*key_waiting)() = nullptr;                       // a key is in the BIOS buffer already
+  uint32_t (*ms_until_key_decided)() = nullptr;          // a lone Esc read so far becomes a key then
   void (*read_local_keys)(std::string& keys) = nullptr;  // keys typed on the sysop's terminal
   bool (*local_keyboard_present)() = nullptr;
 };

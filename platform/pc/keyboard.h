@@ -15,10 +15,10 @@ inline constexpr uint64_t kKeySequencePauseMs = 50;
 
 // PC scan codes of the extended keys the door and its tools use.
 namespace scan {
-inline constexpr uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64,
-                         kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68;
-inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
-                         kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+inline constexpr uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65, kF8 = 66, kF9 = 67,
+                         kF10 = 68;
+inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kPgDn = 81,
+                         kIns = 82, kDel = 83;
 inline constexpr uint8_t kAltD = 32;
 }  // namespace scan
 

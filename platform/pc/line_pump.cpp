@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/pc/idle.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
 
 namespace platform {
 
@@ -38,7 +38,8 @@ uint64_t NowNs() {
 }
 
 bool WritesLineSettings(int offset, uint8_t lcr) {
-  return offset == Uart16550::kLcr || offset == Uart16550::kMcr || ((lcr & uart::kLcrDlab) && offset <= Uart16550::kIer);
+  return offset == Uart16550::kLcr || offset == Uart16550::kMcr ||
+         ((lcr & uart::kLcrDlab) && offset <= Uart16550::kIer);
 }
 
 }  // namespace
@@ -167,8 +168,8 @@ bool ComPort::NoteDataWrittenLocked(bool had_output, uint64_t now) {
   const bool answers_caller = input_since_output_.exchange(false, std::memory_order_relaxed);
   const bool after_wait = program_waiting_.exchange(false, std::memory_order_relaxed);
   if (new_output) {
-    streaming_ = !answers_caller && !after_wait &&
-                 now - last_output_ns_.load(std::memory_order_relaxed) < kProducerGapNs;
+    streaming_ =
+        !answers_caller && !after_wait && now - last_output_ns_.load(std::memory_order_relaxed) < kProducerGapNs;
   }
   last_output_ns_.store(now, std::memory_order_relaxed);
   return new_output;

@@ -7,8 +7,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -22,7 +22,6 @@
 namespace platform {
 
 namespace {
-
 
 // Which CPU context runs this thread: a handler runs with interrupts disabled.
 thread_local bool InInterruptHandler = false;
@@ -195,9 +194,10 @@ bool SettleComPortsForTest(int timeout_ms) {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   // Say what is still busy, so a failing test shows where to look.
-  std::fprintf(stderr, "ports not settled: interrupt ready %d, in handler %d, request lines %02X, in service %02X,"
-               " mask %02X, busy ports:", pc.pic.HasDeliverable(), pc.cpu.in_handler, pc.pic.ReadCommand(),
-               pc.pic.InService(), pc.pic.ReadMask());
+  std::fprintf(stderr,
+               "ports not settled: interrupt ready %d, in handler %d, request lines %02X, in service %02X,"
+               " mask %02X, busy ports:",
+               pc.pic.HasDeliverable(), pc.cpu.in_handler, pc.pic.ReadCommand(), pc.pic.InService(), pc.pic.ReadMask());
   for (size_t i = 0; i < pc.com.size(); ++i) {
     if (!pc.com[i]->Idle()) std::fprintf(stderr, " COM%zu", i + 1);
   }

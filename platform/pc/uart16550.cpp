@@ -5,7 +5,7 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kClockDivisorBase = 115200;  // 1.8432 MHz / 16
-using namespace uart;  // the register bits
+using namespace uart;                           // the register bits
 
 constexpr size_t kTriggerBytes[4] = {1, 4, 8, 14};  // FCR bits 7-6
 constexpr int kTimeoutCharacters = 4;
@@ -20,10 +20,8 @@ uint8_t ModemBits(const ModemInputs& in) {
 uint8_t Uart16550::Read(int offset, uint64_t now_ns) {
   const bool dlab = (lcr_ & kLcrDlab) != 0;
   switch (offset & 7) {
-    case kData:
-      return dlab ? static_cast<uint8_t>(divisor_ & 0xFF) : ReadData(now_ns);
-    case kIer:
-      return dlab ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
+    case kData: return dlab ? static_cast<uint8_t>(divisor_ & 0xFF) : ReadData(now_ns);
+    case kIer: return dlab ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
     case kIir: {
       const uint8_t id = InterruptId();
       // Reading the identification acknowledges a holding-register interrupt.
@@ -33,10 +31,8 @@ uint8_t Uart16550::Read(int offset, uint64_t now_ns) {
       }
       return id;
     }
-    case kLcr:
-      return lcr_;
-    case kMcr:
-      return mcr_;
+    case kLcr: return lcr_;
+    case kMcr: return mcr_;
     case kLsr: {
       const uint8_t status = LineStatus();
       line_errors_ = 0;
@@ -49,8 +45,7 @@ uint8_t Uart16550::Read(int offset, uint64_t now_ns) {
       UpdateIrq();
       return status;
     }
-    default:
-      return scratch_;
+    default: return scratch_;
   }
 }
 
@@ -73,21 +68,12 @@ void Uart16550::Write(int offset, uint8_t value, uint64_t /*now_ns*/) {
         ier_ = value & kIerBits;
       }
       break;
-    case kIir:
-      WriteFifoControl(value);
-      break;
-    case kLcr:
-      lcr_ = value;
-      break;
-    case kMcr:
-      mcr_ = value & kMcrBits;
-      break;
+    case kIir: WriteFifoControl(value); break;
+    case kLcr: lcr_ = value; break;
+    case kMcr: mcr_ = value & kMcrBits; break;
     case kLsr:
-    case kMsr:
-      break;  // read-only on the 16550A
-    default:
-      scratch_ = value;
-      break;
+    case kMsr: break;  // read-only on the 16550A
+    default: scratch_ = value; break;
   }
   UpdateIrq();
 }

@@ -25,15 +25,39 @@ class Uart16550 {
   static constexpr size_t kFifoBytes = 16;
   static constexpr size_t kOutputQueueBytes = 4096;
 
-  enum Register : int { kData = uart::kData, kIer = uart::kIer, kIir = uart::kIir, kLcr = uart::kLcr,
-                        kMcr = uart::kMcr, kLsr = uart::kLsr, kMsr = uart::kMsr, kScratch = uart::kScratch };
-  enum Mcr : uint8_t { kDtr = uart::kMcrDtr, kRts = uart::kMcrRts, kOut1 = uart::kMcrOut1, kOut2 = uart::kMcrOut2,
-                       kLoop = uart::kMcrLoop };
-  enum Lsr : uint8_t { kDataReady = uart::kLsrDataReady, kOverrun = uart::kLsrOverrun, kThrEmpty = uart::kLsrThrEmpty,
-                       kTransmitterEmpty = uart::kLsrTransmitterEmpty };
-  enum Msr : uint8_t { kDeltaCts = uart::kMsrDeltaCts, kDeltaDsr = uart::kMsrDeltaDsr,
-                       kTrailingRing = uart::kMsrTrailingRing, kDeltaCarrier = uart::kMsrDeltaCarrier,
-                       kCts = uart::kMsrCts, kDsr = uart::kMsrDsr, kRing = uart::kMsrRing, kCarrier = uart::kMsrCarrier };
+  enum Register : int {
+    kData = uart::kData,
+    kIer = uart::kIer,
+    kIir = uart::kIir,
+    kLcr = uart::kLcr,
+    kMcr = uart::kMcr,
+    kLsr = uart::kLsr,
+    kMsr = uart::kMsr,
+    kScratch = uart::kScratch
+  };
+  enum Mcr : uint8_t {
+    kDtr = uart::kMcrDtr,
+    kRts = uart::kMcrRts,
+    kOut1 = uart::kMcrOut1,
+    kOut2 = uart::kMcrOut2,
+    kLoop = uart::kMcrLoop
+  };
+  enum Lsr : uint8_t {
+    kDataReady = uart::kLsrDataReady,
+    kOverrun = uart::kLsrOverrun,
+    kThrEmpty = uart::kLsrThrEmpty,
+    kTransmitterEmpty = uart::kLsrTransmitterEmpty
+  };
+  enum Msr : uint8_t {
+    kDeltaCts = uart::kMsrDeltaCts,
+    kDeltaDsr = uart::kMsrDeltaDsr,
+    kTrailingRing = uart::kMsrTrailingRing,
+    kDeltaCarrier = uart::kMsrDeltaCarrier,
+    kCts = uart::kMsrCts,
+    kDsr = uart::kMsrDsr,
+    kRing = uart::kMsrRing,
+    kCarrier = uart::kMsrCarrier
+  };
 
   Uart16550() = default;
   explicit Uart16550(IrqLine irq) : irq_(irq) {}

@@ -24,8 +24,8 @@ inline constexpr uint8_t kIerBits = 0x0F;
 inline constexpr uint8_t kIirNoInterrupt = 0x01;
 inline constexpr uint8_t kIirIdBits = 0x0F;
 inline constexpr uint8_t kIirSourceBits = 0x07;  // without the time-out bit
-inline constexpr uint8_t kIirModemStatus = 0x00, kIirThrEmpty = 0x02, kIirReceivedData = 0x04,
-                         kIirLineStatus = 0x06, kIirCharacterTimeout = 0x0C;
+inline constexpr uint8_t kIirModemStatus = 0x00, kIirThrEmpty = 0x02, kIirReceivedData = 0x04, kIirLineStatus = 0x06,
+                         kIirCharacterTimeout = 0x0C;
 inline constexpr uint8_t kIirFifosEnabled = 0xC0;
 
 // FIFO control: enable, clear the receive FIFO, and the trigger level in bits 7-6.
@@ -45,12 +45,10 @@ inline constexpr uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut1 = 0x04, kMcrOu
 inline constexpr uint8_t kMcrBits = 0x1F;
 
 // Line status.
-inline constexpr uint8_t kLsrDataReady = 0x01, kLsrOverrun = 0x02, kLsrThrEmpty = 0x20,
-                         kLsrTransmitterEmpty = 0x40;
+inline constexpr uint8_t kLsrDataReady = 0x01, kLsrOverrun = 0x02, kLsrThrEmpty = 0x20, kLsrTransmitterEmpty = 0x40;
 
 // Modem status: the changes since the last read in bits 3-0, the lines in bits 7-4.
-inline constexpr uint8_t kMsrDeltaCts = 0x01, kMsrDeltaDsr = 0x02, kMsrTrailingRing = 0x04,
-                         kMsrDeltaCarrier = 0x08;
+inline constexpr uint8_t kMsrDeltaCts = 0x01, kMsrDeltaDsr = 0x02, kMsrTrailingRing = 0x04, kMsrDeltaCarrier = 0x08;
 inline constexpr uint8_t kMsrDeltaBits = 0x0F, kMsrLineBits = 0xF0;
 inline constexpr uint8_t kMsrCts = 0x10, kMsrDsr = 0x20, kMsrRing = 0x40, kMsrCarrier = 0x80;
 

@@ -128,8 +128,7 @@ uint8_t VideoMode() { return State().mode; }
 
 void Window(int left, int top, int right, int bottom) {
   // As DOS text windows behave: an impossible window is ignored, a new one homes the cursor.
-  if (left < 1 || top < 1 || right > kScreenColumns || bottom > kScreenRows || left > right ||
-      top > bottom) {
+  if (left < 1 || top < 1 || right > kScreenColumns || bottom > kScreenRows || left > right || top > bottom) {
     return;
   }
   VideoState& s = State();
@@ -179,15 +178,9 @@ void WriteChar(uint8_t byte) {
     case 8:
       if (s.cursor_column > s.window.left) --s.cursor_column;
       break;
-    case 10:
-      LineFeed();
-      break;
-    case 13:
-      s.cursor_column = s.window.left;
-      break;
-    default:
-      PutGlyph(byte);
-      break;
+    case 10: LineFeed(); break;
+    case 13: s.cursor_column = s.window.left; break;
+    default: PutGlyph(byte); break;
   }
 }
 

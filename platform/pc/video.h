@@ -25,8 +25,8 @@ uint8_t VideoMode();  // 3 (colour text) or 7 (monochrome text); DOOR_VIDEO=mono
 
 // --- the text window (coordinates 1-based; GotoXY/WhereX/WhereY relative to the window)
 void Window(int left, int top, int right, int bottom);
-void ClrScr();     // clears the window in the text attribute, cursor to its top left
-void ClrEol();     // clears from the cursor to the window's right edge, cursor stays
+void ClrScr();                     // clears the window in the text attribute, cursor to its top left
+void ClrEol();                     // clears from the cursor to the window's right edge, cursor stays
 void GotoXY(int column, int row);  // ignored when outside the window
 int WhereX();
 int WhereY();

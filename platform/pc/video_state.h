@@ -18,9 +18,9 @@ struct ScreenRect {
 };
 
 struct VideoState {
-  VideoState();  // as the BIOS leaves it at start, in the mode DOOR_VIDEO names
-  std::array<uint8_t, kVideoSegmentBytes> text{};   // the current mode's text segment
-  std::array<uint8_t, kVideoSegmentBytes> bios{};   // segment 0040h
+  VideoState();                                    // as the BIOS leaves it at start, in the mode DOOR_VIDEO names
+  std::array<uint8_t, kVideoSegmentBytes> text{};  // the current mode's text segment
+  std::array<uint8_t, kVideoSegmentBytes> bios{};  // segment 0040h
   std::array<uint8_t, kVideoSegmentBytes> scratch{};
   uint8_t mode = 0;  // this and the rest: as the constructor sets them up
   ScreenRect window;

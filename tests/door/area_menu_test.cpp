@@ -159,8 +159,7 @@ TEST_F(AreaMenuTest, RegressionAreaWithoutListingNameEndsNamingTheAreaList) {
   EXPECT_EQ(ExitCodeOf([] { ChooseArea(); }), 2);
   std::string screen;
   for (int row = 1; row <= 25; ++row) screen += RowText(row) + "\n";
-  EXPECT_NE(screen.find("file not found): view.lst, area 2: no listing file named"), std::string::npos)
-      << screen;
+  EXPECT_NE(screen.find("file not found): view.lst, area 2: no listing file named"), std::string::npos) << screen;
 }
 
 }  // namespace

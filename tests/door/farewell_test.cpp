@@ -23,8 +23,7 @@ class FarewellTest : public DoorAppTest {
 };
 
 TEST(FarewellArtTest, NineteenPiecesOfTheListedSizesMake151Records) {
-  const std::size_t sizes[] = {80, 76, 80, 77, 77, 79, 80, 73, 80, 80,
-                               80, 80, 80, 80, 80, 80, 80, 75, 57};
+  const std::size_t sizes[] = {80, 76, 80, 77, 77, 79, 80, 73, 80, 80, 80, 80, 80, 80, 80, 80, 80, 75, 57};
   std::string joined;
   for (int number = 1; number <= kFarewellArtPieces; ++number) {
     const std::string piece = FarewellArtPiece(number);
@@ -80,9 +79,7 @@ Picture FarewellPicture() {
   PaintText(p, 10, 30, "Now Returning You to:", 0x0C);
   Paint(p, 13, 9, 72, kLight, kWedge);
   Paint(p, 14, 9, 72, kDark, kWedge);
-  const struct {
-    int row, dark, blank;
-  } foot[] = {{15, 10, 0}, {16, 7, 3}, {17, 5, 5}, {18, 10, 0}};
+  const struct { int row, dark, blank; } foot[] = {{15, 10, 0}, {16, 7, 3}, {17, 5, 5}, {18, 10, 0}};
   for (const auto& f : foot) {
     Paint(p, f.row, 9, 8 + f.dark, kDark, kWedge);
     Paint(p, f.row, 9 + f.dark, 8 + f.dark + f.blank, ' ', kWedge);

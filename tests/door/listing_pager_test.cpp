@@ -4,8 +4,7 @@
 
 namespace {
 
-const std::string kHeader =
-    "\r\nAnn Smith  wants the following file from: SILICON PRAIRIE,:\r\n\r\n";
+const std::string kHeader = "\r\nAnn Smith  wants the following file from: SILICON PRAIRIE,:\r\n\r\n";
 
 class ListingPagerTest : public DoorAppTest {
  protected:
@@ -152,9 +151,8 @@ TEST_F(ListingPagerTest, FlagPromptIsDrawnInPiecesAtColumn17) {
   const struct {
     int column;
     uint8_t attribute;
-  } pieces[] = {{17, 0x0B}, {18, 0x0A}, {19, 0x0B}, {20, 0x0D}, {30, 0x0D}, {31, 0x0B},
-                {32, 0x0A}, {33, 0x0B}, {34, 0x0D}, {37, 0x0F}, {40, 0x0B}, {41, 0x0A},
-                {42, 0x0B}, {43, 0x0D}};
+  } pieces[] = {{17, 0x0B}, {18, 0x0A}, {19, 0x0B}, {20, 0x0D}, {30, 0x0D}, {31, 0x0B}, {32, 0x0A},
+                {33, 0x0B}, {34, 0x0D}, {37, 0x0F}, {40, 0x0B}, {41, 0x0A}, {42, 0x0B}, {43, 0x0D}};
   for (const auto& piece : pieces) EXPECT_EQ(AttributeAt(piece.column, 22), piece.attribute) << piece.column;
 }
 
@@ -227,8 +225,14 @@ TEST_F(ListingPagerTest, RegressionBackspaceAndControlBytesWereStoredRaw) {
     std::string logged;
   } const cases[] = {
       {"Backspace mends a typo", "QTERM41.ZP\bIP\r", "QTERM41.ZIP\r"},
-      {"DEL mends a typo", "AB\x7f\x7f\x7f" "CD\r", "CD\r"},
-      {"OSC title ended by BEL", "A\x1b]0;owned\x07" "B\r", "AB\r"},
+      {"DEL mends a typo",
+       "AB\x7f\x7f\x7f"
+       "CD\r",
+       "CD\r"},
+      {"OSC title ended by BEL",
+       "A\x1b]0;owned\x07"
+       "B\r",
+       "AB\r"},
       {"OSC ended by ESC \\", "A\x1b]2;x\x1b\\B\r", "AB\r"},
       {"CSI clear screen", "\x1b[2JX\r", "X\r"},
       {"other control bytes", "\x01\x1a\x0a\x07\x1fZ\r", "Z\r"},

@@ -7,9 +7,9 @@
 #include "doorlib/serial.h"
 #include "farewell/farewell_art.h"
 #include "farewell/farewell_screen.h"
-#include "support/line_memory.h"
-#include "support/caller_on_com1.h"
 #include "platform/pc/portio.h"
+#include "support/caller_on_com1.h"
+#include "support/line_memory.h"
 
 namespace {
 
@@ -51,15 +51,20 @@ TEST_F(RemoteCallerTest, RegressionCallersControlBytesReachedTheLog) {
   WriteFile("flagged.dat", "");
   RequestSession.RequestLog.Open();
   RequestSession.AreaLabel = "PRAIRIE,";
-  static const char kTyped[] = "F\x00\xFF\x1b]0;title\x07\x1b[2J\x07" "AB\x7f\rx";
+  static const char kTyped[] =
+      "F\x00\xFF\x1b]0;title\x07\x1b[2J\x07"
+      "AB\x7f\rx";
   caller_->Type(std::string(kTyped, sizeof kTyped - 1));
   EXPECT_TRUE(platform::SettleComPortsForTest());
   Received();
   FlagPrompt();
   EXPECT_EQ(ReadFile("flagged.dat"),
-            "\r\nAnn Smith  wants the following file from: PRAIRIE,:\r\n\r\n\xFF" "A\r");
+            "\r\nAnn Smith  wants the following file from: PRAIRIE,:\r\n\r\n\xFF"
+            "A\r");
   const std::string echoed = Received();
-  EXPECT_NE(echoed.find("\xFF" "AB\b \b\r"), std::string::npos);
+  EXPECT_NE(echoed.find("\xFF"
+                        "AB\b \b\r"),
+            std::string::npos);
   EXPECT_EQ(echoed.find("\x1b]"), std::string::npos);
 }
 

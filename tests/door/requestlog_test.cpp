@@ -9,9 +9,8 @@
 
 namespace {
 
-const std::string kPreamble =
-    "\r\n          Files That Have Been Flagged For Downloading From other BBS's:\r\n\r\n" +
-    std::string(77, '-') + "\r\n\r\n";
+const std::string kPreamble = "\r\n          Files That Have Been Flagged For Downloading From other BBS's:\r\n\r\n" +
+                              std::string(77, '-') + "\r\n\r\n";
 
 std::string Header(const std::string& label) {
   return "\r\nAnn Smith  wants the following file from: " + label + ":\r\n\r\n";

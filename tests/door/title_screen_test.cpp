@@ -4,8 +4,8 @@
 
 namespace {
 
-const std::string kTitleBar = "\xDB" + std::string(15, '\x1F') + " F I L E   R E Q U E S T S " +
-                              std::string(14, '\x1F') + "\xDB";
+const std::string kTitleBar =
+    "\xDB" + std::string(15, '\x1F') + " F I L E   R E Q U E S T S " + std::string(14, '\x1F') + "\xDB";
 const std::string kBoxBlank(72, ' ');
 const std::string kKeyLine = "     Strike Any Key When ready!     ";
 const char* const kBuiltIn[] = {

@@ -125,8 +125,8 @@ TEST_F(LocalAnsiTest, EveryParameterOfALongColourSequenceCounts) {
 }
 
 TEST_F(LocalAnsiTest, ByteAtATimeMatchesOneWrite) {
-  const std::string stream = "ab" + E + "[1;33;44mtext" + E + "[3;4H" + E + "[s\t" + E + E + "[K" +
-                             E + "[2Cx" + E + "[u" + E + "[0m" + E + "[;9H" + E + "[2J\b";
+  const std::string stream = "ab" + E + "[1;33;44mtext" + E + "[3;4H" + E + "[s\t" + E + E + "[K" + E + "[2Cx" + E +
+                             "[u" + E + "[0m" + E + "[;9H" + E + "[2J\b";
   LocalWrite(stream);
   const RecordingWindow whole = window;
 

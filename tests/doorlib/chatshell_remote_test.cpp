@@ -7,14 +7,14 @@
 
 #include "chatshell_fixture.h"
 #include "doorlib/chatshell.h"
-#include "doorlib/sysopkeys.h"
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
-#include "support/caller_on_com1.h"
+#include "doorlib/sysopkeys.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
-#include "support/line_memory.h"
 #include "platform/pc/portio.h"
+#include "support/caller_on_com1.h"
+#include "support/line_memory.h"
 
 namespace {
 
@@ -47,7 +47,6 @@ class RemoteChatTest : public chatshell_test::ChatShellTest, public CallerOnCom1
       platform::AdvanceVirtualClockMs(55);
     });
   }
-
 };
 
 TEST_F(RemoteChatTest, CallerReceivesTheWrapOfACutWord) {
@@ -62,7 +61,8 @@ TEST_F(RemoteChatTest, CallerReceivesTheWrapOfACutWord) {
          std::string erase;
          for (int i = 0; i < 7; ++i) erase += "\b \b";
          return erase;
-       }() + " " + kGrey + "\r\n" + kGrey + "partials"},
+       }() +
+           " " + kGrey + "\r\n" + kGrey + "partials"},
       {"no blank", Repeat(79, 'a'), 'b', "b"},
       {"blank in column 79", Repeat(78, 'a') + " ", 'z', " " + kGrey + "\r\n" + kGrey + "z"},
   };
@@ -77,14 +77,16 @@ TEST_F(RemoteChatTest, CallerReceivesTheWrapOfACutWord) {
 }
 
 TEST_F(RemoteChatTest, CallersKeysInLightCyanAndTheCallersEscIsText) {
-  CallerTypes("a\x1b" "b\r");
+  CallerTypes(
+      "a\x1b"
+      "b\r");
   SysopEscOnceTheCallerIsRead();
   DoorChat(DoorSysopKey);
   const std::string received = Received();
-  const std::string entered = "Chat mode entered.........." + kGrey + "\r\n" + AnsiColorString(0x0D) + kGrey + "\r\n" +
-                              AnsiColorString(0x0D);
-  const std::string typed = kCyan + "a" + kCyan + "\x1b" + kCyan + "b" + kCyan + kGrey + "\r\n" + kCyan + kGrey +
-                            "\r\n" + kCyan;
+  const std::string entered =
+      "Chat mode entered.........." + kGrey + "\r\n" + AnsiColorString(0x0D) + kGrey + "\r\n" + AnsiColorString(0x0D);
+  const std::string typed =
+      kCyan + "a" + kCyan + "\x1b" + kCyan + "b" + kCyan + kGrey + "\r\n" + kCyan + kGrey + "\r\n" + kCyan;
   const std::size_t at = received.find(entered);
   ASSERT_NE(at, std::string::npos) << received;
   EXPECT_EQ(received.substr(at + entered.size(), typed.size()), typed);

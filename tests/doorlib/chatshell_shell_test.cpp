@@ -12,11 +12,11 @@
 #include "chatshell_fixture.h"
 #include "doorlib/chatshell.h"
 #include "doorlib/sysopkeys.h"
-#include "platform/host/console.h"
 #include "platform/dos/dosnames.h"
+#include "platform/host/console.h"
+#include "platform/host/shell.h"
 #include "platform/pc/idle.h"
 #include "platform/pc/keyboard.h"
-#include "platform/host/shell.h"
 
 namespace {
 
@@ -66,9 +66,10 @@ class ShellTest : public chatshell_test::ChatShellTest {
   // its open descriptors to a record, runs `extra`, and exits.
   std::string WriteInterpreter(const std::string& extra = "") {
     record_ = ScratchDir() + "/record.txt";
-    const std::string path = WriteScratchFile(
-        "interp.sh", "#!/bin/sh\n{ echo \"args=$#\"; echo \"pwd=$(pwd)\"; echo \"fds=$(ls /proc/$$/fd | sort -n | tr '\\n' ' ')\"; } > '" +
-                         record_ + "'\n" + extra + "\nexit 0\n");
+    const std::string path = WriteScratchFile("interp.sh",
+                                              "#!/bin/sh\n{ echo \"args=$#\"; echo \"pwd=$(pwd)\"; echo \"fds=$(ls "
+                                              "/proc/$$/fd | sort -n | tr '\\n' ' ')\"; } > '" +
+                                                  record_ + "'\n" + extra + "\nexit 0\n");
     chmod(path.c_str(), 0755);
     return path;
   }
@@ -141,8 +142,8 @@ TEST_F(ShellTest, CallersLineOnTheStandardDescriptorsRunsNoInterpreter) {
     const char* line;
     bool runs;
   } const cases[] = {
-      {"stdio", false}, {"telnet:stdio", false}, {"fd:0", false}, {"fd:5,1", false},
-      {"telnet:fd:2", false}, {"fd:7", true}, {"listen:127.0.0.1:2323", true},
+      {"stdio", false}, {"telnet:stdio", false},         {"fd:0", false}, {"fd:5,1", false}, {"telnet:fd:2", false},
+      {"fd:7", true},   {"listen:127.0.0.1:2323", true},
   };
   ScopedEnv comspec("COMSPEC", WriteInterpreter());
   for (const Case& c : cases) {

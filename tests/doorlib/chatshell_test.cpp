@@ -7,8 +7,8 @@
 
 #include "chatshell_fixture.h"
 #include "doorlib/chatshell.h"
-#include "doorlib/sysopkeys.h"
 #include "doorlib/output.h"
+#include "doorlib/sysopkeys.h"
 #include "platform/pc/cga_ports.h"
 #include "platform/pc/keyboard.h"
 
@@ -36,7 +36,8 @@ TEST_F(ChatTest, PutCharWrapsTheWordCutAtColumn79) {
          std::string erase;
          for (int i = 0; i < 7; ++i) erase += kErased;
          return erase;
-       }() + " <0D><0A>partials",
+       }() +
+           " <0D><0A>partials",
        9, 2},
       {"no blank: the screen wraps by itself", Repeat(79, 'a'), 'b', Repeat(79, 'a') + "b", "", "", "b", 1, 2},
       {"a blank in column 1 is no blank", std::string(" ").append(Repeat(78, 'a')), 'b',
@@ -46,12 +47,12 @@ TEST_F(ChatTest, PutCharWrapsTheWordCutAtColumn79) {
          std::string erase;
          for (int i = 0; i < 77; ++i) erase += kErased;
          return erase;
-       }() + " <0D><0A>" + Repeat(77, 'w') + "q",
+       }() +
+           " <0D><0A>" + Repeat(77, 'w') + "q",
        79, 2},
       // The blank goes into column 80, where the local screen wraps at once,
       // so the line end leaves row 2 empty.
-      {"blank in column 79: nothing erased", Repeat(78, 'a') + " ", 'z', Repeat(78, 'a'), "", "z", " <0D><0A>z", 2,
-       3},
+      {"blank in column 79: nothing erased", Repeat(78, 'a') + " ", 'z', Repeat(78, 'a'), "", "z", " <0D><0A>z", 2, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,11 +216,18 @@ TEST_F(ChatTest, SaveAndRestoreMoveRectanglesRowAfterRow) {
   const std::string before = Screen();
   std::vector<uint8_t> box(3 * 2 * 2, 0);
   DoorSaveScreen(79, 24, 80, 25, box.data());  // the bottom right corner, 2 x 2
-  const std::vector<uint8_t> expected = {video[(23 * 80 + 78) * 2], video[(23 * 80 + 78) * 2 + 1],
-                                         video[(23 * 80 + 79) * 2], video[(23 * 80 + 79) * 2 + 1],
-                                         video[(24 * 80 + 78) * 2], video[(24 * 80 + 78) * 2 + 1],
-                                         video[(24 * 80 + 79) * 2], video[(24 * 80 + 79) * 2 + 1],
-                                         0, 0, 0, 0};
+  const std::vector<uint8_t> expected = {video[(23 * 80 + 78) * 2],
+                                         video[(23 * 80 + 78) * 2 + 1],
+                                         video[(23 * 80 + 79) * 2],
+                                         video[(23 * 80 + 79) * 2 + 1],
+                                         video[(24 * 80 + 78) * 2],
+                                         video[(24 * 80 + 78) * 2 + 1],
+                                         video[(24 * 80 + 79) * 2],
+                                         video[(24 * 80 + 79) * 2 + 1],
+                                         0,
+                                         0,
+                                         0,
+                                         0};
   EXPECT_EQ(box, expected) << "nothing written past the rectangle";
   std::memset(video, 0, platform::kVideoBytes);
   DoorRestoreScreen(79, 24, 80, 25, box.data());

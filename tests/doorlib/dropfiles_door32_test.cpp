@@ -21,8 +21,11 @@ TEST_F(Door32Test, FieldsAndConnection) {
       {"telnet", f, telnet, 2, 1234},
       {"LF line ends", Fixture("door32_lf.sys"), telnet, 2, 1234},
       {"serial", WithLine(WithLine(f, 1, "1"), 2, "3"), telnet, 1, 3},
-      {"local whatever the rate", WithLine(WithLine(f, 1, "0"), 2, "0"),
-       {"Marta Quill", "", "", 110, 42, 0, 0, true}, 0, 0},
+      {"local whatever the rate",
+       WithLine(WithLine(f, 1, "0"), 2, "0"),
+       {"Marta Quill", "", "", 110, 42, 0, 0, true},
+       0,
+       0},
       {"rate 0 on a caller's line", WithLine(f, 3, "0"), {"Marta Quill", "", "", 110, 42, 115200, 1, true}, 2, 1234},
       {"no rate on a caller's line", WithLine(f, 3, ""), {"Marta Quill", "", "", 110, 42, 115200, 1, true}, 2, 1234},
       {"ASCII", WithLine(f, 10, "0"), {"Marta Quill", "", "", 110, 42, 57600, 1, false}, 2, 1234},
@@ -70,8 +73,8 @@ TEST_F(Door32Test, Failures) {
 
   const std::string f = Fixture("DOOR32.SYS");
   const std::string first = "\xFE ERROR reading from file: ";
-  for (const std::string& file : {WithLine(f, 1, "3"), WithLine(f, 1, "-1"), WithLine(f, 3, "fast"),
-                                  WithLine(f, 8, "10,")}) {
+  for (const std::string& file :
+       {WithLine(f, 1, "3"), WithLine(f, 1, "-1"), WithLine(f, 3, "fast"), WithLine(f, 8, "10,")}) {
     PutDropFile("DOOR32.SYS", file);
     EXPECT_EQ(FailureOf(ReadDoor32Sys), FailureText(first, "DOOR32.SYS!")) << file;
   }

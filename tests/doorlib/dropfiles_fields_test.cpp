@@ -10,10 +10,20 @@ TEST(DropFileFields, LeadingNumber) {
     std::string_view line;
     std::optional<int64_t> number;
   } const cases[] = {
-      {"9600", 9600},       {"  9600 BAUD", 9600}, {"\t-12\t", -12},        {"+7", 7},
-      {"", 0},              {"   ", 0},            {"2400,N,8,1", std::nullopt}, {"-", std::nullopt},
-      {"5-", std::nullopt}, {"x1", std::nullopt},  {"2147483647", 2147483647}, {"-2147483648", -2147483648LL},
-      {"2147483648", std::nullopt}, {"99999999999", std::nullopt},
+      {"9600", 9600},
+      {"  9600 BAUD", 9600},
+      {"\t-12\t", -12},
+      {"+7", 7},
+      {"", 0},
+      {"   ", 0},
+      {"2400,N,8,1", std::nullopt},
+      {"-", std::nullopt},
+      {"5-", std::nullopt},
+      {"x1", std::nullopt},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483648LL},
+      {"2147483648", std::nullopt},
+      {"99999999999", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(LeadingNumber(c.line), c.number) << "'" << c.line << "'";
 }
@@ -40,8 +50,11 @@ TEST(DropFileFields, TrimBlanksRemovesOnlySpacesAtTheEnds) {
   struct Case {
     std::string in, out;
   } const cases[] = {
-      {"  MARTA QUILL  ", "MARTA QUILL"}, {"     ", ""}, {"", ""},
-      {"\tX\t", "\tX\t"}, {std::string(" A\0 ", 4), std::string("A\0", 2)},
+      {"  MARTA QUILL  ", "MARTA QUILL"},
+      {"     ", ""},
+      {"", ""},
+      {"\tX\t", "\tX\t"},
+      {std::string(" A\0 ", 4), std::string("A\0", 2)},
   };
   for (Case c : cases) {
     TrimBlanks(c.in);

@@ -23,14 +23,13 @@ struct DropFields {
   bool operator==(const DropFields&) const = default;
 
   static DropFields FromSession() {
-    return {DoorSession.UserName,      DoorSession.UserCity,    DoorSession.UserPhone,
-            DoorSession.SecurityLevel, DoorSession.MinutesLeft, DoorSession.BaudRate,
-            DoorSession.ComPort,       DoorSession.AnsiEnabled};
+    return {DoorSession.UserName,    DoorSession.UserCity, DoorSession.UserPhone, DoorSession.SecurityLevel,
+            DoorSession.MinutesLeft, DoorSession.BaudRate, DoorSession.ComPort,   DoorSession.AnsiEnabled};
   }
   friend std::ostream& operator<<(std::ostream& out, const DropFields& f) {
-    return out << "{name '" << f.UserName << "', city '" << f.UserCity << "', phone '" << f.UserPhone
-               << "', security " << f.SecurityLevel << ", minutes " << f.MinutesLeft << ", rate " << f.BaudRate
-               << ", port " << f.ComPort << ", ansi " << f.AnsiEnabled << "}";
+    return out << "{name '" << f.UserName << "', city '" << f.UserCity << "', phone '" << f.UserPhone << "', security "
+               << f.SecurityLevel << ", minutes " << f.MinutesLeft << ", rate " << f.BaudRate << ", port " << f.ComPort
+               << ", ansi " << f.AnsiEnabled << "}";
   }
 };
 

@@ -24,9 +24,12 @@ TEST_F(GarbageDropFileTest, EveryReaderSurvivesRandomFiles) {
     void (*read)();
     std::vector<const char*> files;
   } const readers[] = {
-      {ReadDoorSys, {"DOOR.SYS"}},         {ReadDorinfoDef, {"DORINFO1.DEF"}},
-      {ReadCallinfoBbs, {"CALLINFO.BBS"}}, {ReadSfdoorsDat, {"SFDOORS.DAT"}},
-      {ReadTritelSys, {"TRITEL.SYS"}},     {ReadDoor32Sys, {"DOOR32.SYS"}},
+      {ReadDoorSys, {"DOOR.SYS"}},
+      {ReadDorinfoDef, {"DORINFO1.DEF"}},
+      {ReadCallinfoBbs, {"CALLINFO.BBS"}},
+      {ReadSfdoorsDat, {"SFDOORS.DAT"}},
+      {ReadTritelSys, {"TRITEL.SYS"}},
+      {ReadDoor32Sys, {"DOOR32.SYS"}},
       {ReadPcboardSys, {"PCBOARD.SYS", "USERS"}},
   };
   std::mt19937 random(20261222);

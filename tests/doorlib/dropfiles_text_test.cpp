@@ -25,8 +25,8 @@ class LineDropFileTest : public DropFileTest {
       EXPECT_EQ(ReadWith(reader), expected);
     }
   }
-  void ExpectReadingFailure(const char* file_name, void (*reader)(), const std::string& file,
-                            const std::string& first, const std::string& last) {
+  void ExpectReadingFailure(const char* file_name, void (*reader)(), const std::string& file, const std::string& first,
+                            const std::string& last) {
     PutDropFile(file_name, file);
     EXPECT_EQ(FailureOf(reader), FailureText(first, last));
   }
@@ -143,8 +143,8 @@ TEST_F(LineDropFileTest, CallinfoBbs) {
   struct RateCase {
     const char* line;
     int32_t rate;
-  } const rates[] = {{"0", 2400}, {"1", 300}, {"2", 1200}, {"4", 19200}, {"5", 0}, {"7", 0},
-                     {"-1", 0},   {" 3", 9600}, {"3 ", 2400}, {"A", 2400}, {"", 2400}};
+  } const rates[] = {{"0", 2400}, {"1", 300},   {"2", 1200},  {"4", 19200}, {"5", 0},  {"7", 0},
+                     {"-1", 0},   {" 3", 9600}, {"3 ", 2400}, {"A", 2400},  {"", 2400}};
   std::vector<LineCase> cases = {
       {"the fixture", f, nullptr},
       {"LF line ends", WithoutCarriageReturns(f), nullptr},

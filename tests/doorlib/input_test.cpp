@@ -198,11 +198,9 @@ TEST(MsUntilSecondOfDayTest, CountsFromThePartSecondAndWrapsAtMidnight) {
     int64_t second;
     uint32_t ms;
   } const cases[] = {
-      {{12, 0, 0, 0}, 12 * 3600 + 61, 61'000},
-      {{12, 0, 0, 70}, 12 * 3600 + 61, 60'300},
-      {{23, 59, 59, 50}, 86400, 500},       // the next midnight
-      {{23, 59, 59, 50}, 86400 + 30, 30'500},
-      {{0, 0, 10, 0}, -10, 86'380'000},     // a moment before midnight: tonight's
+      {{12, 0, 0, 0}, 12 * 3600 + 61, 61'000}, {{12, 0, 0, 70}, 12 * 3600 + 61, 60'300},
+      {{23, 59, 59, 50}, 86400, 500},                                             // the next midnight
+      {{23, 59, 59, 50}, 86400 + 30, 30'500},  {{0, 0, 10, 0}, -10, 86'380'000},  // a moment before midnight: tonight's
       {{12, 0, 0, 0}, 12 * 3600, 0},
   };
   for (const Case& c : cases) {

@@ -23,9 +23,9 @@ TEST(AnsiColorStringTest, BuildsResetThenWholeColour) {
     int foreground, background;
     std::string sequence;
   } const cases[] = {
-      {7, 0, E + "[0;37;40m"},       {14, 0, E + "[0;1;33;40m"},     {12, 8, E + "[0;5;1;31;40m"},
-      {13, 8, E + "[0;5;1;35;40m"},  {11, 5, E + "[0;1;36;45m"},     {15, 9, E + "[0;5;1;37;44m"},
-      {0, 0, E + "[0;30;40m"},       {1, 6, E + "[0;34;43m"},        {15, 15, E + "[0;5;1;37;47m"},
+      {7, 0, E + "[0;37;40m"},      {14, 0, E + "[0;1;33;40m"}, {12, 8, E + "[0;5;1;31;40m"},
+      {13, 8, E + "[0;5;1;35;40m"}, {11, 5, E + "[0;1;36;45m"}, {15, 9, E + "[0;5;1;37;44m"},
+      {0, 0, E + "[0;30;40m"},      {1, 6, E + "[0;34;43m"},    {15, 15, E + "[0;5;1;37;47m"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AnsiColorString(static_cast<uint8_t>(c.background * 16 + c.foreground)), c.sequence)

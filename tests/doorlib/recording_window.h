@@ -26,7 +26,9 @@ class RecordingWindow final : public TextWindow {
     }
     switch (byte) {
       case 7: break;
-      case 8: if (x > 1) --x; break;
+      case 8:
+        if (x > 1) --x;
+        break;
       case 10: LineFeed(); break;
       case 13: x = 1; break;
       default:

@@ -9,9 +9,9 @@
 #include "doorlib/serial.h"
 #include "doorlib_test.h"
 #include "platform/pc/keyboard.h"
+#include "platform/pc/portio.h"
 #include "support/caller_on_com1.h"
 #include "support/line_memory.h"
-#include "platform/pc/portio.h"
 
 namespace {
 
@@ -38,7 +38,6 @@ class RemoteSessionTest : public DoorlibTest, public CallerOnCom1 {
     PortOpen(1);
     PortSetLine(2400, 8, 0, 1);
   }
-
 };
 
 TEST_F(RemoteSessionTest, LineEndIsSentInGreyThenTheColourAgain) {

@@ -94,16 +94,15 @@ TEST_P(SetLineTest, ProgramsDivisorAndLineControlIndependently) {
   EXPECT_EQ(platform::inb(0x3FB), c.lcr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RatesAndFormats, SetLineTest,
-    ::testing::Values(LineCase{38400, 8, 0, 1, 3, 0x03}, LineCase{300, 7, 1, 1, 384, 0x1A},
-                      LineCase{2400, 8, 2, 2, 48, 0x0F}, LineCase{115200, 5, 0, 1, 1, 0x00},
-                      LineCase{19200, 9, 0, 1, 6, 0x03},    // bad format: the new rate stays
-                      LineCase{57600, 8, 3, 1, 2, 0x03},    // bad parity
-                      LineCase{57600, 8, 0, 3, 2, 0x03},    // bad stop bits
-                      LineCase{0, 7, 2, 1, 12, 0x0A},       // rate 0: old rate, new format
-                      LineCase{230400, 8, 0, 1, 12, 0x03},  // divisor would be 0
-                      LineCase{-2400, 8, 0, 1, 12, 0x03}));
+INSTANTIATE_TEST_SUITE_P(RatesAndFormats, SetLineTest,
+                         ::testing::Values(LineCase{38400, 8, 0, 1, 3, 0x03}, LineCase{300, 7, 1, 1, 384, 0x1A},
+                                           LineCase{2400, 8, 2, 2, 48, 0x0F}, LineCase{115200, 5, 0, 1, 1, 0x00},
+                                           LineCase{19200, 9, 0, 1, 6, 0x03},    // bad format: the new rate stays
+                                           LineCase{57600, 8, 3, 1, 2, 0x03},    // bad parity
+                                           LineCase{57600, 8, 0, 3, 2, 0x03},    // bad stop bits
+                                           LineCase{0, 7, 2, 1, 12, 0x0A},       // rate 0: old rate, new format
+                                           LineCase{230400, 8, 0, 1, 12, 0x03},  // divisor would be 0
+                                           LineCase{-2400, 8, 0, 1, 12, 0x03}));
 
 TEST_F(SerialDriverTest, RateAndFormatReachTheLine) {
   OpenCom1();

@@ -155,7 +155,10 @@ TEST_F(SerialDriverTest, RegressionXoffAloneHeldTheDoorForGood) {
 
 TEST_F(SerialDriverTest, FlowBytesAmongDataAreFilteredOut) {
   OpenCom1();
-  Line(1).Type("a\x13" "b\x11" "c\x13");
+  Line(1).Type(
+      "a\x13"
+      "b\x11"
+      "c\x13");
   Settle();
   EXPECT_EQ(DrainRing(), "abc");
   // The last byte was an XOFF: output is paused again (the pause wait needs carrier).

@@ -7,10 +7,10 @@
 
 #include "doorlib/serial.h"
 #include "doorlib/session.h"
-#include "support/line_memory.h"
+#include "doorlib_test.h"
 #include "platform/line/line_open.h"
 #include "platform/pc/portio.h"
-#include "doorlib_test.h"
+#include "support/line_memory.h"
 #include "support/virtual_pc.h"
 
 class SerialDriverTest : public DoorlibTest {

@@ -43,7 +43,6 @@ class SessionTest : public DoorlibTest {
     }
     return false;
   }
-
 };
 
 TEST_F(SessionTest, ConfigurationFailuresShowTheirMessageAndEndWithCodeZero) {
@@ -55,18 +54,28 @@ TEST_F(SessionTest, ConfigurationFailuresShowTheirMessageAndEndWithCodeZero) {
   } const cases[] = {
       {"no argument", "", {}, " ERROR: Config file name not specified on command line!"},
       {"missing file named as typed", "", {"No\\Such.CFG"}, " ERROR: Unable to open file 'No\\Such.CFG'!"},
-      {"line 5 a word", "GAP\r\nC:\\BBS\r\nBoard\r\nx\r\nfast\r\n", {"door.cfg"},
+      {"line 5 a word",
+       "GAP\r\nC:\\BBS\r\nBoard\r\nx\r\nfast\r\n",
+       {"door.cfg"},
        " Error in configuration file 'door.cfg'!"},
-      {"line 5 a word even when local", "GAP\r\n\r\n\r\n\r\n  abc 9\r\n", {"door.cfg", "local"},
+      {"line 5 a word even when local",
+       "GAP\r\n\r\n\r\n\r\n  abc 9\r\n",
+       {"door.cfg", "local"},
        " Error in configuration file 'door.cfg'!"},
       {"line 5 a lone sign", "GAP\r\n\r\n\r\n\r\n-\r\n", {"door.cfg"}, " Error in configuration file 'door.cfg'!"},
-      {"line 5 past 32 bits", "GAP\r\n\r\n\r\n\r\n99999999999\r\n", {"door.cfg"},
+      {"line 5 past 32 bits",
+       "GAP\r\n\r\n\r\n\r\n99999999999\r\n",
+       {"door.cfg"},
        " Error in configuration file 'door.cfg'!"},
-      {"unknown type upper-cased", "nosuchbbs\r\n", {"door.cfg"},
+      {"unknown type upper-cased",
+       "nosuchbbs\r\n",
+       {"door.cfg"},
        " Error in configuration--invalid BBS type 'NOSUCHBBS'!"},
       {"blank before keyword", " pcb\r\n", {"door.cfg"}, " Error in configuration--invalid BBS type ' PCB'!"},
       {"empty type", "\r\nC:\\BBS\r\n", {"door.cfg"}, " Error in configuration--invalid BBS type ''!"},
-      {"second argument not LOCAL", "xx\r\n", {"door.cfg", "LOCALE"},
+      {"second argument not LOCAL",
+       "xx\r\n",
+       {"door.cfg", "LOCALE"},
        " Error in configuration--invalid BBS type 'XX'!"},
   };
   for (const Case& c : cases) {
@@ -151,8 +160,8 @@ TEST_F(SessionTest, KeywordInLowerCaseSelectsItsReader) {
   struct Case {
     const char* type;
     const char* drop_file;
-  } const cases[] = {{"pcb", "PCBOARD.SYS"},   {"Gap", "DOOR.SYS"},     {"sf", "SFDOORS.DAT"},
-                     {"rbbs", "DORINFO1.DEF"}, {"wc", "CALLINFO.BBS"},  {"tritel", "TRITEL.SYS"},
+  } const cases[] = {{"pcb", "PCBOARD.SYS"},   {"Gap", "DOOR.SYS"},    {"sf", "SFDOORS.DAT"},
+                     {"rbbs", "DORINFO1.DEF"}, {"wc", "CALLINFO.BBS"}, {"tritel", "TRITEL.SYS"},
                      {"door32", "DOOR32.SYS"}};
   for (const Case& c : cases) {
     platform::SetVideoModeForTest(3);

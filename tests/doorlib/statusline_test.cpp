@@ -38,8 +38,7 @@ class StatusLineTest : public DoorlibTest {
 
 TEST_F(StatusLineTest, CallerFactsInTheirCells) {
   DoorStatusLine(true);
-  EXPECT_EQ(RowText(24), " Ann Lee" + std::string(25, ' ') + "Vorthanex 1.0" + std::string(19, ' ') +
-                             "Time On  :   0");
+  EXPECT_EQ(RowText(24), " Ann Lee" + std::string(25, ' ') + "Vorthanex 1.0" + std::string(19, ' ') + "Time On  :   0");
   EXPECT_EQ(RowText(25), " Security Level: 30" + std::string(13, ' ') + "[HOME] For Help    (LOCAL)" +
                              std::string(7, ' ') + "Time Left : 60");
   EXPECT_EQ(ScreenText(52, 25, 7), "(LOCAL)");
@@ -64,7 +63,8 @@ TEST_F(StatusLineTest, MinutesRightAlignedInThreeColumnsOrInFull) {
   struct Case {
     int16_t minutes_left;
     const char* shown;
-  } const cases[] = {{-5, "Time Left : -5"}, {0, "Time Left :  0"}, {1000, "Time Left :1000"}, {-100, "Time Left :-100"}};
+  } const cases[] = {
+      {-5, "Time Left : -5"}, {0, "Time Left :  0"}, {1000, "Time Left :1000"}, {-100, "Time Left :-100"}};
   test_support::UseVirtualClock({12, 5, 30, 0});  // 5 minutes on
   for (const Case& c : cases) {
     DoorSession.MinutesLeft = static_cast<int16_t>(c.minutes_left + 5);
@@ -147,8 +147,8 @@ TEST_F(StatusLineTest, HomeTogglesHelpWithAFullRedrawEachTime) {
   platform::ScriptExtendedKey(platform::scan::kHome);
   EXPECT_EQ(DoorSysopKey(), 0);
   EXPECT_TRUE(DoorSession.StatusHelpShown);
-  EXPECT_EQ(RowText(24), " [F6] Take 5 Minutes" + std::string(9, ' ') + "[ALT]+[D] Drop To DOS" +
-                             std::string(14, ' ') + "[F9] Quit Door");
+  EXPECT_EQ(RowText(24), " [F6] Take 5 Minutes" + std::string(9, ' ') + "[ALT]+[D] Drop To DOS" + std::string(14, ' ') +
+                             "[F9] Quit Door");
   EXPECT_EQ(RowText(25), " [F7] Give 5 Minutes" + std::string(9, ' ') + "[F10] Chat Mode");
   EXPECT_TRUE(StatusRowsAllInStatusColour());
 

@@ -10,8 +10,8 @@
 #include "flaglist/flaglist_run.h"
 #include "flaglist/log_archive.h"
 #include "flaglist_test.h"
-#include "platform/pc/clock.h"
 #include "platform/dos/dosfile.h"
+#include "platform/pc/clock.h"
 
 namespace {
 
@@ -46,7 +46,11 @@ TEST_F(ArchiveTest, ArchiveHoldsTheLogLineByLine) {
       {"line longer than a read block", std::string(150000, 'q') + "\r", std::string(150000, 'q') + "\r\n"},
       {"Ctrl-Z run across read blocks", std::string(65535, 'z') + std::string(3, '\x1A') + "\r\x1A",
        std::string(65535, 'z') + std::string(3, '\x1A') + "\r\n"},
-      {"Ctrl-Z run with text after it", "a\x1A\x1A\x1A" "b", "a\x1A\x1A\x1A" "b\r\n"},
+      {"Ctrl-Z run with text after it",
+       "a\x1A\x1A\x1A"
+       "b",
+       "a\x1A\x1A\x1A"
+       "b\r\n"},
       {"closing end-of-file marks", "a\r\n\x1A\x1A", "a\r\n"},
       {"Ctrl-Z typed into a request", "a\r\n\x1A\rLATER.ZIP\r", "a\r\n\x1A\r\nLATER.ZIP\r\n"},
       {"NUL bytes are data", std::string("N\0L\r", 4), std::string("N\0L\r\n", 5)},

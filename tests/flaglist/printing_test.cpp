@@ -32,8 +32,8 @@ TEST_F(PrintingTest, PrintedLinesAreWholeAndTheLogEndsAtItsLastText) {
     std::string paper;
   };
   const Case cases[] = {
-      {"", "\r\n"},                                  // an empty log prints one empty line
-      {"\x1A", "\r\n"},                              // so does one holding only the end mark
+      {"", "\r\n"},      // an empty log prints one empty line
+      {"\x1A", "\r\n"},  // so does one holding only the end mark
       {"last line without end", "last line without end\r\n"},
       {"lf\nonly\n", "lf\r\nonly\r\n"},
       {std::string(300, 'x') + "\r\nnext\r\n", std::string(300, 'x') + "\r\nnext\r\n"},
@@ -129,8 +129,8 @@ TEST_F(PrintingTest, FailedPrintEndsBeforeTheArchive) {
 
 TEST_F(PrintingTest, SpoolerThatQuitsEarlyDoesNotKillTheProgram) {
   // With SIGPIPE at its default, a write to a closed pipe would end the process.
-  struct sigaction saved{};
-  struct sigaction default_action{};
+  struct sigaction saved {};
+  struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigaction(SIGPIPE, &default_action, &saved);
   SetPrinter("|exit 0");

@@ -52,8 +52,12 @@ TEST_F(ScreenTest, KeyChoosesTheListing) {
     ListingChoice choice;
   };
   const Case cases[] = {
-      {"S", ListingChoice::kScreen},  {"s", ListingChoice::kScreen},   {"P", ListingChoice::kPrinter},
-      {"p", ListingChoice::kPrinter}, {"\r", ListingChoice::kNone},    {"q", ListingChoice::kNone},
+      {"S", ListingChoice::kScreen},
+      {"s", ListingChoice::kScreen},
+      {"P", ListingChoice::kPrinter},
+      {"p", ListingChoice::kPrinter},
+      {"\r", ListingChoice::kNone},
+      {"q", ListingChoice::kNone},
       {std::string("\0\x1F", 2), ListingChoice::kNone},  // Alt+S: its scan code is not an S
   };
   for (const Case& c : cases) {

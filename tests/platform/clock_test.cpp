@@ -2,8 +2,8 @@
 #include "platform/pc/clock.h"
 
 #include "platform/pc/idle.h"
-#include "support/virtual_pc.h"
 #include "support/virtual_clock.h"
+#include "support/virtual_pc.h"
 
 namespace {
 

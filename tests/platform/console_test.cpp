@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 
+#include "platform/host/keydecoder.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
-#include "platform/host/keydecoder.h"
 #include "platform/pc/video.h"
 #include "support/virtual_clock.h"
 

@@ -16,9 +16,8 @@ TEST(Cp437Test, GlyphsIncludeTheControlRange) {
     uint8_t byte;
     const char* utf8;
   } cases[] = {
-      {0x00, " "},   {0x01, "☺"}, {0x07, "•"}, {0x0A, "◙"}, {0x1B, "←"}, {0x1F, "▼"},
-      {'A', "A"},    {0x7F, "⌂"}, {0x82, "é"}, {0xB0, "░"}, {0xC9, "╔"}, {0xDB, "█"},
-      {0xE1, "ß"},   {0xFE, "■"}, {0xFF, "\u00a0"},
+      {0x00, " "}, {0x01, "☺"}, {0x07, "•"}, {0x0A, "◙"}, {0x1B, "←"}, {0x1F, "▼"}, {'A', "A"},       {0x7F, "⌂"},
+      {0x82, "é"}, {0xB0, "░"}, {0xC9, "╔"}, {0xDB, "█"}, {0xE1, "ß"}, {0xFE, "■"}, {0xFF, "\u00a0"},
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8(c.byte), c.utf8) << int(c.byte);
 }

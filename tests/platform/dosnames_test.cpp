@@ -50,7 +50,7 @@ TEST_F(DosNamesTest, DriveAndCaseAreMappedOntoTheHostTree) {
       {"c:/bbs/Node1/Door.Sys", "/bbs/node1/door.sys"},
       {"C:\\BBS\\\\NODE1\\.\\DOOR.SYS", "/bbs/node1/door.sys"},
       {"C:\\BBS\\NODE1\\..\\MYBYE.TMP", "/bbs/mybye.tmp"},
-      {"C:\\..\\BBS\\MYBYE.TMP", "/bbs/mybye.tmp"},  // above the root is the root
+      {"C:\\..\\BBS\\MYBYE.TMP", "/bbs/mybye.tmp"},       // above the root is the root
       {"C:\\BBS\\NODE1\\NEW.DAT", "/bbs/node1/NEW.DAT"},  // nothing matches: as typed
   };
   for (const Case& c : cases) {
@@ -156,7 +156,7 @@ namespace {
 
 TEST_F(DosNamesTest, RegressionDotDotClimbedAboveTheDriveRoot) {
   ASSERT_EQ(mkdir((ScratchDir() + "/etc").c_str(), 0755), 0);  // C:\ETC, where ".." stops
-  EnterBbsDirectory();  // C:\BBS
+  EnterBbsDirectory();                                         // C:\BBS
   struct Case {
     const char* dos_name;
     std::string host;

@@ -10,8 +10,8 @@
 
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
-#include "support/virtual_pc.h"
 #include "support/virtual_clock.h"
+#include "support/virtual_pc.h"
 
 namespace {
 

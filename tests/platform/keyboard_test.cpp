@@ -52,7 +52,9 @@ TEST_F(KeyboardTest, ReadLineEditsAndEchoesThroughTheWindow) {
 }
 
 TEST_F(KeyboardTest, ReadLineKeepsAtMostMaxBytesAndIgnoresControlKeys) {
-  ScriptKeys("ab\x03\x1b" "cdef\r");
+  ScriptKeys(
+      "ab\x03\x1b"
+      "cdef\r");
   EXPECT_EQ(ReadLine(3), "abc");
   EXPECT_EQ(TrimmedRow(1), "abc");
   ScriptKeys("\r");

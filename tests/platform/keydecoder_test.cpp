@@ -55,9 +55,7 @@ TEST(KeyDecoderTest, TerminalSequencesBecomePcKeys) {
   }
 }
 
-TEST(KeyDecoderTest, NulByteIsDroppedSoItCannotPoseAsAnExtendedKey) {
-  EXPECT_EQ(Decode(std::string("a\0b", 3)), "ab");
-}
+TEST(KeyDecoderTest, NulByteIsDroppedSoItCannotPoseAsAnExtendedKey) { EXPECT_EQ(Decode(std::string("a\0b", 3)), "ab"); }
 
 TEST(KeyDecoderTest, SequenceSplitAcrossTwoReadsIsStillOneKey) {
   EXPECT_EQ(Decode({{"\x1b", 0}, {"[20~", 10}}), Extended(67));
@@ -78,7 +76,9 @@ TEST(KeyDecoderTest, EscAloneIsDecidedOnlyAfterThePause) {
 }
 
 TEST(KeyDecoderTest, EscFollowedLaterByALetterIsTwoKeysNotAlt) {
-  EXPECT_EQ(Decode({{"\x1b", 0}, {"d", 200}}), "\x1b" "d");
+  EXPECT_EQ(Decode({{"\x1b", 0}, {"d", 200}}),
+            "\x1b"
+            "d");
 }
 
 TEST(KeyDecoderTest, OverlongUnknownSequenceIsDroppedNotKeptForever) {
@@ -99,9 +99,25 @@ TEST(KeyDecoderTest, TerminfoSequencesAreUsedBesideTheFallbacks) {
 // Keys typed quickly arrive in reads cut anywhere; the keys must not depend on
 // where the cuts fall, and every 0 must be followed by a scan code.
 TEST(KeyDecoderTest, RandomInputDecodesTheSameHoweverItIsCut) {
-  const std::string fragments[] = {"\x1b[20~", "\x1bOP", "\x1b[A", "\x1b" "d", "\x1b[1;5C", "\x1b[",
-                                   "\xc3\xa9", "\xe2\x96", "\x80", "a", "\r", "\x7f", "\x1b\x1b",
-                                   std::string(1, '\0'), "\x1bO", "~", "5", std::string(20, ';')};
+  const std::string fragments[] = {"\x1b[20~",
+                                   "\x1bOP",
+                                   "\x1b[A",
+                                   "\x1b"
+                                   "d",
+                                   "\x1b[1;5C",
+                                   "\x1b[",
+                                   "\xc3\xa9",
+                                   "\xe2\x96",
+                                   "\x80",
+                                   "a",
+                                   "\r",
+                                   "\x7f",
+                                   "\x1b\x1b",
+                                   std::string(1, '\0'),
+                                   "\x1bO",
+                                   "~",
+                                   "5",
+                                   std::string(20, ';')};
   std::mt19937 random(20240601);
   for (int run = 0; run < 500; ++run) {
     std::string input;

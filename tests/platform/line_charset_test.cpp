@@ -32,12 +32,17 @@ TEST(Cp437ToUtf8Test, GlyphsControlsAndEscapeSequences) {
       {"title_bar_triangles", "\x10\x1F\x1E\x11", "►▼▲◄"},
       {"del_is_house", "\x7F", "⌂"},
       {"ff_is_no_break_space_never_iac", "\xFF", "\u00a0"},
-      {"terminal_controls_pass", std::string("\x07\x08\x09\x0A\x0C\x0D", 6), std::string("\x07\x08\x09\x0A\x0C\x0D", 6)},
+      {"terminal_controls_pass", std::string("\x07\x08\x09\x0A\x0C\x0D", 6),
+       std::string("\x07\x08\x09\x0A\x0C\x0D", 6)},
       {"nul_passes", std::string("a\0b", 3), std::string("a\0b", 3)},
       {"other_controls_are_glyphs", "\x01\x0B\x1A", "☺♂→"},
       {"csi_passes", "\x1b[1;33;44m\xFE", "\x1b[1;33;44m■"},
       {"csi_private_and_intermediate", "\x1b[?25l\x1b[0 q", "\x1b[?25l\x1b[0 q"},
-      {"two_byte_escape", "\x1b" "c\x80", "\x1b" "cÇ"},
+      {"two_byte_escape",
+       "\x1b"
+       "c\x80",
+       "\x1b"
+       "cÇ"},
       {"high_byte_ends_a_broken_sequence", "\x1b[1\xDB", "\x1b[1█"},
       {"sequence_ends_at_final_byte", "\x1b[2J\x1b[H[", "\x1b[2J\x1b[H["},
   };
@@ -73,11 +78,20 @@ TEST(Utf8ToCp437Test, CharactersBrokenSequencesAndControls) {
       {"not_in_the_code_page", "€x", "?x"},
       {"four_byte_character", "\U0001F600!", "?!"},
       {"controls_pass", "\x1b[A\r\x08\x7F", "\x1b[A\r\x08\x7F"},
-      {"stray_continuation", "\x80" "a", "?a"},
+      {"stray_continuation",
+       "\x80"
+       "a",
+       "?a"},
       {"never_used_bytes", "\xC0\xC1\xF5\xFF", "????"},
-      {"broken_by_ascii", "\xC3" "a", "?a"},
+      {"broken_by_ascii",
+       "\xC3"
+       "a",
+       "?a"},
       {"broken_by_a_new_lead", "\xC3\xC3\x9C", "?\x9A"},
-      {"broken_three_byte", "\xE2\x96" "b", "?b"},
+      {"broken_three_byte",
+       "\xE2\x96"
+       "b",
+       "?b"},
       {"overlong", "\xE0\x80\xA0", "?"},
       {"surrogate", "\xED\xA0\x80", "?"},
       {"beyond_unicode", "\xF4\x90\x80\x80", "?"},
@@ -152,10 +166,8 @@ TEST(CursorReportTest, ColumnIsTakenOutOfTheInput) {
     int column;
     std::string left;
   } cases[] = {
-      {"\x1b[1;2R", 2, ""},
-      {"a\x1b[12;3Rb", 3, "ab"},
-      {"\x1b[5;", 0, "\x1b[5;"},
-      {"\x1b[A\x1b[24;80R", 80, "\x1b[A"},
+      {"\x1b[1;2R", 2, ""},      {"a\x1b[12;3Rb", 3, "ab"},
+      {"\x1b[5;", 0, "\x1b[5;"}, {"\x1b[A\x1b[24;80R", 80, "\x1b[A"},
       {"\x1b[R", 0, "\x1b[R"},
   };
   for (const auto& c : cases) {

@@ -5,14 +5,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pc/clock.h"
 #include "platform/dos/dosfile.h"
-#include "platform/pc/idle.h"
 #include "platform/dos/program.h"
 #include "platform/host/screendump.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
 #include "screentext.h"
-#include "support/virtual_pc.h"
 #include "support/virtual_clock.h"
+#include "support/virtual_pc.h"
 
 namespace {
 
@@ -154,7 +154,9 @@ TEST_F(ProgramTest, UserSignalWritesTheScreenDumpAtTheNextWait) {
   unsetenv("DOOR_SCREEN_DUMP");
   const std::string bytes = ReadHostFile(dump);
   ASSERT_EQ(bytes.size(), 4000u);
-  EXPECT_EQ(bytes.substr(0, 4), std::string("H\x07" "E\x07", 4));
+  EXPECT_EQ(bytes.substr(0, 4), std::string("H\x07"
+                                            "E\x07",
+                                            4));
 }
 
 }  // namespace

@@ -15,9 +15,7 @@ inline std::string ScreenRow(int row, int first = 1, int last = kScreenColumns) 
   return text;
 }
 
-inline uint8_t ScreenAttr(int column, int row) {
-  return VideoMemory()[(row - 1) * 160 + (column - 1) * 2 + 1];
-}
+inline uint8_t ScreenAttr(int column, int row) { return VideoMemory()[(row - 1) * 160 + (column - 1) * 2 + 1]; }
 
 // The row with its trailing blanks removed.
 inline std::string TrimmedRow(int row) {

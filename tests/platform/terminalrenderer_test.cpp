@@ -54,8 +54,7 @@ TEST_F(RendererTest, AttributesMapPcColoursBrightAndBlink) {
   Render();
   Put(1, 1, 'a', 0x0C);  // light red on black
   Put(2, 1, 'b', 0xF1);  // blue on light grey, blinking
-  EXPECT_EQ(Render({3, 1, true}),
-            "\x1b[?25l\x1b[0m\x1b[91m\x1b[40ma\x1b[0m\x1b[5m\x1b[34m\x1b[47mb\x1b[?25h");
+  EXPECT_EQ(Render({3, 1, true}), "\x1b[?25l\x1b[0m\x1b[91m\x1b[40ma\x1b[0m\x1b[5m\x1b[34m\x1b[47mb\x1b[?25h");
 }
 
 TEST_F(RendererTest, CursorFollowsPositionAndShape) {
@@ -80,14 +79,10 @@ TEST(ScreenLayoutTest, StatusRowsStayLastAndTheWindowGivesUpRowsFrom23Up) {
     int row22, row23, row24, row25;  // terminal rows, 0 when hidden
     const char* hidden;
   } cases[] = {
-      {25, 80, 22, 23, 24, 25, ""},
-      {24, 80, 22, 0, 23, 24, "row 23"},
-      {23, 80, 0, 0, 22, 23, "rows 22-23"},
-      {20, 60, 0, 0, 19, 20, "rows 19-23 and columns 61-80"},
-      {30, 100, 22, 23, 24, 25, ""},
-      {25, 79, 22, 23, 24, 25, "column 80"},
-      {2, 80, 0, 0, 1, 2, "rows 1-23"},
-      {1, 80, 0, 0, 0, 1, "rows 1-24"},
+      {25, 80, 22, 23, 24, 25, ""},         {24, 80, 22, 0, 23, 24, "row 23"},
+      {23, 80, 0, 0, 22, 23, "rows 22-23"}, {20, 60, 0, 0, 19, 20, "rows 19-23 and columns 61-80"},
+      {30, 100, 22, 23, 24, 25, ""},        {25, 79, 22, 23, 24, 25, "column 80"},
+      {2, 80, 0, 0, 1, 2, "rows 1-23"},     {1, 80, 0, 0, 0, 1, "rows 1-24"},
   };
   for (const auto& c : cases) {
     const ScreenLayout layout(c.rows, c.columns);

@@ -203,8 +203,10 @@ TEST_F(TextFileTest, RegressionFilesThatNeverEndWereOpened) {
   struct Case {
     const char* what;
     std::string path;
-  } const cases[] = {{"endless device", "/dev/zero"}, {"full device", "/dev/full"},
-                     {"FIFO without a writer", fifo}, {"directory", directory}};
+  } const cases[] = {{"endless device", "/dev/zero"},
+                     {"full device", "/dev/full"},
+                     {"FIFO without a writer", fifo},
+                     {"directory", directory}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TextFile text;

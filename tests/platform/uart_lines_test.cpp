@@ -1,12 +1,12 @@
 // The line backends on real descriptors, which line each port gets, and the
 // whole port (UART, 8259, vector, I/O thread) driven through inb/outb.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <pty.h>
 #include <stdlib.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,12 +15,12 @@
 #include <thread>
 
 #include "platform/line/line_fd.h"
-#include "support/line_memory.h"
 #include "platform/line/line_open.h"
 #include "platform/line/line_telnet.h"
 #include "platform/line/line_tty.h"
 #include "platform/pc/cga_ports.h"
 #include "platform/pc/portio.h"
+#include "support/line_memory.h"
 #include "support/virtual_pc.h"
 
 namespace {
@@ -117,9 +117,11 @@ TEST(StdioLineTest, BorrowedBlockingPipeReadWithNothingWaitingReturnsAtOnce) {
 
 TEST_F(SocketPairTest, TelnetLineNegotiatesAndTranslatesBothWays) {
   platform::TelnetLine line(std::make_unique<FdLine>(fds_[0], fds_[0]));
-  EXPECT_EQ(ReadPeer(fds_[1]), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFB" + std::string(1, '\0') + "\xFF\xFD\x03\xFF\xFD" +
-                                   std::string(1, '\0'));
-  const std::string typed = "\xFF\xFD\x18" "a\r\n\xFF\xFF";
+  EXPECT_EQ(ReadPeer(fds_[1]),
+            "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFB" + std::string(1, '\0') + "\xFF\xFD\x03\xFF\xFD" + std::string(1, '\0'));
+  const std::string typed =
+      "\xFF\xFD\x18"
+      "a\r\n\xFF\xFF";
   ASSERT_EQ(write(fds_[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   EXPECT_EQ(ReadAll(line), "a\r\xFF");
   EXPECT_EQ(ReadPeer(fds_[1]), "\xFF\xFC\x18") << "WONT for an option we do not have";
@@ -228,9 +230,7 @@ struct SpecCase {
 
 class ComLineSpecTest : public ::testing::TestWithParam<SpecCase> {
  protected:
-  void TearDown() override {
-    unsetenv("DOOR_COM2");
-  }
+  void TearDown() override { unsetenv("DOOR_COM2"); }
 };
 
 TEST_P(ComLineSpecTest, EnvironmentOrTheBbsHandleAndNoDeviceGuessed) {
@@ -240,14 +240,13 @@ TEST_P(ComLineSpecTest, EnvironmentOrTheBbsHandleAndNoDeviceGuessed) {
   EXPECT_EQ(platform::ComLineSpec(2), c.spec);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ComLineSpecTest,
-                         ::testing::Values(SpecCase{nullptr, nullptr, ""},
-                                           SpecCase{"telnet:listen:127.0.0.1:2323", nullptr, "telnet:listen:127.0.0.1:2323"},
-                                           SpecCase{nullptr, "fd:5", "fd:5"},
-                                           SpecCase{"listen:127.0.0.1:2323", "fd:5", "fd:5"},
-                                           SpecCase{"telnet:door32", "fd:5", "telnet:fd:5"},
-                                           SpecCase{"utf8:door32", "fd:5", "utf8:fd:5"},
-                                           SpecCase{"telnet:utf8:door32", "fd:5", "telnet:utf8:fd:5"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComLineSpecTest,
+    ::testing::Values(SpecCase{nullptr, nullptr, ""},
+                      SpecCase{"telnet:listen:127.0.0.1:2323", nullptr, "telnet:listen:127.0.0.1:2323"},
+                      SpecCase{nullptr, "fd:5", "fd:5"}, SpecCase{"listen:127.0.0.1:2323", "fd:5", "fd:5"},
+                      SpecCase{"telnet:door32", "fd:5", "telnet:fd:5"}, SpecCase{"utf8:door32", "fd:5", "utf8:fd:5"},
+                      SpecCase{"telnet:utf8:door32", "fd:5", "telnet:utf8:fd:5"}));
 
 // The whole port through the bus, with a handler of the test's own.
 class PortIoTest : public VirtualPcTest {

@@ -50,12 +50,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TelnetDecodeTest,
     ::testing::Values(
         DecodeCase{"plain", "abc", "abc", ""},
-        DecodeCase{"doubled_iac_is_one_ff", "a" + kIac + kIac + "b", "a\xFF" "b", ""},
+        DecodeCase{"doubled_iac_is_one_ff", "a" + kIac + kIac + "b",
+                   "a\xFF"
+                   "b",
+                   ""},
         DecodeCase{"cr_lf_is_cr", "x\r\ny", "x\ry", ""},
         DecodeCase{"cr_nul_is_cr", std::string("x\r\0y", 4), "x\ry", ""},
         DecodeCase{"lone_cr_stays", "\r\r", "\r\r", ""},
-        DecodeCase{"cr_then_iac_iac", "\r" + kIac + kIac, "\r\xFF", ""},
-        DecodeCase{"lf_alone_kept", "\n", "\n", ""},
+        DecodeCase{"cr_then_iac_iac", "\r" + kIac + kIac, "\r\xFF", ""}, DecodeCase{"lf_alone_kept", "\n", "\n", ""},
         DecodeCase{"acks_of_our_offers_need_no_answer",
                    kIac + kDo + kEcho + kIac + kDo + kSga + kIac + kWill + kSga + kIac + kWill + kBinary + "k", "k",
                    ""},
@@ -63,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                    kIac + kDont + "\x18" + kIac + kWont + "\x1F"},
         DecodeCase{"dont_echo_answered_once", kIac + kDo + kEcho + kIac + kDont + kEcho + kIac + kDont + kEcho, "",
                    kIac + kWont + kEcho},
-        DecodeCase{"subnegotiation_dropped", "a" + kIac + "\xFA\x18" + std::string(1, '\0') + "VT100" + kIac + "\xF0" + "b", "ab", ""},
+        DecodeCase{"subnegotiation_dropped",
+                   "a" + kIac + "\xFA\x18" + std::string(1, '\0') + "VT100" + kIac + "\xF0" + "b", "ab", ""},
         DecodeCase{"iac_inside_subnegotiation", kIac + "\xFA\x1F" + kIac + kIac + kIac + "\xF0" + "z", "z", ""},
         DecodeCase{"nop_and_ayt_carry_nothing", kIac + "\xF1" + kIac + "\xF6" + "q", "q", ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -97,8 +100,13 @@ TEST(TelnetCodecTest, AnySplitDecodesAsTheWhole) {
 
 TEST(TelnetCodecTest, OutgoingIacIsDoubled) {
   std::string out;
-  TelnetCodec::Encode("a\xFF\xFF" "b\r\n", out);
-  EXPECT_EQ(out, "a\xFF\xFF\xFF\xFF" "b\r\n");
+  TelnetCodec::Encode(
+      "a\xFF\xFF"
+      "b\r\n",
+      out);
+  EXPECT_EQ(out,
+            "a\xFF\xFF\xFF\xFF"
+            "b\r\n");
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ TEST_F(VideoTest, GlyphRunsDrawWhatByteByByteWritingDraws) {
       GotoXY(c.column, c.row);
       SetTextAttr(0x1E);
       write(run);
-      return std::string(reinterpret_cast<const char*>(VideoMemory()), kVideoBytes) + "@" +
-             std::to_string(WhereX()) + "," + std::to_string(WhereY());
+      return std::string(reinterpret_cast<const char*>(VideoMemory()), kVideoBytes) + "@" + std::to_string(WhereX()) +
+             "," + std::to_string(WhereY());
     };
     EXPECT_EQ(draw(WriteGlyphs), draw(WriteText));
   }
@@ -116,9 +116,7 @@ TEST_F(VideoTest, ClrScrAndClrEolUseTheTextAttributeWithinTheWindow) {
 TEST_F(VideoTest, GotoXYOutsideTheWindowIsIgnored) {
   Window(1, 1, 80, 23);
   GotoXY(5, 6);
-  const struct {
-    int column, row;
-  } outside[] = {{0, 1}, {1, 0}, {81, 1}, {1, 24}, {-1, -1}, {1 << 30, 1 << 30}};
+  const struct { int column, row; } outside[] = {{0, 1}, {1, 0}, {81, 1}, {1, 24}, {-1, -1}, {1 << 30, 1 << 30}};
   for (auto p : outside) {
     GotoXY(p.column, p.row);
     EXPECT_EQ(WhereX(), 5) << p.column << "," << p.row;

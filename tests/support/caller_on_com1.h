@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "support/line_memory.h"
-#include "platform/pc/portio.h"
 #include "doorlib/serial.h"
 #include "platform/line/line_open.h"
+#include "platform/pc/portio.h"
+#include "support/line_memory.h"
 
 class CallerOnCom1 {
  protected:

@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc/clock.h"
 #include "platform/dos/dosnames.h"
-#include "platform/pc/keyboard.h"
 #include "platform/dos/program.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/video.h"
 #include "support/fresh_machine.h"
 #include "support/virtual_clock.h"
@@ -50,9 +50,7 @@ class VirtualPcTest : public ::testing::Test {
   }
 
   // The command line as the program sees it: ParamStr(0) first.
-  static void SetCommandLine(std::initializer_list<std::string> args) {
-    platform::SetCommandLineForTest(args);
-  }
+  static void SetCommandLine(std::initializer_list<std::string> args) { platform::SetCommandLineForTest(args); }
 
   // A fresh directory for this test's files, as a host path without a trailing slash.
   const std::string& ScratchDir() {
