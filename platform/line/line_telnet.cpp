@@ -1,12 +1,11 @@
 #include "platform/line/line_telnet.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 namespace platform {
 
-TelnetLine::TelnetLine(std::unique_ptr<LineBackend> inner) : inner_(std::move(inner)) {
+TelnetLine::TelnetLine(std::unique_ptr<LineBackend> inner) : LineLayer(std::move(inner)) {
   pending_ = codec_.Start();
   FlushPending();
 }
@@ -17,7 +16,7 @@ namespace {
 constexpr size_t kMostUnreadAnswers = 4096;
 }  // namespace
 
-int TelnetLine::ReadFd() const { return AnswersBackedUp() ? -1 : inner_->ReadFd(); }
+int TelnetLine::ReadFd() const { return AnswersBackedUp() ? -1 : inner().ReadFd(); }
 
 bool TelnetLine::AnswersBackedUp() const { return pending_.size() >= kMostUnreadAnswers; }
 
@@ -26,16 +25,13 @@ size_t TelnetLine::Read(uint8_t* bytes, size_t max) {
   // held back while the line is already drained.
   while (decoded_.empty() && !AnswersBackedUp()) {
     uint8_t raw[512];
-    const size_t got = inner_->Read(raw, std::min(max, sizeof raw));
+    const size_t got = inner().Read(raw, std::min(max, sizeof raw));
     if (got == 0) break;
     codec_.Decode(std::string_view(reinterpret_cast<const char*>(raw), got), decoded_, pending_);
     if (!pending_.empty()) FlushPending();
   }
   if (!pending_.empty()) FlushPending();
-  const size_t count = std::min(max, decoded_.size());
-  std::memcpy(bytes, decoded_.data(), count);
-  decoded_.erase(0, count);
-  return count;
+  return Hand(decoded_, bytes, max);
 }
 
 size_t TelnetLine::Write(const uint8_t* bytes, size_t count) {
@@ -43,15 +39,6 @@ size_t TelnetLine::Write(const uint8_t* bytes, size_t count) {
   TelnetCodec::Encode(std::string_view(reinterpret_cast<const char*>(bytes), count), pending_);
   FlushPending();
   return count;
-}
-
-bool TelnetLine::FlushPending() {
-  while (!pending_.empty()) {
-    const size_t put = inner_->Write(reinterpret_cast<const uint8_t*>(pending_.data()), pending_.size());
-    if (put == 0) break;
-    pending_.erase(0, put);
-  }
-  return !pending_.empty();
 }
 
 }  // namespace platform
