@@ -2,6 +2,7 @@
 #include "platform/dos/doserror.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -63,6 +64,12 @@ std::string_view DosErrorText(int dos_error) {
     case kDosHardwareFailure: return "hardware failure";
     default: return "unknown error";
   }
+}
+
+std::string HostErrorText(int err) {
+  char buffer[256];
+  // GNU strerror_r gives either buffer or a static text of its own.
+  return strerror_r(err, buffer, sizeof buffer);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // DOS error numbers, as the run-time reports them, and errno mapped onto them.
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -32,5 +33,8 @@ int DosErrorFromErrno(int err);
 int DosWriteErrorFromErrno(int err);
 // "file not found" and the like, for the one-line I/O error message.
 std::string_view DosErrorText(int dos_error);
+// The host's text for errno, safe beside the line's I/O thread (strerror's
+// buffer is shared by all threads).
+std::string HostErrorText(int err);
 
 }  // namespace platform

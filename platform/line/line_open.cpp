@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/dos/doserror.h"
 #include "platform/line/line_charset.h"
 #include "platform/line/line_fd.h"
 #include "platform/line/line_none.h"
@@ -93,7 +94,7 @@ std::unique_ptr<LineBackend> OpenFdLine(std::string_view numbers, std::string& e
     return nullptr;
   }
   if (fcntl(*read_fd, F_GETFD) < 0 || fcntl(*write_fd, F_GETFD) < 0) {
-    error = strerror(errno);
+    error = HostErrorText(errno);
     return nullptr;
   }
   if (IsSocket(*read_fd)) ConfigureCallerSocket(*read_fd);
@@ -116,7 +117,7 @@ std::unique_ptr<LineBackend> OpenSocketLine(std::string_view where, bool listen,
 std::unique_ptr<LineBackend> OpenDevice(const std::string& path, std::string& error) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = strerror(errno);
+    error = HostErrorText(errno);
     return nullptr;
   }
   if (!isatty(fd)) return std::make_unique<FdLine>(fd, fd);

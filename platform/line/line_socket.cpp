@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/dos/doserror.h"
 #include "platform/dos/program.h"
 #include "platform/pc/clock.h"
 
@@ -47,7 +48,7 @@ int ListeningSocket(const std::string& host, const std::string& port, std::strin
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (bind(fd, at->ai_addr, at->ai_addrlen) != 0 || listen(fd, 1) != 0) {
-      error = strerror(errno);
+      error = HostErrorText(errno);
       close(fd);
       fd = -1;
     }
@@ -65,7 +66,7 @@ int ConnectToCaller(const std::string& host, const std::string& port, std::strin
     fd = socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC, at->ai_protocol);
     if (fd < 0) continue;
     if (connect(fd, at->ai_addr, at->ai_addrlen) != 0) {
-      error = strerror(errno);
+      error = HostErrorText(errno);
       close(fd);
       fd = -1;
     }
