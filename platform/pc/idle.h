@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -23,6 +24,10 @@ struct WaitHook {
   uint32_t (*ms_until_key_decided)() = nullptr;          // a lone Esc read so far becomes a key then
   void (*read_local_keys)(std::string& keys) = nullptr;  // keys typed on the sysop's terminal
   bool (*local_keyboard_present)() = nullptr;
+  // The caller's lines the event wait polls beside its own descriptors, and
+  // what it does when one is readable (takes the bytes and their interrupt).
+  void (*add_line_read_fds)(std::vector<int>& fds) = nullptr;
+  void (*take_line_input)(int fd) = nullptr;
 };
 void SetWaitHook(const WaitHook& hook);
 const WaitHook& CurrentWaitHook();

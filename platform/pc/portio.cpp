@@ -1,7 +1,8 @@
 // The PC's I/O bus and interrupt system: inb/outb reach the four UARTs, the
 // 8259 and the CGA ports; the vector table and the CPU's interrupt flag are
-// here. A handler runs on the interrupting device's I/O thread, never while
-// the program has interrupts disabled and never two at once.
+// here. A handler runs on the interrupting device's I/O thread (or on the
+// program's, while it is halted in its wait), never while the program has
+// interrupts disabled and never two at once.
 #include "platform/pc/portio.h"
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/pc/cga_ports.h"
 #include "platform/pc/line_backend.h"
@@ -104,6 +106,29 @@ size_t outsb(uint16_t port, const uint8_t* bytes, size_t count) {
 
 void ReleaseHeldComOutput() {
   for (auto& port : State().com) port->ReleaseHeldOutput();
+}
+
+void AddComLineFdsForWait(std::vector<int>& fds) {
+  // With interrupts disabled the bytes stay for the I/O thread, which
+  // delivers them once the program enables interrupts again.
+  if (InInterruptHandler) return;
+  {
+    Cpu& cpu = State().cpu;
+    std::lock_guard lock(cpu.mutex);
+    if (!cpu.interrupts_enabled) return;
+  }
+  for (auto& port : State().com) {
+    if (const int fd = port->ReadFdForWait(); fd >= 0) fds.push_back(fd);
+  }
+}
+
+void TakeComInputInWait(int fd) {
+  for (auto& port : State().com) {
+    if (port->ReadsFrom(fd)) {
+      port->TakeInputInWait();
+      return;
+    }
+  }
 }
 
 InterruptHandler GetIntVec(uint8_t vector) {

@@ -35,6 +35,7 @@ void EnableInterrupts();   // sti
 }  // namespace platform
 
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -50,6 +51,13 @@ bool RunPendingInterrupts(int irq);
 // The program is about to wait for input: every COM port sends what it holds
 // for batching now, so the end of a screen goes out at once.
 void ReleaseHeldComOutput();
+
+// The program's wait polls the caller's lines too, while interrupts are
+// enabled: the read descriptors of the ports whose receivers have room, and,
+// when one is readable, its bytes taken and its interrupt run on the
+// program's thread (the halted CPU takes the interrupt).
+void AddComLineFdsForWait(std::vector<int>& fds);
+void TakeComInputInWait(int fd);
 
 // Tests: gives COM1-COM4 a line of the test's own (in place of DOOR_COMn);
 // a null line takes the port's line away (its I/O thread stopped), and the
