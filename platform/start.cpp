@@ -40,7 +40,7 @@ void InstallPlatformHooks() {
   wait.ms_until_key_decided = ConsoleMsUntilKeyDecided;
   wait.read_local_keys = ConsoleReadKeys;
   wait.local_keyboard_present = LocalKeyboardOnConsole;
-  wait.add_line_read_fds = AddComLineFdsForWait;
+  wait.line_read_fds = ComLineFdsForWait;
   wait.take_line_input = TakeComInputInWait;
   SetWaitHook(wait);
 

@@ -51,15 +51,16 @@ bool SomethingWaiting() {
 IdleWake Poll(bool with_read_fds, bool with_lines, int timeout_ms) {
   IdleState& idle = State();
   std::vector<pollfd> fds;
+  fds.reserve(1 + idle.read_fds.size() + kMaxWaitLines);
   fds.push_back({idle.wake_fd, POLLIN, 0});
   if (with_read_fds) {
     for (int fd : idle.read_fds) fds.push_back({fd, POLLIN, 0});
   }
   const size_t first_line = fds.size();
-  if (with_lines && g_hook.add_line_read_fds != nullptr && g_hook.take_line_input != nullptr) {
-    std::vector<int> lines;
-    g_hook.add_line_read_fds(lines);
-    for (int fd : lines) fds.push_back({fd, POLLIN, 0});
+  if (with_lines && g_hook.line_read_fds != nullptr && g_hook.take_line_input != nullptr) {
+    int lines[kMaxWaitLines];
+    const size_t count = g_hook.line_read_fds(lines, kMaxWaitLines);
+    for (size_t i = 0; i < count; ++i) fds.push_back({lines[i], POLLIN, 0});
   }
   idle.waits_blocked.fetch_add(1, std::memory_order_relaxed);
   const int ready = poll(fds.data(), fds.size(), timeout_ms);

@@ -6,9 +6,9 @@
 // returns at once while a key or a caller's byte is already waiting.
 // Pending signals are serviced on the way out of every wait.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -16,6 +16,7 @@ namespace platform {
 // above the emulated PC (the sysop's console, the program's signals, the COM
 // ports' held output), so the PC names none of them. The platform's start
 // registers it (platform/start.h); a part left null is skipped.
+inline constexpr size_t kMaxWaitLines = 4;  // COM1-COM4
 struct WaitHook {
   void (*present_console)() = nullptr;                   // the sysop's screen shows what was written
   void (*release_held_output)() = nullptr;               // the caller's bytes held for batching go out
@@ -26,7 +27,8 @@ struct WaitHook {
   bool (*local_keyboard_present)() = nullptr;
   // The caller's lines the event wait polls beside its own descriptors, and
   // what it does when one is readable (takes the bytes and their interrupt).
-  void (*add_line_read_fds)(std::vector<int>& fds) = nullptr;
+  // (at most kMaxWaitLines, into fds; returns how many).
+  size_t (*line_read_fds)(int* fds, size_t room) = nullptr;
   void (*take_line_input)(int fd) = nullptr;
 };
 void SetWaitHook(const WaitHook& hook);

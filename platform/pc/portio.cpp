@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "platform/pc/cga_ports.h"
 #include "platform/pc/line_backend.h"
@@ -108,18 +107,21 @@ void ReleaseHeldComOutput() {
   for (auto& port : State().com) port->ReleaseHeldOutput();
 }
 
-void AddComLineFdsForWait(std::vector<int>& fds) {
+size_t ComLineFdsForWait(int* fds, size_t room) {
   // With interrupts disabled the bytes stay for the I/O thread, which
   // delivers them once the program enables interrupts again.
-  if (InInterruptHandler) return;
+  if (InInterruptHandler) return 0;
+  PortIoState& pc = State();
   {
-    Cpu& cpu = State().cpu;
-    std::lock_guard lock(cpu.mutex);
-    if (!cpu.interrupts_enabled) return;
+    std::lock_guard lock(pc.cpu.mutex);
+    if (!pc.cpu.interrupts_enabled) return 0;
   }
-  for (auto& port : State().com) {
-    if (const int fd = port->ReadFdForWait(); fd >= 0) fds.push_back(fd);
+  size_t count = 0;
+  for (auto& port : pc.com) {
+    if (count == room) break;
+    if (const int fd = port->ReadFdForWait(); fd >= 0) fds[count++] = fd;
   }
+  return count;
 }
 
 void TakeComInputInWait(int fd) {
