@@ -40,6 +40,8 @@ void InstallPlatformHooks() {
   wait.ms_until_key_decided = ConsoleMsUntilKeyDecided;
   wait.read_local_keys = ConsoleReadKeys;
   wait.local_keyboard_present = LocalKeyboardOnConsole;
+  wait.line_read_fds = ComLineFdsForWait;
+  wait.take_line_input = TakeComInputInWait;
   SetWaitHook(wait);
 
   ProgramHostHooks program;

@@ -48,12 +48,19 @@ bool SomethingWaiting() {
   return false;
 }
 
-IdleWake Poll(bool with_read_fds, int timeout_ms) {
+IdleWake Poll(bool with_read_fds, bool with_lines, int timeout_ms) {
   IdleState& idle = State();
   std::vector<pollfd> fds;
+  fds.reserve(1 + idle.read_fds.size() + kMaxWaitLines);
   fds.push_back({idle.wake_fd, POLLIN, 0});
   if (with_read_fds) {
     for (int fd : idle.read_fds) fds.push_back({fd, POLLIN, 0});
+  }
+  const size_t first_line = fds.size();
+  if (with_lines && g_hook.line_read_fds != nullptr && g_hook.take_line_input != nullptr) {
+    int lines[kMaxWaitLines];
+    const size_t count = g_hook.line_read_fds(lines, kMaxWaitLines);
+    for (size_t i = 0; i < count; ++i) fds.push_back({lines[i], POLLIN, 0});
   }
   idle.waits_blocked.fetch_add(1, std::memory_order_relaxed);
   const int ready = poll(fds.data(), fds.size(), timeout_ms);
@@ -65,6 +72,12 @@ IdleWake Poll(bool with_read_fds, int timeout_ms) {
   }
   for (std::size_t i = 1; i < fds.size(); ++i) {
     if (fds[i].revents == 0) continue;
+    if (i >= first_line) {
+      // The caller's byte, taken here instead of by the line's I/O thread.
+      g_hook.take_line_input(fds[i].fd);
+      if (result == IdleWake::kTimeout) result = IdleWake::kWoken;
+      continue;
+    }
     result = IdleWake::kReadable;
     // A hung-up terminal stays "ready" for ever; polling it again would spin.
     if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) RemoveIdleReadFd(fds[i].fd);
@@ -118,9 +131,9 @@ void DelayMs(uint32_t ms) {
   RealDelayMs(ms);
 }
 
-IdleWake WaitForIdleEvent(int timeout_ms) { return Poll(true, timeout_ms); }
+IdleWake WaitForIdleEvent(int timeout_ms) { return Poll(true, false, timeout_ms); }
 
-void WaitForWakeOrTimeout(int timeout_ms) { Poll(false, timeout_ms); }
+void WaitForWakeOrTimeout(int timeout_ms) { Poll(false, false, timeout_ms); }
 
 void WaitForEvent(uint32_t timeout_ms) {
   FinishOutputBeforeBlocking();
@@ -134,7 +147,7 @@ void WaitForEvent(uint32_t timeout_ms) {
     if (VirtualClockInUse()) {
       SleepOnVirtualClock(std::min(timeout_ms, to_next_second));
     } else {
-      WaitForIdleEvent(static_cast<int>(std::min(timeout_ms, to_next_second + kPastTheSecondMs)));
+      Poll(true, true, static_cast<int>(std::min(timeout_ms, to_next_second + kPastTheSecondMs)));
     }
   }
   ServiceSignalsInWait();

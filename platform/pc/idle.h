@@ -6,6 +6,7 @@
 // returns at once while a key or a caller's byte is already waiting.
 // Pending signals are serviced on the way out of every wait.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,7 @@ namespace platform {
 // above the emulated PC (the sysop's console, the program's signals, the COM
 // ports' held output), so the PC names none of them. The platform's start
 // registers it (platform/start.h); a part left null is skipped.
+inline constexpr size_t kMaxWaitLines = 4;  // COM1-COM4
 struct WaitHook {
   void (*present_console)() = nullptr;                   // the sysop's screen shows what was written
   void (*release_held_output)() = nullptr;               // the caller's bytes held for batching go out
@@ -23,6 +25,11 @@ struct WaitHook {
   uint32_t (*ms_until_key_decided)() = nullptr;          // a lone Esc read so far becomes a key then
   void (*read_local_keys)(std::string& keys) = nullptr;  // keys typed on the sysop's terminal
   bool (*local_keyboard_present)() = nullptr;
+  // The caller's lines the event wait polls beside its own descriptors, and
+  // what it does when one is readable (takes the bytes and their interrupt).
+  // (at most kMaxWaitLines, into fds; returns how many).
+  size_t (*line_read_fds)(int* fds, size_t room) = nullptr;
+  void (*take_line_input)(int fd) = nullptr;
 };
 void SetWaitHook(const WaitHook& hook);
 const WaitHook& CurrentWaitHook();

@@ -397,6 +397,9 @@ bool ComPort::MoveOutput(std::string& batch) {
 
 bool ComPort::MoveInput(bool readable) {
   if (line_->ReadFd() >= 0 && !readable) return false;
+  // One reader from the room check to the UART: bytes the I/O thread and the
+  // waiting program take reach the receiver in the line's order.
+  std::lock_guard io(line_io_mutex_);
   size_t room = 0;
   {
     std::lock_guard lock(mutex_);
@@ -405,11 +408,7 @@ bool ComPort::MoveInput(bool readable) {
   if (room == 0) return false;
   uint8_t bytes[kReadChunkBytes];
   const size_t asked = room < sizeof bytes ? room : sizeof bytes;
-  size_t got = 0;
-  {
-    std::lock_guard io(line_io_mutex_);
-    got = line_->Read(bytes, asked);
-  }
+  const size_t got = line_->Read(bytes, asked);
   std::lock_guard lock(mutex_);
   if (got > 0) uart_.Receive(bytes, got, NowNs());
   // Bytes that had no wire time to cross: once the line has nothing more
@@ -417,6 +416,32 @@ bool ComPort::MoveInput(bool readable) {
   // would only delay the caller's key.
   if (got < asked && !line_->PacedByWire()) uart_.EndOfBurst();
   return got == asked;
+}
+
+int ComPort::ReadFdForWait() {
+  if (!attached_.load(std::memory_order_acquire)) return -1;
+  std::lock_guard lock(mutex_);
+  if (!line_ || uart_.ReceiveRoom() == 0) return -1;
+  return line_->ReadFd();
+}
+
+bool ComPort::ReadsFrom(int fd) {
+  if (!attached_.load(std::memory_order_acquire)) return false;
+  std::lock_guard lock(mutex_);
+  return line_ && line_->ReadFd() == fd;
+}
+
+void ComPort::TakeInputInWait() {
+  const bool more = MoveInput(true);
+  run_interrupts_(irq_);
+  bool receive_timer = false;
+  {
+    std::lock_guard lock(mutex_);
+    receive_timer = uart_.TimeoutDeadline().has_value();
+  }
+  // The I/O thread goes on with what is left: the rest of a full chunk, or
+  // bytes the handler has not taken yet and the receive timer that fires them.
+  if (more || receive_timer) Kick();
 }
 
 void ComPort::WaitForWork(bool want_read, bool want_write, int64_t timeout_ns) {

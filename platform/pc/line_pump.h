@@ -38,6 +38,14 @@ class ComPort {
   size_t OutData(const uint8_t* bytes, size_t count);
   // The program is about to wait: what is held for batching goes out now.
   void ReleaseHeldOutput();
+  // A program halted in its wait takes the line's interrupt itself, as a PC's
+  // CPU does in its idle loop: the descriptor it polls (-1 when the line has
+  // none or the receiver has no room), and, once that is readable, the
+  // caller's bytes moved to the UART and the receive handler run on the
+  // program's thread, under the locks the I/O thread takes.
+  int ReadFdForWait();
+  bool ReadsFrom(int fd);
+  void TakeInputInWait();
 
   // The line opens on the first access to the port's registers (a listen:
   // line waits for its caller there), unless a test attached one before.

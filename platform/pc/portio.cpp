@@ -1,7 +1,8 @@
 // The PC's I/O bus and interrupt system: inb/outb reach the four UARTs, the
 // 8259 and the CGA ports; the vector table and the CPU's interrupt flag are
-// here. A handler runs on the interrupting device's I/O thread, never while
-// the program has interrupts disabled and never two at once.
+// here. A handler runs on the interrupting device's I/O thread (or on the
+// program's, while it is halted in its wait), never while the program has
+// interrupts disabled and never two at once.
 #include "platform/pc/portio.h"
 
 #include <array>
@@ -104,6 +105,32 @@ size_t outsb(uint16_t port, const uint8_t* bytes, size_t count) {
 
 void ReleaseHeldComOutput() {
   for (auto& port : State().com) port->ReleaseHeldOutput();
+}
+
+size_t ComLineFdsForWait(int* fds, size_t room) {
+  // With interrupts disabled the bytes stay for the I/O thread, which
+  // delivers them once the program enables interrupts again.
+  if (InInterruptHandler) return 0;
+  PortIoState& pc = State();
+  {
+    std::lock_guard lock(pc.cpu.mutex);
+    if (!pc.cpu.interrupts_enabled) return 0;
+  }
+  size_t count = 0;
+  for (auto& port : pc.com) {
+    if (count == room) break;
+    if (const int fd = port->ReadFdForWait(); fd >= 0) fds[count++] = fd;
+  }
+  return count;
+}
+
+void TakeComInputInWait(int fd) {
+  for (auto& port : State().com) {
+    if (port->ReadsFrom(fd)) {
+      port->TakeInputInWait();
+      return;
+    }
+  }
 }
 
 InterruptHandler GetIntVec(uint8_t vector) {

@@ -2,7 +2,8 @@
 // models (UARTs at 3F8h, 2F8h, 3E8h, 2E8h; the 8259 at 20h/21h; the CGA
 // status and mode ports 3DAh/3D8h). Interrupt handlers are installed into the
 // vector table; a device's interrupt runs its handler on the device's own
-// thread, never while interrupts are disabled.
+// thread (or the program's, halted in its wait), never while interrupts are
+// disabled.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -50,6 +51,13 @@ bool RunPendingInterrupts(int irq);
 // The program is about to wait for input: every COM port sends what it holds
 // for batching now, so the end of a screen goes out at once.
 void ReleaseHeldComOutput();
+
+// The program's wait polls the caller's lines too, while interrupts are
+// enabled: the read descriptors of the ports whose receivers have room, and,
+// when one is readable, its bytes taken and its interrupt run on the
+// program's thread (the halted CPU takes the interrupt).
+size_t ComLineFdsForWait(int* fds, size_t room);
+void TakeComInputInWait(int fd);
 
 // Tests: gives COM1-COM4 a line of the test's own (in place of DOOR_COMn);
 // a null line takes the port's line away (its I/O thread stopped), and the

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -19,8 +20,10 @@
 #include "platform/line/line_telnet.h"
 #include "platform/line/line_tty.h"
 #include "platform/pc/cga_ports.h"
+#include "platform/pc/idle.h"
 #include "platform/pc/portio.h"
 #include "support/line_memory.h"
+#include "support/virtual_clock.h"
 #include "support/virtual_pc.h"
 
 namespace {
@@ -332,6 +335,78 @@ TEST_F(PortIoTest, CgaStatusAlternatesRetraceAndModeWritesAreKept) {
   platform::outb(0x3D8, 0x25);
   platform::outb(0x3D8, 0x29);
   EXPECT_EQ(platform::CgaModeControlWrites(), (std::vector<uint8_t>{0x25, 0x29}));
+}
+
+// The caller on a socket pair and the real clock: the program's event wait
+// polls the line itself and may take a byte and its interrupt on its own
+// thread, while the I/O thread takes whatever comes when it does not wait.
+class WaitTakesLineInputTest : public PortIoTest {
+ protected:
+  void SetUp() override {
+    PortIoTest::SetUp();
+    test_support::UseRealClock();
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    caller_ = fds[1];
+    platform::AttachComLineForTest(2, std::make_shared<FdLine>(fds[0], fds[0]));
+    OpenCom2WithFifoTrigger1();
+    platform::SetIntVec(0x0B, RecordingHandler);
+    std::lock_guard lock(ReceivedMutex);
+    Received.clear();
+  }
+  void TearDown() override {
+    platform::AttachComLineForTest(2, nullptr);
+    if (caller_ >= 0) close(caller_);
+    PortIoTest::TearDown();
+  }
+  static void RecordingHandler() {
+    std::lock_guard lock(ReceivedMutex);
+    while (platform::inb(0x2FD) & 0x01) Received += static_cast<char>(platform::inb(0x2F8));
+    platform::outb(0x20, 0x20);
+  }
+  static size_t ReceivedSize() {
+    std::lock_guard lock(ReceivedMutex);
+    return Received.size();
+  }
+  void Type(char key) { ASSERT_EQ(write(caller_, &key, 1), 1); }
+  // Waits as the door's key loop does, until the handler has seen count bytes.
+  static bool WaitUntilReceived(size_t count) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ReceivedSize() < count) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      platform::WaitForEvent(1000);
+    }
+    return true;
+  }
+  int caller_ = -1;
+  static inline std::mutex ReceivedMutex;
+  static inline std::string Received;
+};
+
+TEST_F(WaitTakesLineInputTest, BytesTakenInTheWaitAndByTheIoThreadArriveInOrder) {
+  std::string sent;
+  for (int i = 0; i < 40; ++i) {
+    sent += static_cast<char>('a' + i % 26);
+    Type(sent.back());  // the program busy elsewhere: the I/O thread takes it
+    ASSERT_TRUE(platform::SettleComPortsForTest());
+    sent += static_cast<char>('A' + i % 26);
+    Type(sent.back());  // arrives as the program waits: either thread may take it
+    ASSERT_TRUE(WaitUntilReceived(sent.size()));
+  }
+  ASSERT_TRUE(platform::SettleComPortsForTest());
+  std::lock_guard lock(ReceivedMutex);
+  EXPECT_EQ(Received, sent);
+}
+
+TEST_F(WaitTakesLineInputTest, WaitWithInterruptsDisabledLeavesTheByteForLater) {
+  platform::DisableInterrupts();
+  Type('x');
+  platform::WaitForEvent(20);  // neither takes the interrupt here nor blocks on it
+  EXPECT_EQ(ReceivedSize(), 0u);
+  platform::EnableInterrupts();
+  ASSERT_TRUE(WaitUntilReceived(1));
+  std::lock_guard lock(ReceivedMutex);
+  EXPECT_EQ(Received, "x");
 }
 
 }  // namespace
