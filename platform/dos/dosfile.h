@@ -71,6 +71,7 @@ class TextFile {
  private:
   enum class Mode { kClosed, kReading, kWriting };
   int OpenForWriting(std::string_view dos_name, int flags);
+  int OpenAs(std::string_view dos_name, int flags, Mode mode);
   int Fill();                 // more of the file into the buffer
   bool HaveByte();            // a byte is at pos_ (false at the physical end or after a read error)
   bool AtLineEnd();           // at CR, LF, Ctrl-Z or the end

@@ -69,25 +69,18 @@ void TextFile::Forget() {
   read_error_ = 0;
 }
 
-int TextFile::Reset(std::string_view dos_name) {
-  if (IsOpen()) Close();
-  name_ = std::string(dos_name);
-  const OpenedFile opened = OpenDosName(dos_name, O_RDONLY);
-  if (opened.error != 0) return opened.error;
-  fd_ = opened.fd;
-  host_path_ = opened.host_path;
-  mode_ = Mode::kReading;
-  return kDosOk;
-}
+int TextFile::Reset(std::string_view dos_name) { return OpenAs(dos_name, O_RDONLY, Mode::kReading); }
 
-int TextFile::OpenForWriting(std::string_view dos_name, int flags) {
+int TextFile::OpenForWriting(std::string_view dos_name, int flags) { return OpenAs(dos_name, flags, Mode::kWriting); }
+
+int TextFile::OpenAs(std::string_view dos_name, int flags, Mode mode) {
   if (IsOpen()) Close();
   name_ = std::string(dos_name);
   const OpenedFile opened = OpenDosName(dos_name, flags);
   if (opened.error != 0) return opened.error;
   fd_ = opened.fd;
   host_path_ = opened.host_path;
-  mode_ = Mode::kWriting;
+  mode_ = mode;
   return kDosOk;
 }
 
