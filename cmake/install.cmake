@@ -3,10 +3,28 @@
 include(GNUInstallDirs)
 
 install(TARGETS vorthanex flaglist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/vorthanex.1 man/flaglist.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES examples/door.cfg examples/view.lst examples/heading.txt
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(DIRECTORY examples/lists DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# The manuals name the sample board's directory, so they are written out with
+# the prefix of each install (cmake --install --prefix, cpack) and installed
+# gzipped; this build tree gets a copy for its own prefix (man -l build/man/...).
+include(cmake/man-pages.cmake)
+set(DOOR_MAN_SOURCES ${CMAKE_SOURCE_DIR}/man/vorthanex.1.in ${CMAKE_SOURCE_DIR}/man/flaglist.1)
+door_write_man_pages(${CMAKE_BINARY_DIR}/man "${CMAKE_INSTALL_FULL_DOCDIR}/examples" "" ${DOOR_MAN_SOURCES})
+find_program(GZIP_PROGRAM gzip REQUIRED)
+install(CODE "
+  include(\"${CMAKE_SOURCE_DIR}/cmake/man-pages.cmake\")
+  set(docdir \"${CMAKE_INSTALL_DOCDIR}\")
+  if(NOT IS_ABSOLUTE \"\${docdir}\")
+    set(docdir \"\${CMAKE_INSTALL_PREFIX}/\${docdir}\")
+  endif()
+  set(pages \"${CMAKE_BINARY_DIR}/man-install\")
+  door_write_man_pages(\"\${pages}\" \"\${docdir}/examples\" \"${GZIP_PROGRAM}\" ${DOOR_MAN_SOURCES})
+  file(INSTALL \"\${pages}/vorthanex.1.gz\" \"\${pages}/flaglist.1.gz\"
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\")
+")
 
 # The manuals must render without a warning from groff (when it is there).
 if(BUILD_TESTING)
@@ -14,7 +32,7 @@ if(BUILD_TESTING)
   if(GROFF_PROGRAM)
     add_test(NAME man_pages_render_cleanly
              COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF_PROGRAM}
-                     -DPAGES=${CMAKE_SOURCE_DIR}/man/vorthanex.1;${CMAKE_SOURCE_DIR}/man/flaglist.1
+                     -DPAGES=${CMAKE_BINARY_DIR}/man/vorthanex.1;${CMAKE_BINARY_DIR}/man/flaglist.1
                      -P ${CMAKE_SOURCE_DIR}/cmake/check-man.cmake)
   endif()
 endif()
