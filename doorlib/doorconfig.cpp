@@ -23,7 +23,7 @@ struct DropFileReader {
 // Searched in this order; the first equal keyword wins.
 constexpr DropFileReader kDropFileReaders[] = {
     {"GAP", ReadDoorSys},    {"PCB", ReadPcboardSys},   {"SF", ReadSfdoorsDat},    {"RBBS", ReadDorinfoDef},
-    {"WC", ReadCallinfoBbs}, {"TRITEL", ReadTritelSys}, {"DOOR32", ReadDoor32Sys},
+    {"WC", ReadCallinfoBbs}, {"TRITEL", ReadTritelSys}, {"DOOR32", ReadDoor32Sys}, {"WWIV", ReadChainTxt},
 };
 
 struct ConfigLines {

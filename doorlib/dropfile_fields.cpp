@@ -1,5 +1,6 @@
 #include "doorlib/dropfile_fields.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -35,7 +36,42 @@ std::optional<int64_t> SignedDecimal(std::string_view text) {
   return negative ? -magnitude : magnitude;
 }
 
+// A run of digits, each taken into value (saturating past the 32-bit range);
+// false when the run is empty or holds anything else.
+bool Digits(std::string_view text, int64_t& value) {
+  if (text.empty()) return false;
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = std::min<int64_t>(value * 10 + (c - '0'), int64_t{INT32_MAX} + 1);
+  }
+  return true;
+}
+
 }  // namespace
+
+std::optional<int64_t> SecondsAsMinutes(std::string_view line) {
+  std::string_view rest = SkipBlanks(line);
+  std::size_t length = 0;
+  while (length < rest.size() && !IsBlank(rest[length])) ++length;
+  if (length == 0) return 0;  // as a blank line is for LeadingNumber
+  rest = rest.substr(0, length);
+  bool negative = false;
+  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+  const std::size_t point = rest.find('.');
+  int64_t seconds = 0, fraction = 0;
+  if (!Digits(rest.substr(0, point), seconds)) return std::nullopt;
+  const std::string_view decimals = point == std::string_view::npos ? std::string_view() : rest.substr(point + 1);
+  if (!decimals.empty() && !Digits(decimals, fraction)) return std::nullopt;
+  // Rounded down: a part of a second or of a minute left over counts as none,
+  // and a negative time left is a whole minute overdrawn or more.
+  int64_t minutes = seconds / 60;
+  if (negative) minutes = -minutes - ((seconds % 60 != 0 || fraction != 0) ? 1 : 0);
+  return std::clamp<int64_t>(minutes, INT16_MIN, INT16_MAX);
+}
 
 std::optional<int64_t> LeadingNumber(std::string_view line) {
   const std::string_view rest = SkipBlanks(line);

@@ -18,6 +18,12 @@ std::optional<int64_t> LeadingNumber(std::string_view line);
 // 32-bit range gives nothing.
 std::optional<int64_t> WholeNumber(std::string_view text);
 
+// Seconds as a decimal with an optional fraction ("  2999.00"), after
+// optional blanks, as whole minutes rounded down: the door never promises a
+// caller time the BBS will not give. Past the 16-bit range it saturates; a
+// blank line gives 0; anything else gives nothing: the read has failed.
+std::optional<int64_t> SecondsAsMinutes(std::string_view line);
+
 // The fourth character of a port line ("COM2:") as a decimal digit; any other
 // character, or a line shorter than four characters, gives 0 (no port).
 int16_t PortDigit(std::string_view line);

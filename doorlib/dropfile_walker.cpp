@@ -56,6 +56,9 @@ void StoreEmpty(const SessionField& field) {
 bool StoreLine(const LineField& entry, const std::string& line) {
   switch (entry.kind) {
     case LineKind::kText: DoorSession.*std::get<std::string DoorSessionRecord::*>(entry.field) = line; return true;
+    case LineKind::kTextUnlessEmpty:
+      if (!line.empty()) DoorSession.*std::get<std::string DoorSessionRecord::*>(entry.field) = line;
+      return true;
     case LineKind::kJoinedText: {
       std::string& text = DoorSession.*std::get<std::string DoorSessionRecord::*>(entry.field);
       text = (text + ' ' + line).substr(0, kMaxText);

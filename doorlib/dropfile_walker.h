@@ -31,11 +31,12 @@ using NumberReader = std::optional<int64_t> (*)(std::string_view line);
 std::optional<int64_t> PortLine(std::string_view line);  // the port digit; never fails
 
 enum class LineKind {
-  kText,        // the whole line, up to 255 characters
-  kJoinedText,  // one blank and the line appended to the field, cut at 255
-  kTextFlag,    // true exactly when the line equals the literal
-  kNumber,      // the reader's number; a 16-bit field keeps the low 16 bits
-  kNumberFlag,  // true when the reader's number is 1 or more
+  kText,             // the whole line, up to 255 characters
+  kJoinedText,       // one blank and the line appended to the field, cut at 255
+  kTextUnlessEmpty,  // the whole line, when it is not empty; else the field keeps what it has
+  kTextFlag,         // true exactly when the line equals the literal
+  kNumber,           // the reader's number; a 16-bit field keeps the low 16 bits
+  kNumberFlag,       // true when the reader's number is 1 or more
 };
 
 using SessionField = std::variant<std::string DoorSessionRecord::*, bool DoorSessionRecord::*,
@@ -62,6 +63,9 @@ struct LineField {
 constexpr LineField TextLine(int line, std::string DoorSessionRecord::*field) { return {line, LineKind::kText, field}; }
 constexpr LineField JoinedTextLine(int line, std::string DoorSessionRecord::*field) {
   return {line, LineKind::kJoinedText, field};
+}
+constexpr LineField TextLineUnlessEmpty(int line, std::string DoorSessionRecord::*field) {
+  return {line, LineKind::kTextUnlessEmpty, field};
 }
 constexpr LineField FlagLine(int line, bool DoorSessionRecord::*field, std::string_view literal) {
   return {line, LineKind::kTextFlag, field, literal};

@@ -1,4 +1,4 @@
-// The five line-oriented drop files, each a table of the lines it reads.
+// The six line-oriented drop files, each a table of the lines it reads.
 #include "doorlib/dropfiles.h"
 
 #include <algorithm>
@@ -71,6 +71,26 @@ constexpr LineField kTritelSys[] = {
     NumberLine(7, &S::MinutesLeft), NumberLine(12, &S::ComPort),      NumberLine(13, &S::BaudRate),
 };
 
+// CHAIN.TXT line 20 is the caller's rate, or "KB" for a logon at the BBS's
+// own keyboard: a local session.
+std::optional<int64_t> ChainRate(std::string_view line) {
+  if (line == "KB") return 0;
+  return LeadingNumber(line);
+}
+
+// WWIV's own drop file. Line 2 is the handle, line 3 the real name, which
+// names the caller wherever the BBS has one; the time left comes in seconds.
+constexpr DropFileNames kChainNames{"chain.txt", "CHAIN.TXT", kReadingFirst, "CHAIN.TXT!"};
+constexpr LineField kChainTxt[] = {
+    TextLine(2, &S::UserName),
+    TextLineUnlessEmpty(3, &S::UserName),
+    NumberLine(11, &S::SecurityLevel),
+    FlagLine(14, &S::AnsiEnabled, "1"),
+    NumberLine(16, &S::MinutesLeft, SecondsAsMinutes),
+    NumberLine(20, &S::BaudRate, ChainRate),
+    NumberLine(21, &S::ComPort),
+};
+
 // DORINFOn.DEF with n a digit or a letter, in any letter case.
 bool IsDorinfoName(std::string_view name) {
   constexpr std::string_view kFirst = "DORINFO", kLast = ".DEF";
@@ -106,3 +126,4 @@ void ReadDorinfoDef() {
 void ReadCallinfoBbs() { ReadLineDropFile(kCallinfoNames, kCallinfoBbs); }
 void ReadSfdoorsDat() { ReadLineDropFile(kSfdoorsNames, kSfdoorsDat); }
 void ReadTritelSys() { ReadLineDropFile(kTritelNames, kTritelSys); }
+void ReadChainTxt() { ReadLineDropFile(kChainNames, kChainTxt); }

@@ -15,7 +15,7 @@ struct Reader {
 constexpr Reader kReaders[] = {
     {"door.sys", ReadDoorSys},       {"dorinfo1.def", ReadDorinfoDef}, {"callinfo.bbs", ReadCallinfoBbs},
     {"sfdoors.dat", ReadSfdoorsDat}, {"pcboard.sys", ReadPcboardSys},  {"tritel.sys", ReadTritelSys},
-    {"door32.sys", ReadDoor32Sys},
+    {"door32.sys", ReadDoor32Sys},   {"chain.txt", ReadChainTxt},
 };
 
 }  // namespace

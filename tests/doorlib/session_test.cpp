@@ -162,7 +162,7 @@ TEST_F(SessionTest, KeywordInLowerCaseSelectsItsReader) {
     const char* drop_file;
   } const cases[] = {{"pcb", "PCBOARD.SYS"},   {"Gap", "DOOR.SYS"},    {"sf", "SFDOORS.DAT"},
                      {"rbbs", "DORINFO1.DEF"}, {"wc", "CALLINFO.BBS"}, {"tritel", "TRITEL.SYS"},
-                     {"door32", "DOOR32.SYS"}};
+                     {"door32", "DOOR32.SYS"}, {"wwiv", "CHAIN.TXT"}};
   for (const Case& c : cases) {
     platform::SetVideoModeForTest(3);
     ResetDoorSession();

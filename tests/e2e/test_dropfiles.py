@@ -36,6 +36,18 @@ LOCAL_STARTS = [
     ("DOOR32", {"door32.sys": with_lines(fixture("DOOR32.SYS"), {1: b"0", 2: b"0"})}, "Marta Quill", 110, 42),
 ]
 
+WWIV_CAPTURED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "hosts", "wwiv-5.9")
+
+
+def wwiv_chain_txt(changes=None):
+    """CHAIN.TXT as WWIV 5.9 wrote it (LF line ends), lines replaced."""
+    with open(os.path.join(WWIV_CAPTURED, "chain.txt"), "rb") as f:
+        lines = f.read().split(b"\n")
+    for number, text in (changes or {}).items():
+        lines[number - 1] = text
+    return b"\n".join(lines)
+
+
 def files_name(bbs_type):
     """The caller's name as the fixture of that format spells it."""
     return "Marta Quill" if bbs_type in ("GAP", "TRITEL", "DOOR32") else "MARTA QUILL"
@@ -146,6 +158,24 @@ class DropFileStartTest(unittest.TestCase):
                         door.send_key("F9")
                         self.assertIn(b"Lumadex", read_until(caller, b"Lumadex"))
                         self.assertEqual(door.wait_exit(), 0)
+
+    def test_wwiv_chain_txt_locally_and_on_a_callers_line(self):
+        local = wwiv_chain_txt({20: b"KB", 21: b"0"})
+        board = self.board_with("WWIV", "c:\\node1", {"chain.txt": local})
+        with Door(["door.cfg"], cwd=board.dir, env={"DOOR_DRIVE_C": board.dir}) as door:
+            self.assert_status_line(door, "Marta Quill", 50, "LOCAL", 49)
+            door.send_key("F9")
+            self.assertEqual(door.wait_exit(), 0)
+
+        board.write(os.path.join("node1", "chain.txt"), wwiv_chain_txt())
+        port = free_port()
+        env = {"DOOR_DRIVE_C": board.dir, "DOOR_COM1": f"listen:127.0.0.1:{port}"}
+        with Door(["door.cfg"], cwd=board.dir, env=env) as door:
+            with call_in(port) as caller:
+                self.assert_status_line(door, "Marta Quill", 50, 38400, 49)
+                door.send_key("F9")
+                self.assertIn(b"Lumadex", read_until(caller, b"Lumadex"))
+                self.assertEqual(door.wait_exit(), 0)
 
     def test_door32_runs_on_the_handle_the_bbs_passed(self):
         board = self.board_with("DOOR32", "c:\\node1", {})
