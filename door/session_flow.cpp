@@ -6,6 +6,7 @@
 #include "door/listing_pager.h"
 #include "door/request_session.h"
 #include "door/title_screen.h"
+#include "doorlib/doorstart.h"
 #include "doorlib/output.h"
 #include "doorlib/session.h"
 #include "farewell/ansi_prompt.h"

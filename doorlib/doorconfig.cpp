@@ -1,5 +1,7 @@
 // DoorReadConfig: the command line, the configuration file, and then either
 // the local logon or the drop-file reader the BBS type names.
+#include "doorlib/doorconfig.h"
+
 #include <charconv>
 #include <string>
 

@@ -1,6 +1,9 @@
 // DoorStart, the library's initialisation, and DoorExit, its exit handler.
+#include "doorlib/doorstart.h"
+
 #include <string_view>
 
+#include "doorlib/doorconfig.h"
 #include "doorlib/dropfiles.h"
 #include "doorlib/output.h"
 #include "doorlib/serial.h"

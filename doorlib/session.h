@@ -1,6 +1,5 @@
 // The door library's one program-wide record of caller, BBS and connection
-// facts, start-up (configuration file, local logon or drop file, serial port,
-// local screen, status line) and the exit handler.
+// facts, with the helpers start-up and the drop-file readers share.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -44,9 +43,6 @@ void ResetDoorSession();  // every field back to its load value
 
 inline constexpr std::size_t kMaxText = 255;
 
-void DoorStart();
-void DoorExit();
-void DoorReadConfig();
 std::string UpperStr(std::string_view text);
 bool FileExists(std::string_view name);
 

@@ -1,5 +1,6 @@
 // The configuration reader on any bytes, with the sample board's drop file
 // beside it: it reads the file or ends with its start-up failure.
+#include "doorlib/doorconfig.h"
 #include "doorlib/session.h"
 #include "fuzz_support.h"
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "doorlib/doorstart.h"
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
 #include "doorlib_test.h"

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "doorlib/doorconfig.h"
+#include "doorlib/doorstart.h"
 #include "doorlib/output.h"
 #include "doorlib_test.h"
 #include "platform/host/doorlog.h"
