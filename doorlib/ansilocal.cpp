@@ -3,6 +3,7 @@
 #include <array>
 
 #include "doorlib/textwindow.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/pc_colours.h"
 
 LocalAnsiState LocalAnsi;
@@ -10,13 +11,7 @@ LocalAnsiState LocalAnsi;
 namespace {
 
 constexpr uint8_t kEsc = 27;
-constexpr uint8_t kBell = 7;
 constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kFormFeed = 12;
-constexpr uint8_t kCarriageReturn = 13;
-constexpr uint8_t kDelete = 127;
 constexpr int kTabWidth = 8;
 
 constexpr uint8_t kIntensityBit = 0x08;
@@ -30,14 +25,12 @@ constexpr const std::array<int, 8>& kAnsiToPcColor = platform::kPcToAnsiColor;
 
 bool IsDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
-// Bytes of plain text the window shows as glyphs: all but the ones the
-// interpreter acts on (NUL, backspace, tab, form feed, ESC, DEL) and the
-// ones the window acts on (bell, line feed, carriage return).
+// Bytes of plain text the window shows as glyphs, from the code page's
+// table of controls (which the caller's charset layer follows too).
 constexpr std::array<bool, 256> kGlyphTable = [] {
   std::array<bool, 256> table{};
-  table.fill(true);
-  for (uint8_t byte : {uint8_t{0}, kBell, kBackspace, kTab, kLineFeed, kFormFeed, kCarriageReturn, kEsc, kDelete}) {
-    table[byte] = false;
+  for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    table[byte] = platform::kCp437Controls[byte] == platform::Cp437Control::kGlyph;
   }
   return table;
 }();
@@ -68,13 +61,14 @@ void WriteBackspace(TextWindow& window) {
 
 // A byte of plain text that is not ESC.
 void PerformTextByte(TextWindow& window, uint8_t byte) {
-  switch (byte) {
-    case 0: break;
-    case kBackspace:
-    case kDelete: WriteBackspace(window); break;
-    case kTab: WriteTab(window); break;
-    case kFormFeed: window.ClrScr(); break;
-    default: window.PutChar(byte); break;
+  using platform::Cp437Control;
+  switch (platform::kCp437Controls[byte]) {
+    case Cp437Control::kNothing: break;
+    case Cp437Control::kBackspace:
+    case Cp437Control::kRubout: WriteBackspace(window); break;
+    case Cp437Control::kTab: WriteTab(window); break;
+    case Cp437Control::kFormFeed: window.ClrScr(); break;
+    default: window.PutChar(byte); break;  // bell, line feed and CR the window carries out
   }
 }
 

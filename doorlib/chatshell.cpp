@@ -50,6 +50,7 @@ constexpr uint8_t kEnter = 13;
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kBlank = 32;
 constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kDelete = 127;  // what most terminals send for their Backspace key
 
 struct ChatShellState {
   // Apart, so the shell entered from chat leaves chat its own copy.
@@ -125,6 +126,14 @@ void RepaintBothScreens(const uint8_t* saved_screen, const SavedPlace& place) {
   DoorGotoXY(static_cast<int16_t>(place.column), static_cast<int16_t>(place.row));
 }
 
+// Backspace from either side rubs out the character before the cursor on
+// both screens: a lone BS would blank it on the sysop's screen only (the
+// caller's terminal just moves its cursor), so it goes as BS, blank, BS. In
+// column 1 it does nothing, as BS does on the sysop's screen.
+void RubOut() {
+  if (platform::WhereX() > 1) DoorWrite("\b \b");
+}
+
 // A character typed by either side, Esc and function keys already sorted out.
 void ShowTyped(uint8_t ch) {
   switch (ch) {
@@ -132,8 +141,9 @@ void ShowTyped(uint8_t ch) {
       DoorWriteLn();
       DoorWriteLn();
       break;
-    case kBlank:
-    case kBackspace: WriteChar(ch); break;
+    case kBackspace:
+    case kDelete: RubOut(); break;
+    case kBlank: WriteChar(ch); break;
     default: ChatPutChar(ch); break;
   }
 }

@@ -18,14 +18,26 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr char kUnknown = '?';
 
-// Bytes a terminal acts on rather than draws: bell, backspace, tab, line
-// feed, form feed, carriage return and Esc (NUL draws nothing either).
-constexpr bool PassesAsControl(uint8_t byte) {
-  return byte == 0 || byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == kEsc;
+// A rubout as a terminal carries it out: back, blank, back.
+constexpr std::string_view kRubout = "\b \b";
+
+// What a UTF-8 terminal gets for a byte: its glyph; the control bytes it
+// acts on as they are; DEL, which it would ignore, as the rubout the
+// sysop's screen carries out.
+std::string TerminalFormOf(uint8_t byte) {
+  switch (kCp437Controls[byte]) {
+    case Cp437Control::kGlyph: {
+      std::string utf8;
+      AppendCp437AsUtf8(utf8, byte);
+      return utf8;
+    }
+    case Cp437Control::kRubout: return std::string(kRubout);
+    default: return std::string(1, static_cast<char>(byte));
+  }
 }
 
 struct Utf8Glyph {
-  std::array<char, 3> bytes{};
+  std::array<char, 3> bytes{};  // three bytes at most: a glyph of the BMP, or the rubout
   uint8_t size = 0;
 };
 
@@ -34,12 +46,7 @@ const std::array<Utf8Glyph, 256>& GlyphTable() {
   static const std::array<Utf8Glyph, 256> table = [] {
     std::array<Utf8Glyph, 256> built{};
     for (int byte = 0; byte < 256; ++byte) {
-      std::string utf8;
-      if (PassesAsControl(static_cast<uint8_t>(byte))) {
-        utf8 = std::string(1, static_cast<char>(byte));
-      } else {
-        AppendCp437AsUtf8(utf8, static_cast<uint8_t>(byte));
-      }
+      const std::string utf8 = TerminalFormOf(static_cast<uint8_t>(byte));
       std::copy(utf8.begin(), utf8.end(), built[byte].bytes.begin());
       built[byte].size = static_cast<uint8_t>(utf8.size());
     }
@@ -133,7 +140,9 @@ void Utf8ToCp437::Continue(uint8_t byte, std::string& cp437) {
   const bool valid =
       code_point_ >= lowest_ && code_point_ <= 0x10FFFF && !(code_point_ >= 0xD800 && code_point_ <= 0xDFFF);
   const auto mapped = valid ? Cp437FromUnicode(code_point_) : std::nullopt;
-  cp437 += mapped ? static_cast<char>(*mapped) : kUnknown;
+  // The glyph of a control byte (an arrow for ESC, a note for CR) is text,
+  // never the control: that arrives only as the key that sends it.
+  cp437 += mapped && Cp437PrintableOnInput(*mapped) ? static_cast<char>(*mapped) : kUnknown;
 }
 
 Utf8Line::Utf8Line(std::unique_ptr<LineBackend> inner, std::string_view already_read) : LineLayer(std::move(inner)) {

@@ -14,8 +14,10 @@ namespace platform {
 
 // The door's bytes as a UTF-8 terminal must get them: each byte as its
 // glyph, except the control bytes a terminal acts on and the bytes of an
-// escape sequence, which pass unchanged. 255 becomes U+00A0, so no byte
-// of the output is ever a telnet IAC.
+// escape sequence, which pass unchanged, and DEL, a rubout on the sysop's
+// screen, which goes as backspace, blank, backspace (the code page's table
+// of controls decides). 255 becomes U+00A0, so no byte of the output is
+// ever a telnet IAC.
 class Cp437ToUtf8 {
  public:
   void Encode(std::string_view cp437, std::string& utf8);
@@ -25,8 +27,9 @@ class Cp437ToUtf8 {
   State state_ = State::kText;
 };
 
-// The caller's UTF-8 as CP437 bytes: a character the code page lacks, and a
-// broken or unfinished sequence, become '?'. ASCII and control bytes pass.
+// The caller's UTF-8 as CP437 bytes: a character the code page lacks, the
+// glyph of a control byte (01h-1Fh, 7Fh), and a broken or unfinished
+// sequence, become '?'. ASCII and control bytes typed as such pass.
 class Utf8ToCp437 {
  public:
   // Same pause that tells a lone Esc from a key's sequence.

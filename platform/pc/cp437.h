@@ -46,6 +46,42 @@ inline constexpr std::array<char32_t, 256> kCp437Glyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8h
 };
 
+// What each byte means where the door's text reaches a screen: the one
+// table the local interpreter and a line's charset layer both follow, so the
+// sysop's screen and a caller's terminal carry out the same bytes alike.
+enum class Cp437Control : uint8_t {
+  kGlyph,           // drawn as its glyph (the rest of the control range too)
+  kNothing,         // NUL: shows nothing
+  kBell,            // BEL
+  kBackspace,       // BS: the cursor one column left (the interpreter rubs out)
+  kTab,             // HT: to the next tab stop
+  kLineFeed,        // LF
+  kFormFeed,        // FF: clears the screen
+  kCarriageReturn,  // CR
+  kEscape,          // ESC: starts a sequence
+  kRubout,          // DEL: blanks the cell left of the cursor and stands on it
+};
+
+inline constexpr std::array<Cp437Control, 256> kCp437Controls = [] {
+  std::array<Cp437Control, 256> table{};
+  table.fill(Cp437Control::kGlyph);
+  table[0x00] = Cp437Control::kNothing;
+  table[0x07] = Cp437Control::kBell;
+  table[0x08] = Cp437Control::kBackspace;
+  table[0x09] = Cp437Control::kTab;
+  table[0x0A] = Cp437Control::kLineFeed;
+  table[0x0C] = Cp437Control::kFormFeed;
+  table[0x0D] = Cp437Control::kCarriageReturn;
+  table[0x1B] = Cp437Control::kEscape;
+  table[0x7F] = Cp437Control::kRubout;
+  return table;
+}();
+
+// A byte that may come from a character a caller typed or pasted: the
+// printable ones. Control bytes arrive only as the keys that send them, never
+// from a glyph (a pasted arrow must not start an escape sequence).
+constexpr bool Cp437PrintableOnInput(uint8_t byte) { return byte >= 0x20 && byte != 0x7F; }
+
 // Appends the UTF-8 form of the glyph of a CP437 byte.
 void AppendCp437AsUtf8(std::string& out, uint8_t byte);
 // The CP437 byte that draws a Unicode character, if the code page has one.

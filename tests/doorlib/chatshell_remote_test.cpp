@@ -93,6 +93,22 @@ TEST_F(RemoteChatTest, CallersKeysInLightCyanAndTheCallersEscIsText) {
   EXPECT_NE(received.find("Chat mode ended..........", at), std::string::npos) << "only the sysop's Esc ended it";
 }
 
+// The caller's Backspace key, BS or DEL, rubs out on both screens alike; in
+// column 1 it does nothing on either.
+TEST_F(RemoteChatTest, CallersBackspaceAndDeleteRubOutTheSameOnBothScreens) {
+  CallerTypes("abc\x7F\bd\r\x7F\b");
+  SysopEscOnceTheCallerIsRead();
+  DoorChat(DoorSysopKey);
+  const std::string received = Received();
+  const std::string typed = kCyan + "a" + kCyan + "b" + kCyan + "c" + kCyan + "\b \b" + kCyan + "\b \b" + kCyan + "d" +
+                            kCyan + kGrey + "\r\n" + kCyan + kGrey + "\r\n" + kCyan + kCyan + kCyan +
+                            kWhite;  // then the sysop's Esc
+  const std::size_t at = received.find(kCyan + "a");
+  ASSERT_NE(at, std::string::npos) << received;
+  EXPECT_EQ(received.substr(at, typed.size()), typed) << "nothing for the rubouts in column 1";
+  EXPECT_EQ(received.find('\x7F'), std::string::npos) << "DEL never reaches the caller as a glyph";
+}
+
 TEST_F(RemoteChatTest, CarrierLostInChatEndsTheProgramWithoutAWord) {
   int passes = 0;
   SetChatIdleStepForTest([&] {

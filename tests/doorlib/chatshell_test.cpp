@@ -98,7 +98,7 @@ TEST_F(ChatTest, BlankAndBackspaceInColumn80AreWrittenWithoutAWrap) {
   struct Case {
     char key;
     std::string drawn;
-  } const cases[] = {{' ', " "}, {'\b', "<08> <08>"}};
+  } const cases[] = {{' ', " "}, {'\b', kErased}};
   const std::string row = "aa " + Repeat(76, 'a');  // a blank to wrap at, were it a letter
   for (const Case& c : cases) {
     platform::ScriptKeys(row + c.key + "\x1b");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/pc/clock.h"
+#include "platform/pc/cp437.h"
 #include "support/line_memory.h"
 #include "support/virtual_clock.h"
 
@@ -30,7 +31,8 @@ TEST(Cp437ToUtf8Test, GlyphsControlsAndEscapeSequences) {
       {"ascii", "Files", "Files"},
       {"letters_and_blocks", "\x82\x9A\xB0\xDB\xC9\xCD\xBB", "éÜ░█╔═╗"},
       {"title_bar_triangles", "\x10\x1F\x1E\x11", "►▼▲◄"},
-      {"del_is_house", "\x7F", "⌂"},
+      {"del_is_a_rubout", "\x7F", "\b \b"},
+      {"del_ends_a_sequence", "\x1b[1\x7F", "\x1b[1\b \b"},
       {"ff_is_no_break_space_never_iac", "\xFF", "\u00a0"},
       {"terminal_controls_pass", std::string("\x07\x08\x09\x0A\x0C\x0D", 6),
        std::string("\x07\x08\x09\x0A\x0C\x0D", 6)},
@@ -56,13 +58,37 @@ TEST(Cp437ToUtf8Test, GlyphsControlsAndEscapeSequences) {
   }
 }
 
-TEST(Cp437ToUtf8Test, EveryGlyphDecodesBackToItsByte) {
-  for (int byte = 1; byte < 256; ++byte) {
-    if (byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 27) continue;
-    Utf8ToCp437 decoder;
-    std::string back;
-    decoder.Decode(Encode(std::string(1, static_cast<char>(byte))), 0, back);
-    EXPECT_EQ(back, std::string(1, static_cast<char>(byte))) << byte;
+std::string Decode(const std::string& utf8) {
+  Utf8ToCp437 decoder;
+  std::string cp437;
+  decoder.Decode(utf8, 0, cp437);
+  return cp437;
+}
+
+// Every byte both ways: what the caller's terminal gets for it, and what the
+// door gets when the caller types its glyph or the byte itself. A glyph
+// comes back as its byte only where that byte is printable; a control byte
+// comes only as the key that sends it.
+TEST(Cp437GlyphTableTest, EveryByteOutAndItsGlyphAndItselfIn) {
+  const std::string acted_on("\x00\x07\x08\x09\x0A\x0C\x0D\x1B", 8);
+  for (int value = 0; value < 256; ++value) {
+    const std::string byte(1, static_cast<char>(value));
+    std::string glyph;
+    AppendCp437AsUtf8(glyph, static_cast<uint8_t>(value));
+    const bool control = value < 0x20 || value == 0x7F;
+    const std::string out = Encode(byte);
+    if (acted_on.find(byte) != std::string::npos) {
+      EXPECT_EQ(out, byte) << value << ": the terminal carries it out";
+    } else if (value == 0x7F) {
+      EXPECT_EQ(out, "\b \b") << "DEL rubs out, as on the sysop's screen";
+    } else {
+      EXPECT_EQ(out, glyph) << value;
+    }
+    if (value == 0) continue;  // its glyph is the blank, the space's own
+    EXPECT_EQ(Decode(glyph), control ? "?" : byte) << value << ": its glyph typed";
+    if (control) {
+      EXPECT_EQ(Decode(byte), byte) << value << ": the key itself";
+    }
   }
 }
 
@@ -78,6 +104,8 @@ TEST(Utf8ToCp437Test, CharactersBrokenSequencesAndControls) {
       {"not_in_the_code_page", "€x", "?x"},
       {"four_byte_character", "\U0001F600!", "?!"},
       {"controls_pass", "\x1b[A\r\x08\x7F", "\x1b[A\r\x08\x7F"},
+      {"glyphs_of_esc_cr_bs_del_eof_are_text", "←♪◘⌂→", "?????"},
+      {"a_pasted_arrow_starts_no_sequence", "←[2J", "?[2J"},
       {"stray_continuation",
        "\x80"
        "a",
