@@ -4,7 +4,7 @@
 
 #include "doorlib/textwindow.h"
 #include "platform/pc/cp437.h"
-#include "platform/pc/pc_colours.h"
+#include "platform/pc/text_attribute.h"
 
 LocalAnsiState LocalAnsi;
 
@@ -13,11 +13,6 @@ namespace {
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kBackspace = 8;
 constexpr int kTabWidth = 8;
-
-constexpr uint8_t kIntensityBit = 0x08;
-constexpr uint8_t kBlinkBit = 0x80;
-constexpr uint8_t kForegroundBits = 0x07;
-constexpr uint8_t kBackgroundBits = 0x70;
 
 // ANSI colour digit 0-7 (black, red, green, yellow, blue, magenta, cyan,
 // white) to the PC colour number: the same bit swap as the other way.
@@ -93,13 +88,14 @@ void PerformBareFinal(TextWindow& window, uint8_t final_byte) {
 
 uint8_t ApplyAttributeValue(uint8_t attribute, uint16_t value) {
   if (value == 0) return platform::kLightGreyOnBlack;
-  if (value == 1) return attribute | kIntensityBit;
-  if (value == 5) return attribute | kBlinkBit;
+  if (value == 1) return attribute | platform::kIntensityBit;
+  if (value == 5) return attribute | platform::kBlinkBit;
   if (value >= 30 && value <= 37) {
-    return static_cast<uint8_t>((attribute & ~kForegroundBits) | kAnsiToPcColor[value - 30]);
+    return static_cast<uint8_t>((attribute & ~platform::kColourBits) | kAnsiToPcColor[value - 30]);
   }
   if (value >= 40 && value <= 47) {
-    return static_cast<uint8_t>((attribute & ~kBackgroundBits) | (kAnsiToPcColor[value - 40] << 4));
+    return static_cast<uint8_t>((attribute & ~platform::kBackgroundBits) |
+                                (kAnsiToPcColor[value - 40] << platform::kBackgroundShift));
   }
   return attribute;
 }

@@ -19,11 +19,11 @@
 #include "platform/pc/idle.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/portio.h"
+#include "platform/pc/text_attribute.h"
 #include "platform/pc/video.h"
 
 namespace {
 
-constexpr uint8_t kVerticalRetrace = 0x08;
 constexpr uint8_t kCgaBlankedMode = 0x25;
 constexpr uint16_t kBiosModeByte = 0x65;
 
@@ -39,7 +39,6 @@ constexpr int kChatNoticeColour = 13;   // light magenta
 constexpr int kSysopChatColour = 15;    // white
 constexpr int kCallerChatColour = 11;   // light cyan
 constexpr int kShellNoticeColour = 14;  // yellow
-constexpr uint8_t kShellLocalAttribute = 0x07;
 constexpr char kChatEnteredText[] = "Chat mode entered..........";
 constexpr char kChatEndedText[] = "Chat mode ended..........";
 constexpr char kShellNoticeText[] = "Your sysop has dropped to DOS.....";
@@ -65,7 +64,7 @@ ChatShellState chat_shell;
 // screen: wait for the retrace and blank the display for the copy.
 void BlankDisplayForCopy() {
   if (!platform::SnowCheck()) return;
-  while ((platform::inb(platform::kCgaStatusPort) & kVerticalRetrace) == 0) {
+  while ((platform::inb(platform::kCgaStatusPort) & platform::kCgaVerticalRetrace) == 0) {
   }
   platform::outb(platform::kCgaModeControlPort, kCgaBlankedMode);
 }
@@ -258,7 +257,7 @@ void DoorShell() {
   const std::string directory = platform::CurrentDirectory();
 
   // The sysop's screen only: the caller keeps the notice.
-  platform::SetTextAttr(kShellLocalAttribute);
+  platform::SetTextAttr(platform::kLightGreyOnBlack);
   platform::ClrScr();
   platform::WriteTextLn(kShellLocalText);
   platform::RunCommandInterpreter();

@@ -14,7 +14,7 @@
 #include "platform/host/doorlog.h"
 #include "platform/line/line_open.h"
 #include "platform/pc/clock.h"
-#include "platform/pc/pc_colours.h"
+#include "platform/pc/text_attribute.h"
 #include "platform/pc/video.h"
 
 namespace {
@@ -121,7 +121,7 @@ void DoorExit() {
   if (Remote() && !CarrierPresent()) platform::NoteEndReason("carrier lost");
   // A caller who already hung up is not written to.
   if (!Remote() || CarrierPresent()) SignOff();
-  DoorSetColor(7, 0);  // light grey on black
+  DoorSetAttribute(platform::kLightGreyOnBlack);
   PortClose();
   platform::SetTextAttr(platform::kLightGreyOnBlack);
   platform::Window(1, kStatusTopRow, platform::kScreenColumns, platform::kScreenRows);

@@ -5,7 +5,7 @@
 #include "doorlib/session.h"
 #include "doorlib/statusline.h"
 #include "doorlib/textwindow.h"
-#include "platform/pc/pc_colours.h"
+#include "platform/pc/text_attribute.h"
 
 namespace {
 
@@ -13,27 +13,29 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kFormFeed[] = "\x0C";
 
 // The ANSI colour digit of bits 0-2 of a PC attribute (foreground, or background shifted down).
-char AnsiDigit(int pc_colour) { return static_cast<char>('0' + platform::kPcToAnsiColor[pc_colour & 0x07]); }
-
-uint8_t AttributeOf(int foreground, int background) { return static_cast<uint8_t>(background * 16 + foreground); }
+char AnsiDigit(int pc_colour) {
+  return static_cast<char>('0' + platform::kPcToAnsiColor[pc_colour & platform::kColourBits]);
+}
 
 }  // namespace
 
 std::string AnsiColorString(uint8_t attribute) {
   std::string sequence = "\x1b[0";
-  if (attribute & 0x80) sequence += ";5";
-  if (attribute & 0x08) sequence += ";1";
+  if (platform::Blinks(attribute)) sequence += ";5";
+  if (attribute & platform::kIntensityBit) sequence += ";1";
   sequence += ";3";
   sequence += AnsiDigit(attribute);
   sequence += ";4";
-  sequence += AnsiDigit(attribute >> 4);
+  sequence += AnsiDigit(platform::BackgroundOf(attribute));
   sequence += 'm';
   return sequence;
 }
 
 void PortWrite(std::string_view text) { PortSendString(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
 
-void LocalSetColor(int foreground, int background) { LocalWrite(AnsiColorString(AttributeOf(foreground, background))); }
+void LocalSetColor(int foreground, int background) {
+  LocalWrite(AnsiColorString(platform::MakeAttribute(foreground, background)));
+}
 
 void DoorWrite(std::string_view text) {
   LocalWrite(text);
@@ -44,10 +46,10 @@ void DoorWriteLn(std::string_view text) {
   DoorWrite(text);
   // The colour after the text, which the text itself may have set.
   const uint8_t attribute = LocalTextWindow().TextAttr();
-  DoorSetColor(7, 0);  // light grey on black
+  DoorSetAttribute(platform::kLightGreyOnBlack);
   LocalWrite(kLineEnd);
   if (Remote()) PortWrite(kLineEnd);
-  DoorSetColor(attribute % 16, attribute / 16);
+  DoorSetAttribute(attribute);
 }
 
 void DoorWriteNum(int16_t number) { DoorWrite(std::to_string(number)); }
@@ -55,12 +57,16 @@ void DoorWriteNum(int16_t number) { DoorWrite(std::to_string(number)); }
 void DoorSetColor(int foreground, int background) {
   if (!DoorSession.AnsiEnabled) return;
   LocalSetColor(foreground, background);
-  if (Remote()) PortWrite(AnsiColorString(AttributeOf(foreground, background)));
+  if (Remote()) PortWrite(AnsiColorString(platform::MakeAttribute(foreground, background)));
 }
 
-int DoorGetFore() { return LocalTextWindow().TextAttr() & 0x0F; }
+void DoorSetAttribute(uint8_t attribute) {
+  DoorSetColor(platform::ForegroundOf(attribute), platform::BackgroundOf(attribute));
+}
 
-int DoorGetBack() { return LocalTextWindow().TextAttr() >> 4; }
+int DoorGetFore() { return platform::ForegroundOf(LocalTextWindow().TextAttr()); }
+
+int DoorGetBack() { return platform::BackgroundOf(LocalTextWindow().TextAttr()); }
 
 void DoorGotoXY(int16_t column, int16_t row) {
   if (!DoorSession.AnsiEnabled) return;

@@ -9,6 +9,8 @@ void DoorWrite(std::string_view text);
 void DoorWriteLn(std::string_view text = {});
 void DoorWriteNum(int16_t number);
 void DoorSetColor(int foreground, int background);
+// DoorSetColor with the two halves of a text attribute.
+void DoorSetAttribute(uint8_t attribute);
 int DoorGetFore();
 int DoorGetBack();
 void DoorGotoXY(int16_t column, int16_t row);

@@ -8,13 +8,14 @@
 #include "platform/dos/program.h"
 #include "platform/host/doorlog.h"
 #include "platform/pc/keyboard.h"
+#include "platform/pc/text_attribute.h"
 #include "platform/pc/video.h"
 
 namespace {
 
 constexpr uint16_t kCursorShapeNotRead = 0xFFFF;
 constexpr uint16_t kCursorHidden = 0x2000;
-constexpr uint8_t kStatusAttribute = 0x70;  // black on light grey
+constexpr uint8_t kStatusAttribute = platform::MakeAttribute(platform::PcColour::Black, platform::PcColour::LightGrey);
 
 struct StatusLineState {
   uint16_t CursorShape = kCursorShapeNotRead;

@@ -26,11 +26,11 @@ void PutGlyphDirect(uint8_t byte) {
 
 }  // namespace
 
-void SetForeground(uint8_t colour) {
-  platform::SetTextAttr(static_cast<uint8_t>((platform::TextAttr() & 0xF0) | (colour & 0x0F)));
+void SetForeground(platform::PcColour colour) {
+  platform::SetTextAttr(platform::WithForeground(platform::TextAttr(), colour));
 }
 
-void WriteInColour(std::string_view text, uint8_t colour) {
+void WriteInColour(std::string_view text, platform::PcColour colour) {
   SetForeground(colour);
   platform::WriteText(text);
 }

@@ -5,15 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
-// The PC text colours flaglist uses.
-inline constexpr uint8_t kLightGreen = 10;
-inline constexpr uint8_t kLightCyan = 11;
-inline constexpr uint8_t kLightMagenta = 13;
-inline constexpr uint8_t kWhite = 15;
+#include "platform/pc/text_attribute.h"
 
 // Sets the text colour's foreground and keeps its background.
-void SetForeground(uint8_t colour);
-void WriteInColour(std::string_view text, uint8_t colour);
+void SetForeground(platform::PcColour colour);
+void WriteInColour(std::string_view text, platform::PcColour colour);
 
 // Waits for one keystroke, not echoed. An extended key (0 and its scan code)
 // is taken whole, so it cannot count as two keys; it returns 0.

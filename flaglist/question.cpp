@@ -10,12 +10,13 @@ namespace {
 
 struct QuestionPiece {
   std::string_view text;
-  uint8_t colour;
+  platform::PcColour colour;
 };
 
+using enum platform::PcColour;
 constexpr QuestionPiece kQuestion[] = {
-    {"<", kLightCyan}, {"S", kLightGreen}, {">", kLightCyan}, {"creen", kLightMagenta},  {" or ", kWhite},
-    {"<", kLightCyan}, {"P", kLightGreen}, {">", kLightCyan}, {"rinter", kLightMagenta}, {" ?:", kWhite},
+    {"<", LightCyan}, {"S", LightGreen}, {">", LightCyan}, {"creen", LightMagenta},  {" or ", White},
+    {"<", LightCyan}, {"P", LightGreen}, {">", LightCyan}, {"rinter", LightMagenta}, {" ?:", White},
 };
 
 constexpr int kQuestionColumn = 29;
@@ -37,6 +38,6 @@ ListingChoice AskForListing() {
   platform::ClrScr();
   platform::GotoXY(kQuestionColumn, kQuestionRow);
   for (const QuestionPiece& piece : kQuestion) WriteInColour(piece.text, piece.colour);
-  SetForeground(kLightCyan);
+  SetForeground(LightCyan);
   return ChoiceForKey(WaitForKeystroke());
 }

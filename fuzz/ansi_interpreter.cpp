@@ -9,6 +9,7 @@
 #include "doorlib/ansilocal.h"
 #include "doorlib/textwindow.h"
 #include "fuzz_support.h"
+#include "platform/pc/text_attribute.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void StartScreen() {
   uint8_t* video = platform::VideoMemory();
   for (size_t i = kStatusOffset; i < platform::kVideoBytes; ++i) video[i] = static_cast<uint8_t>(0xA5 ^ i);
   platform::Window(1, 1, platform::kScreenColumns, kApplicationRows);
-  platform::SetTextAttr(0x07);
+  platform::SetTextAttr(platform::kLightGreyOnBlack);
 }
 
 void CheckCursorAndStatusRows() {

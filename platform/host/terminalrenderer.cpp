@@ -134,9 +134,9 @@ void TerminalRenderer::PlaceCursor(CursorState cursor, std::string& out) {
 
 void TerminalRenderer::AppendAttribute(uint8_t attribute, std::string& out) const {
   out += caps_.reset;
-  if (attribute & 0x80) out += caps_.blink;
-  out += caps_.foreground[attribute & 0x0F];
-  out += caps_.background[(attribute >> 4) & 0x07];
+  if (Blinks(attribute)) out += caps_.blink;
+  out += caps_.foreground[ForegroundOf(attribute)];
+  out += caps_.background[BackgroundColourOf(attribute)];
 }
 
 }  // namespace platform

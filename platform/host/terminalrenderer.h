@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/pc/pc_colours.h"
+#include "platform/pc/text_attribute.h"
 #include "platform/pc/video.h"
 
 namespace platform {

@@ -9,8 +9,6 @@ namespace platform {
 
 namespace {
 
-constexpr uint8_t kDisplayInactive = 0x01;
-constexpr uint8_t kVerticalRetrace = 0x08;
 constexpr size_t kKeptWrites = 256;
 
 CgaPortsState& State() { return MachineState<CgaPortsState>(); }
@@ -23,7 +21,7 @@ uint8_t CgaStatusRead() {
   // Every read moves on to the other half of the frame, so a wait for either
   // edge of the retrace ends at the next read.
   cga.in_retrace = !cga.in_retrace;
-  return cga.in_retrace ? (kVerticalRetrace | kDisplayInactive) : 0;
+  return cga.in_retrace ? (kCgaVerticalRetrace | kCgaDisplayInactive) : 0;
 }
 
 void CgaModeControlWrite(uint8_t value) {

@@ -9,6 +9,9 @@ namespace platform {
 
 constexpr uint16_t kCgaModeControlPort = 0x3D8;
 constexpr uint16_t kCgaStatusPort = 0x3DA;
+// Bits of the status port.
+constexpr uint8_t kCgaDisplayInactive = 0x01;
+constexpr uint8_t kCgaVerticalRetrace = 0x08;
 
 uint8_t CgaStatusRead();
 void CgaModeControlWrite(uint8_t value);

@@ -10,6 +10,7 @@
 
 #include "platform/pc/clock.h"
 #include "platform/pc/machine_state.h"
+#include "platform/pc/text_attribute.h"
 #include "platform/pc/video_state.h"
 
 namespace platform {
@@ -19,7 +20,6 @@ constexpr uint8_t kColorTextMode = 3;
 constexpr uint8_t kMonoTextMode = 7;
 constexpr uint16_t kStartCursorShape = 0x0607;
 constexpr uint8_t kBlank = ' ';
-constexpr uint8_t kStartAttribute = 7;
 
 // BIOS data area offsets (segment 0040h).
 constexpr uint16_t kBdaVideoMode = 0x49;
@@ -39,7 +39,7 @@ void SetUp(VideoState& s, uint8_t mode) {
   s.text.fill(0);
   for (int i = 0; i < kVideoBytes; i += 2) {
     s.text[i] = kBlank;
-    s.text[i + 1] = kStartAttribute;
+    s.text[i + 1] = kLightGreyOnBlack;
   }
   s.bios.fill(0);
   s.bios[kBdaVideoMode] = mode;
@@ -48,7 +48,7 @@ void SetUp(VideoState& s, uint8_t mode) {
   s.bios[kBdaModeControl] = kTextModeControl;
   s.window = ScreenRect{};
   s.cursor_column = s.cursor_row = 1;
-  s.attribute = kStartAttribute;
+  s.attribute = kLightGreyOnBlack;
   s.cursor_shape = kStartCursorShape;
   s.snow_check = mode != kMonoTextMode;
   s.whole_screen_cleared = false;
