@@ -9,6 +9,7 @@
 #include "doorlib/session.h"
 #include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
+#include "platform/dos/dosnames.h"
 #include "platform/dos/program.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/video.h"
@@ -82,8 +83,11 @@ void LocalLogon() {
   } while (DoorSession.UserName.empty());
 }
 
-void EndDropPathWithBackslash() {
-  if (DoorSession.DropPath.empty() || DoorSession.DropPath.back() != '\\') DoorSession.DropPath += '\\';
+// A DOS directory ends in a backslash, a Linux one in a slash, so that the
+// drop file's name can follow either as it stands.
+void EndDropPathWithSeparator() {
+  const char separator = platform::IsHostPathForm(DoorSession.DropPath) ? '/' : '\\';
+  if (DoorSession.DropPath.empty() || DoorSession.DropPath.back() != separator) DoorSession.DropPath += separator;
 }
 
 void ReadDropFile(const std::string& bbs_type) {
@@ -127,7 +131,7 @@ void DoorReadConfig() {
     LocalLogon();
     return;
   }
-  EndDropPathWithBackslash();
+  EndDropPathWithSeparator();
   ReadDropFile(lines.bbs_type);
   if (DoorSession.LockedBaud != 0) {
     platform::WriteTextLn(Message(" Serial port locked at: " + std::to_string(DoorSession.LockedBaud)));

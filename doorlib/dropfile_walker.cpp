@@ -3,6 +3,7 @@
 #include "doorlib/session.h"
 #include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
+#include "platform/dos/dosnames.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ constexpr std::string_view kNotFoundFirst = "\xFE ERROR: ";
 constexpr std::string_view kOpeningFirst = "\xFE ERROR opening file:  ";
 
 [[noreturn]] void Fail(std::string_view first, std::string_view last) {
-  DoorStartupFailure(std::string(first) + UpperStr(DoorSession.DropPath) + std::string(last));
+  DoorStartupFailure(std::string(first) + ShownDropPath() + std::string(last));
 }
 
 // The file's lines in order. After the end of the file, or once a read has
@@ -82,6 +83,10 @@ bool StoreLine(const LineField& entry, const std::string& line) {
 }
 
 }  // namespace
+
+std::string ShownDropPath() {
+  return platform::IsHostPathForm(DoorSession.DropPath) ? DoorSession.DropPath : UpperStr(DoorSession.DropPath);
+}
 
 std::string DropFilePath(std::string_view file_name) { return DoorSession.DropPath + std::string(file_name); }
 

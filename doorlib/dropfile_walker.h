@@ -20,7 +20,10 @@ struct DropFileNames {
   std::string_view reading_last;   // and after it
 };
 
-// The three start-up failures of a drop file, each with UpperStr(DropPath) in it.
+// DropPath as the failure messages show it: a Linux path as given, a DOS
+// path in capitals.
+std::string ShownDropPath();
+// The three start-up failures of a drop file, each with ShownDropPath() in it.
 [[noreturn]] void DropFileNotFound(const DropFileNames& names);
 [[noreturn]] void DropFileOpenFailed(const DropFileNames& names);
 [[noreturn]] void DropFileReadFailed(const DropFileNames& names);

@@ -249,6 +249,10 @@ ResolvedPath ResolveDosPath(std::string_view dos_name) {
   return ResolveParsed(Parse(dos_name));
 }
 
+bool IsHostPathForm(std::string_view name) {
+  return !HasDriveLetter(name) && name.find('/') != std::string_view::npos && name.find('\\') == std::string_view::npos;
+}
+
 int CurrentDrive() {
   if (State().selected < 0) State().selected = DriveHoldingCwd();
   return State().selected;

@@ -14,6 +14,11 @@ struct ResolvedPath {
 
 ResolvedPath ResolveDosPath(std::string_view dos_name);
 
+// A name written as a Linux path ("/srv/bbs/node1", "drop/node1"): "/" as its
+// separator, no backslash and no drive letter. Such a name is shown as given;
+// a DOS name ("C:\BBS\NODE1", or a bare "NODE1") in capitals, as DOS shows it.
+bool IsHostPathForm(std::string_view name);
+
 // Current drive (0 = A) and directory, as DOS functions 19h/0Eh and 47h/3Bh see them.
 int CurrentDrive();
 void SelectDrive(int drive);

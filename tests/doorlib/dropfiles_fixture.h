@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "doorlib/dropfile_walker.h"
 #include "doorlib/dropfiles.h"
 #include "doorlib_test.h"
 
@@ -87,7 +88,7 @@ class DropFileTest : public DoorlibTest {
   }
   // Two BELs, the message, a line end: the whole of a start-up failure.
   static std::string FailureText(const std::string& first, const std::string& last) {
-    return "\a\a" + first + UpperStr(DoorSession.DropPath) + last + "\r\n";
+    return "\a\a" + first + ShownDropPath() + last + "\r\n";
   }
   // Runs a reader that must succeed; gives the fields it left.
   static DropFields ReadWith(void (*reader)()) {

@@ -116,6 +116,33 @@ TEST_F(LineDropFileTest, DoorSysFailures) {
   ExpectReadingFailure("DOOR.SYS", ReadDoorSys, WithLine(f, 15, "-"), first, "DOOR.SYS");
 }
 
+// A Linux path is shown as the configuration gives it, with "/" before the
+// file's name; a DOS path in capitals, as DOS shows it.
+TEST_F(LineDropFileTest, MessagesShowAHostPathAsGiven) {
+  struct Case {
+    const char* drop_path;
+    void (*reader)();
+    const char* message;
+  } const cases[] = {
+      {"/tmp/Enigma/drop/node1/", ReadDoorSys, "\xFE ERROR: /tmp/Enigma/drop/node1/DOOR.SYS not found!"},
+      {"drop/Node1/", ReadCallinfoBbs, "\xFE ERROR: drop/Node1/CALLINFO.BBS not found!"},
+      {"/srv/Bbs/", ReadChainTxt, "\xFE ERROR: /srv/Bbs/CHAIN.TXT not found!"},
+      {"/srv/Bbs/", ReadPcboardSys, "\xFE ERROR: /srv/Bbs/PCBOARD.SYS not found!"},
+      {"c:\\bbs\\node1\\", ReadDoorSys, "\xFE ERROR: C:\\BBS\\NODE1\\DOOR.SYS not found!"},
+      {"/tmp/Enigma/node1\\", ReadDoorSys, "\xFE ERROR: /TMP/ENIGMA/NODE1\\DOOR.SYS not found!"},
+  };
+  for (const Case& c : cases) {
+    DoorSession.DropPath = c.drop_path;
+    EXPECT_EQ(FailureOf(c.reader), "\a\a" + std::string(c.message) + "\r\n") << c.drop_path;
+  }
+  // The reading failure of a file that is there, in a directory of mixed case.
+  std::filesystem::create_directory(ScratchDir() + "/Node1");
+  WriteScratchFile("Node1/DOOR.SYS", WithLine(Fixture("DOOR.SYS"), 19, "42,"));
+  DoorSession.DropPath = ScratchDir() + "/Node1/";
+  EXPECT_EQ(FailureOf(ReadDoorSys),
+            "\a\a\xFE ERROR: Could not read from file: " + ScratchDir() + "/Node1/DOOR.SYS\r\n");
+}
+
 TEST_F(LineDropFileTest, DorinfoDef) {
   const std::string f = Fixture("DORINFO1.DEF");
   const DropFields fixture{"MARTA QUILL", "HARBOUR FALLS, ME", "", 110, 42, 2400, 1, true};

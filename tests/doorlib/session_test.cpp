@@ -143,11 +143,23 @@ TEST_F(SessionTest, NameLongerThan255IsCut) {
   EXPECT_EQ(DoorSession.UserName, std::string(255, 'n'));
 }
 
-TEST_F(SessionTest, DropPathEndsInOneBackslashBeforeTheDispatch) {
+// A DOS path gets a backslash, a Linux path a slash, each only once.
+TEST_F(SessionTest, DropPathEndsInOneSeparatorBeforeTheDispatch) {
   struct Case {
     const char* line2;
     const char* drop_path;
-  } const cases[] = {{"C:\\BBS", "C:\\BBS\\"}, {"C:\\BBS\\", "C:\\BBS\\"}, {"", "\\"}, {"node1/", "node1/\\"}};
+  } const cases[] = {
+      {"C:\\BBS", "C:\\BBS\\"},
+      {"C:\\BBS\\", "C:\\BBS\\"},
+      {"", "\\"},
+      {"NODE1", "NODE1\\"},
+      {"C:/BBS", "C:/BBS\\"},
+      {"/srv/bbs\\node1", "/srv/bbs\\node1\\"},
+      {"node1/", "node1/"},
+      {"drop/Node1", "drop/Node1/"},
+      {"/srv/Enigma/drop/node1", "/srv/Enigma/drop/node1/"},
+      {"/", "/"},
+  };
   for (const Case& c : cases) {
     ResetDoorSession();
     WriteConfig(std::string("unknown\r\n") + c.line2 + "\r\n");

@@ -7,6 +7,7 @@ import contextlib
 import functools
 import os
 import socket
+import subprocess
 import sys
 import tempfile
 import time
@@ -145,6 +146,29 @@ class DropFileStartTest(unittest.TestCase):
             self.assert_status_line(door, "Marta Quill", 110, "LOCAL", 42)
             door.send_key("F9")
             self.assertEqual(door.wait_exit(), 0)
+
+    def test_linux_drop_directory_is_shown_as_given(self):
+        # As a host writes it: a directory of mixed case, named without a final slash.
+        drop = os.path.join(self._tmp.name, "Enigma", "drop", "Node1")
+        board = self.board_with("GAP", drop, {})
+        log = os.path.join(self._tmp.name, "door.log")
+        env = dict(os.environ, DOOR_CONSOLE="none", DOOR_LOG=log, LC_ALL="C")
+        done = subprocess.run([doorharness._door_binary("vorthanex"), "door.cfg"], cwd=board.dir, env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=15)
+        self.assertEqual(done.returncode, 0)
+        message = f"■ ERROR: {drop}/DOOR.SYS not found!"
+        self.assertIn(message.encode("cp437"), done.stderr)
+        with open(log, encoding="utf-8") as f:
+            self.assertIn("failure: " + message, f.read())
+
+        os.makedirs(drop)
+        board.write(os.path.join(drop, "DOOR.SYS"), LOCAL_STARTS[0][1]["DOOR.SYS"])
+        with Door(["door.cfg"], cwd=board.dir, env={"DOOR_LOG": log}) as door:
+            door.wait_for_text("Security Level:")
+            door.send_key("F9")
+            self.assertEqual(door.wait_exit(), 0)
+        with open(log, encoding="utf-8") as f:
+            self.assertIn(f", BBS type GAP, drop files in {drop}/, local session, caller Marta Quill", f.read())
 
     def test_each_format_on_a_callers_line_shows_the_rate(self):
         for bbs_type, files, rate in REMOTE_STARTS:

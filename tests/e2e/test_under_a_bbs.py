@@ -145,7 +145,7 @@ class UnderABbsTest(unittest.TestCase):
         self.assertEqual(self.board.read("flagged.dat"), header("PRAIRIE,", "Marta Quill") + b"FILE0002.ZIP\r")
         start, end = self.log_lines()
         self.assertRegex(start, r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4} vorthanex\[\d+\] start: node 2, "
-                                r"BBS type GAP, drop files in .*node2\\, line COM1 stdio at 38400 bps, caller Marta Quill$")
+                                r"BBS type GAP, drop files in .*/node2/, line COM1 stdio at 38400 bps, caller Marta Quill$")
         self.assertTrue(end.endswith("] end: session over, exit code 0"), end)
 
     def test_door32_type_0_with_a_named_line_is_remote_on_it(self):
@@ -214,7 +214,7 @@ class UnderABbsTest(unittest.TestCase):
 
     def test_drop_directory_holding_one_other_dorinfo(self):
         local = with_lines(fixture("DORINFO1.DEF"), {4: b"COM0", 5: b"0 BAUD,N,8,1"})
-        not_found = "\u25a0 ERROR: ".encode() + self.board.path("node1").upper().encode() + b"\\DORINFO1.DEF not found!"
+        not_found = "\u25a0 ERROR: ".encode() + self.board.path("node1").encode() + b"/DORINFO1.DEF not found!"
         for names, starts in ((["DORINFO2.DEF"], True), (["dorinfoa.def"], True),
                               (["DORINFO2.DEF", "DORINFO3.DEF"], False), ([], False)):
             with self.subTest(names):
