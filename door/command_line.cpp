@@ -6,7 +6,7 @@ namespace {
 
 std::string UsageText() {
   return "Usage: vorthanex CONFIG [LOCAL]\n"
-         "       vorthanex --help | --version\n"
+         "       vorthanex -h | --help | --version\n"
          "\n"
          "The file-request door: a BBS starts it for one caller, who browses the file\n"
          "listings of other boards and flags files for the sysop; every flag is appended\n"
@@ -23,7 +23,7 @@ std::string UsageText() {
 std::optional<std::string> CommandLineAnswer(int argc, const char* const* argv) {
   if (argc < 2) return std::nullopt;
   const std::string_view first = argv[1];
-  if (first == "--help") return UsageText();
+  if (first == "--help" || first == "-h") return UsageText();
   if (first == "--version") return "vorthanex " DOOR_VERSION "\n";
   return std::nullopt;
 }

@@ -5,5 +5,6 @@
 #include <string>
 
 // The text to print and exit 0 with, when the first argument is exactly
-// "--help" or "--version"; otherwise nothing, and the door starts as always.
+// "--help" (or "-h") or "--version"; otherwise nothing, and the door starts
+// as always.
 std::optional<std::string> CommandLineAnswer(int argc, const char* const* argv);

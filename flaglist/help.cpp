@@ -17,6 +17,7 @@ std::string Printable(std::string text) {
 
 std::string FlaglistHelpText() {
   return "Usage: flaglist\n"
+         "       flaglist -h | --help | --version\n"
          "\n"
          "Shows the request log flagged.dat of the current directory on the screen (S)\n"
          "or prints it (P), then, whichever key was pressed, copies it to flagged.bak\n"

@@ -21,7 +21,8 @@ bool HasArgument(int argc, char** argv, std::string_view word) {
 
 int main(int argc, char** argv) {
   // Help and version touch nothing: no screen, no printer, no files.
-  if (HasArgument(argc, argv, "--help")) return platform::PrintForExit(FlaglistHelpText());
+  if (HasArgument(argc, argv, "--help") || HasArgument(argc, argv, "-h"))
+    return platform::PrintForExit(FlaglistHelpText());
   if (HasArgument(argc, argv, "--version")) return platform::PrintForExit("flaglist " DOOR_VERSION "\n");
   // The PC and its DOS, for the whole run: it outlives the exit chain, which
   // runs from exit() before statics are destroyed.

@@ -1,4 +1,4 @@
-"""--help and --version of both programs: plain text on standard output and
+"""-h or --help, and --version, of both programs: plain text on standard output and
 exit 0, touching nothing; any other first argument is still the door's
 configuration file."""
 
@@ -26,6 +26,8 @@ class CommandLineTest(unittest.TestCase):
 
     def test_help_and_version_print_and_exit_zero_without_touching_anything(self):
         cases = (("vorthanex", "--help", b"Usage: vorthanex CONFIG [LOCAL]\n"),
+                 ("vorthanex", "-h", b"Usage: vorthanex CONFIG [LOCAL]\n"),
+                 ("flaglist", "-h", b"Usage: flaglist\n"),
                  ("vorthanex", "--version", b"vorthanex "),
                  ("flaglist", "--version", b"flaglist "))
         for program, word, start in cases:
@@ -45,7 +47,7 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual(done.returncode, 1)
 
     def test_any_other_first_argument_is_the_configuration_file(self):
-        for name in ("-h", "--HELP", "--help=x", "help"):
+        for name in ("-H", "--HELP", "--help=x", "help", "-hx"):
             with self.subTest(name=name):
                 done = run("vorthanex", name, cwd=self.dir)
                 self.assertEqual(done.returncode, 0)
