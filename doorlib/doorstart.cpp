@@ -57,6 +57,20 @@ void RequireCallersLine() {
                      " (stdio, fd:N, tcp:HOST:PORT, or a device such as /dev/ttyS0)!");
 }
 
+// A line named but not opened (a misspelt kind, a port in use, a handle
+// already closed) ends the start before the title: the door would
+// otherwise run on for no caller. The message names the setting to fix.
+void RequireCallersLineOpened() {
+  if (!PortWanted()) return;
+  const std::string why = platform::ComLineOpenError(DoorSession.ComPort);
+  if (why.empty()) return;
+  const std::string com = PortName();
+  const std::string setting = DoorSession.ComPort == kFirstPort && Door32HandleGiven()
+                                  ? CallersLine()
+                                  : "DOOR_" + com + "=" + platform::ComLineSpec(DoorSession.ComPort);
+  DoorStartupFailure("\xFE ERROR: Cannot open the caller's line on " + com + " (" + setting + "): " + why + "!");
+}
+
 void LogStart() {
   std::string line = "start: node " + (DoorSession.NodeNumber.empty() ? std::string("?") : DoorSession.NodeNumber);
   if (platform::ParamCount() >= 2 && UpperStr(platform::ParamStr(2)) == "LOCAL") {
@@ -99,6 +113,7 @@ void DoorStart() {
   // A local session opens a port only when its line is named: there is no
   // device to fall back on.
   if (Remote() || !CallersLine().empty()) PortOpen(DoorSession.ComPort);
+  RequireCallersLineOpened();
   const int32_t rate = DoorSession.LockedBaud != 0 ? DoorSession.LockedBaud : DoorSession.BaudRate;
   PortSetLine(rate, kDataBits, kNoParity, kStopBits);
 

@@ -3,6 +3,7 @@
 #include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/program.h"
+#include "platform/host/console.h"
 #include "platform/host/doorlog.h"
 #include "platform/pc/video.h"
 
@@ -29,6 +30,7 @@ bool FileExists(std::string_view name) {
 void DoorStartupFailure(std::string_view message) {
   platform::WriteText("\x07\x07");
   platform::WriteTextLn(message);
+  platform::ConsoleFailureLine(message);
   platform::DoorLogFailure(message);
   platform::NoteEndReason("start-up failure");
   platform::ProgramExit(0);

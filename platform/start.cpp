@@ -1,5 +1,6 @@
 #include "platform/start.h"
 
+#include <string>
 #include <string_view>
 
 #include "platform/dos/program.h"
@@ -21,11 +22,9 @@ void ShowProgramFailure(std::string_view line) {
   DoorLogFailure(line);
 }
 
-// The text goes through the text window, which shows every byte as a glyph.
-void ReportUnopenedLine(std::string_view message) {
-  WriteTextLn(message);
-  DoorLogFailure(message);
-}
+// Said before the screen is taken, so it stays until the caller comes. The
+// text goes through the text window, which shows every byte as a glyph.
+void ReportWaitingForCaller(std::string_view where) { WriteTextLn("Waiting for a caller on " + std::string(where)); }
 
 bool LocalKeyboardOnConsole() { return !ConsoleHeadless(); }
 
@@ -54,7 +53,7 @@ void InstallPlatformHooks() {
   SetProgramHostHooks(program);
 
   LineReports lines;
-  lines.unopened = ReportUnopenedLine;
+  lines.waiting_for_caller = ReportWaitingForCaller;
   lines.on_standard_fds = ConsoleLeaveCallersLine;
   SetLineReports(lines);
   SetComLineOpener(OpenComLine);

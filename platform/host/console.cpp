@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,6 +77,14 @@ void WriteAll(int fd, std::string_view data) {
       return;
     }
   }
+}
+
+// A descriptor that cannot be asked counts as the same: nothing is written twice.
+bool SameOpenFile(int a, int b) {
+  struct stat first {
+  }, second{};
+  if (::fstat(a, &first) != 0 || ::fstat(b, &second) != 0) return true;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 void FlushLines() {
@@ -250,6 +259,15 @@ void ConsoleHeadlessLine(std::string_view line) {
   for (char byte : line) EchoToLines(static_cast<uint8_t>(byte));
   EchoToLines(13);
   EchoToLines(10);
+}
+
+void ConsoleFailureLine(std::string_view line) {
+  const ConsoleState& s = State();
+  if (!s.started || s.headless || SameOpenFile(s.out_fd, STDERR_FILENO)) return;  // the plain lines show it there
+  std::string text;
+  for (char byte : line) AppendCp437ForLocale(text, static_cast<uint8_t>(byte));
+  text += '\n';
+  WriteAll(STDERR_FILENO, text);
 }
 
 void ConsoleSuspend() {

@@ -39,6 +39,11 @@ uint32_t ConsoleMsUntilKeyDecided();
 // lines have stopped, it goes to standard error all the same.
 void ConsoleHeadlessLine(std::string_view line);
 
+// A failure the sysop must find after the end (a start-up message), said on
+// the screen already: standard error gets it too when it goes elsewhere than
+// the console's terminal (a host that keeps it in a log).
+void ConsoleFailureLine(std::string_view line);
+
 // Tests and tools: a console on any pair of descriptors (a pipe or a pty),
 // drawing with plain ANSI sequences; raw mode only where in_fd is a terminal.
 void ConsoleStartOnFds(int in_fd, int out_fd);

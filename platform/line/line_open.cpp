@@ -109,7 +109,10 @@ std::unique_ptr<LineBackend> OpenSocketLine(std::string_view where, bool listen,
     error = "expected HOST:PORT";
     return nullptr;
   }
-  const int fd = listen ? WaitForOneCaller(host, port, error) : ConnectToCaller(host, port, error);
+  const auto waiting = [where] {
+    if (Reports.waiting_for_caller != nullptr) Reports.waiting_for_caller(where);
+  };
+  const int fd = listen ? WaitForOneCaller(host, port, error, waiting) : ConnectToCaller(host, port, error);
   if (fd < 0) return nullptr;
   return std::make_unique<FdLine>(fd, fd);
 }
@@ -137,13 +140,12 @@ std::unique_ptr<LineBackend> OpenRawLine(std::string_view spec, std::string& err
     error = "no line named";
     return nullptr;
   }
+  // No kind of line and nothing of that name here: a misspelt kind (tpc:).
+  if (spec.find('/') == std::string_view::npos && access(std::string(spec).c_str(), F_OK) != 0) {
+    error = "no such kind of line or device (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, or a device path)";
+    return nullptr;
+  }
   return OpenDevice(std::string(spec), error);
-}
-
-// The local console and the log hear of it, never the caller.
-void ReportUnopenedLine(int com, const std::string& spec, const std::string& error) {
-  const std::string line = "COM" + std::to_string(com) + ": cannot open " + spec + " (" + error + "); no carrier";
-  if (Reports.unopened != nullptr) Reports.unopened(line);
 }
 
 // A caller's line on the program's own standard descriptors would be the
@@ -196,15 +198,18 @@ std::string ComLineSpec(int com) {
   return env;
 }
 
+std::string ComLineOpenError(int com) {
+  if (com < 1 || com > 4) return {};
+  return State().open_errors[static_cast<size_t>(com - 1)];
+}
+
 std::unique_ptr<LineBackend> OpenComLine(int com) {
   const std::string spec = ComLineSpec(com);
   const LineLayers layers = SplitLayers(spec);
   std::string error;
   std::unique_ptr<LineBackend> line = OpenRawLine(layers.line, error);
-  if (!line) {
-    ReportUnopenedLine(com, spec, error);
-    return std::make_unique<NoLine>();
-  }
+  State().open_errors[static_cast<size_t>(com - 1)] = line ? "" : error;
+  if (!line) return std::make_unique<NoLine>();
   // Whatever the order of the prefixes, the charset sits above the telnet
   // layer: telnet commands are never characters.
   if (layers.telnet) line = std::make_unique<TelnetLine>(std::move(line));

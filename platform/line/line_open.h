@@ -32,16 +32,20 @@ std::string ComLineSpec(int com);
 // sysop's console and shell must then keep off those descriptors.
 bool AnyComLineOnStandardFds();
 
-// Opens it. A line that cannot be opened is reported (on the local console
-// and in DOOR_LOG), and gives a line without carrier.
+// Opens it. A line that cannot be opened gives a line without carrier, and
+// ComLineOpenError says why.
 std::unique_ptr<LineBackend> OpenComLine(int com);
 
+// Why COM1-COM4's line could not be opened, as the host said it; "" when it
+// opened or was never tried.
+std::string ComLineOpenError(int com);
+
 // What the lines tell the layers above them, registered at the platform's
-// start (platform/start.h): a line that cannot be opened, said in one line
-// of text; and a line handed over late that lands on the program's own
-// standard descriptors, which the sysop's console must then leave.
+// start (platform/start.h): a listen: line waiting for its caller, with the
+// address as written; and a line handed over late that lands on the
+// program's own standard descriptors, which the sysop's console must then leave.
 struct LineReports {
-  void (*unopened)(std::string_view message) = nullptr;
+  void (*waiting_for_caller)(std::string_view where) = nullptr;
   void (*on_standard_fds)() = nullptr;
 };
 void SetLineReports(const LineReports& reports);

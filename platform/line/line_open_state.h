@@ -8,6 +8,7 @@ namespace platform {
 
 struct LineOpenState {
   std::array<std::string, 4> overrides;
+  std::array<std::string, 4> open_errors;  // why the last open failed, per port
 };
 
 }  // namespace platform

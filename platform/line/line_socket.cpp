@@ -76,9 +76,11 @@ int ConnectToCaller(const std::string& host, const std::string& port, std::strin
   return fd;
 }
 
-int WaitForOneCaller(const std::string& host, const std::string& port, std::string& error) {
+int WaitForOneCaller(const std::string& host, const std::string& port, std::string& error,
+                     const std::function<void()>& listening) {
   const int listener = ListeningSocket(host, port, error);
   if (listener < 0) return -1;
+  listening();
   int fd = -1;
   while (fd < 0) {
     // Wait a tick at a time, so a SIGTERM from the BBS still ends the door.

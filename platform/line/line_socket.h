@@ -1,12 +1,15 @@
 // Opening a caller's line on TCP: connect to a caller, or wait for one.
 #pragma once
+#include <functional>
 #include <string>
 
 namespace platform {
 
 // Both give a connected socket set up for a caller, or -1 with `error` set.
+// `listening` runs once the port is bound, before the wait for the caller.
 int ConnectToCaller(const std::string& host, const std::string& port, std::string& error);
-int WaitForOneCaller(const std::string& host, const std::string& port, std::string& error);
+int WaitForOneCaller(const std::string& host, const std::string& port, std::string& error,
+                     const std::function<void()>& listening);
 
 // A caller's socket, however it came: keep-alive probes so a silently dead
 // caller shows as a lost carrier within five minutes, and no Nagle delay on

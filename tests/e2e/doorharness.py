@@ -129,9 +129,10 @@ def pump_output(read, feed, owner):
 
 
 class Door:
-    """One run of a program on a pty of rows x cols, the sysop's terminal."""
+    """One run of a program on a pty of rows x cols, the sysop's terminal;
+    standard error goes there too, or to the file stderr_path names."""
 
-    def __init__(self, args, cwd, env=None, program="vorthanex", rows=25, cols=80):
+    def __init__(self, args, cwd, env=None, program="vorthanex", rows=25, cols=80, stderr_path=None):
         self._tmp = tempfile.mkdtemp(prefix="doorharness-")
         self.dump_path = os.path.join(self._tmp, "screen.bin")
         self._lock = threading.Condition()
@@ -149,16 +150,20 @@ class Door:
 
         self._master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        stderr = open(stderr_path, "wb") if stderr_path else None
         try:
             self.proc = subprocess.Popen(
                 [_door_binary(program)] + [str(a) for a in args], cwd=cwd, env=full_env,
-                stdin=slave, stdout=slave, stderr=slave, start_new_session=True,
+                stdin=slave, stdout=slave, stderr=stderr or slave, start_new_session=True,
                 close_fds=True)
         except BaseException:
             os.close(self._master)
             os.close(slave)
             shutil.rmtree(self._tmp, ignore_errors=True)
             raise
+        finally:
+            if stderr:
+                stderr.close()
         os.close(slave)
         self._reader = threading.Thread(target=self._read_loop, daemon=True)
         self._reader.start()

@@ -105,14 +105,6 @@ class RemoteCallerTest(unittest.TestCase):
                 self.assertNotIn(b"Lumadex", caller.raw(), "nothing is sent once the carrier is gone")
         self.assertEqual(self.board.read("flagged.dat"), header("PRAIRIE,", CALLER_NAME) + b"FILE0003.ZIP\r")
 
-    def test_a_line_that_cannot_be_opened_ends_the_door_as_a_lost_carrier(self):
-        with Door([self.board.config], cwd=self.board.dir, env={"DOOR_COM1": "/nonexistent/ttyS0"}) as door:
-            self.assertEqual(door.wait_exit(), 0)
-            output = door.raw_output()
-        self.assertIn(b"COM1: cannot open /nonexistent/ttyS0", output, "told on the local console")
-        self.assertNotIn(b"Lumadex", output, "no sign-off without a carrier")
-        self.assertEqual(self.board.read("flagged.dat"), b"")
-
     def test_door32_handle_on_standard_input_keeps_the_console_off_it(self):
         # A BBS that runs the door on the caller's terminal and passes it as
         # handle 0: the sysop's screen and keys must not be the caller's.

@@ -1,0 +1,84 @@
+"""What the sysop is told at start-up, from the real door on a console pty:
+a caller's line that cannot be opened ends the start with a message that
+names the setting and the reason, on the console (where it stays), on a
+standard error kept apart and in DOOR_LOG, and no title is drawn; a door
+waiting on listen: says where it waits until the caller comes."""
+
+import os
+import socket
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from boardfixture import Board  # noqa: E402
+from callerline import FIXTURES, Caller, door_sys, free_port  # noqa: E402
+from doorharness import Door, binary_exists  # noqa: E402
+
+TITLE_PROMPT = "Strike Any Key When ready!"
+UTF8 = {"LC_ALL": "C.UTF-8"}  # the console and standard error both get the glyph of FEh as UTF-8
+
+
+@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
+@unittest.skipUnless(os.path.exists(os.path.join(FIXTURES, "DOOR.SYS")), "no sample DOOR.SYS")
+class StartupMessagesTest(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self._tmp.cleanup)
+        self.board = Board(self._tmp.name, log=b"", drop_path=self._tmp.name)
+        self.board.write("DOOR.SYS", door_sys(rate=38400))
+
+    def socket_on_a_port(self, listening):
+        """A port of this test's own: listened on (so the door cannot), or only bound (so nobody answers)."""
+        s = socket.socket()
+        self.addCleanup(s.close)
+        s.bind(("127.0.0.1", 0))
+        if listening:
+            s.listen(1)
+        return s.getsockname()[1]
+
+    def test_a_line_that_cannot_be_opened_is_a_startup_failure(self):
+        in_use = self.socket_on_a_port(listening=True)
+        nobody = self.socket_on_a_port(listening=False)
+        # DOOR_COM1, and the reason the message gives
+        for line, reason in (("tpc:127.0.0.1:2323", "no such kind of line or device (stdio, fd:N, tcp:"),
+                             (f"telnet:listen:127.0.0.1:{in_use}", "Address already in use"),
+                             (f"tcp:127.0.0.1:{nobody}", "Connection refused"),
+                             ("/nonexistent/ttyS0", "No such file or directory")):
+            with self.subTest(line=line):
+                log, stderr = self.board.path("door.log"), self.board.path("stderr")
+                if os.path.exists(log):
+                    os.remove(log)
+                message = f"\u25a0 ERROR: Cannot open the caller's line on COM1 (DOOR_COM1={line}): {reason}"
+                with Door([self.board.config], cwd=self.board.dir, stderr_path=stderr,
+                          env=dict(UTF8, DOOR_COM1=line, DOOR_LOG=log)) as door:
+                    self.assertEqual(door.wait_exit(), 0)
+                    self.assertIn(message, "".join(door.screen_lines()), "stays on the console")
+                    self.assertNotIn(TITLE_PROMPT.encode(), door.raw_output())
+                    self.assertIn(b"\a\a", door.raw_output())
+                    self.assertNotIn(b"Lumadex", door.raw_output(), "no sign-off without a carrier")
+                with open(stderr, "rb") as f:
+                    self.assertIn(message.encode(), f.read())
+                with open(log, encoding="utf-8") as f:
+                    start, failure, end = f.read().splitlines()
+                self.assertIn(f", line COM1 {line} at 38400 bps", start)
+                self.assertIn("] failure: " + message, failure)
+                self.assertTrue(end.endswith("] end: start-up failure, exit code 0"), end)
+        self.assertEqual(self.board.read("flagged.dat"), b"")
+
+    def test_listen_line_says_where_it_waits_until_the_caller_comes(self):
+        port = free_port()
+        waiting = f"Waiting for a caller on 127.0.0.1:{port}"
+        with Door([self.board.config], cwd=self.board.dir, env={"DOOR_COM1": f"listen:127.0.0.1:{port}"}) as door:
+            door.wait_for_text(waiting)
+            with Caller.connect(port) as caller:
+                caller.wait_for_text(TITLE_PROMPT)
+                door.wait_for_text(TITLE_PROMPT)
+                self.assertNotIn(waiting, door.screen_text(), "the title takes the screen")
+                self.assertNotIn(b"Waiting", caller.raw(), "the caller never sees it")
+                caller.send(b" q")
+                self.assertEqual(door.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
