@@ -1,5 +1,7 @@
 #include "platform/line/telnet.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -14,53 +16,70 @@ void Send(std::string& out, uint8_t command, uint8_t option) {
 
 std::string TelnetCodec::Start() {
   std::string out;
-  for (uint8_t option : {kEcho, kSga, kBinary}) {
-    ours_[option] = Option::kWantYes;
-    Send(out, kWill, option);
-  }
-  for (uint8_t option : {kSga, kBinary}) {
-    theirs_[option] = Option::kWantYes;
-    Send(out, kDo, option);
-  }
+  for (uint8_t option : {kEcho, kSga, kBinary}) Request(kWill, option, out);
+  for (uint8_t option : {kSga, kBinary}) Request(kDo, option, out);
   return out;
+}
+
+void TelnetCodec::Request(uint8_t command, uint8_t option, std::string& out) {
+  const bool enable = command == kWill || command == kDo;
+  const bool about_us = command == kWill || command == kWont;
+  Side& side = about_us ? ours_[option] : theirs_[option];
+  switch (side.state) {
+    case State::kNo:
+    case State::kYes:
+      if ((side.state == State::kYes) == enable) return;  // already so
+      side.state = enable ? State::kWantYes : State::kWantNo;
+      Send(out, command, option);
+      break;
+    // Under way: a request for the other outcome waits for the answer; one
+    // for the outcome under way cancels any request waiting.
+    case State::kWantNo: side.opposite_queued = enable; break;
+    case State::kWantYes: side.opposite_queued = !enable; break;
+  }
+}
+
+bool TelnetCodec::Settled() const {
+  const auto settled = [](const Side& side) { return side.state == State::kNo || side.state == State::kYes; };
+  return std::all_of(ours_.begin(), ours_.end(), settled) && std::all_of(theirs_.begin(), theirs_.end(), settled);
 }
 
 void TelnetCodec::Decode(std::string_view in, std::string& data, std::string& replies) {
   for (char c : in) {
     const auto byte = static_cast<uint8_t>(c);
-    switch (state_) {
-      case State::kCr:
-        state_ = State::kData;
+    switch (parse_) {
+      case Parse::kCr:
+        parse_ = Parse::kData;
         // Enter is CR LF or CR NUL on the wire; the door wants the CR alone.
         if (byte == '\n' || byte == 0) break;
         [[fallthrough]];
-      case State::kData:
+      case Parse::kData:
         if (byte == kIac) {
-          state_ = State::kIac;
+          parse_ = Parse::kIac;
         } else {
           data.push_back(c);
-          if (byte == '\r') state_ = State::kCr;
+          if (byte == '\r') parse_ = Parse::kCr;
         }
         break;
-      case State::kIac:
+      case Parse::kIac:
         if (byte == kIac) {
           data.push_back(c);
-          state_ = State::kData;
+          parse_ = Parse::kData;
         } else if (byte >= kWill && byte <= kDont) {
           command_ = byte;
-          state_ = State::kOption;
+          parse_ = Parse::kOption;
         } else {
-          state_ = byte == kSb ? State::kSub : State::kData;  // NOP, GA, AYT... carry nothing
+          parse_ = byte == kSb ? Parse::kSub : Parse::kData;  // NOP, GA, AYT... carry nothing
         }
         break;
-      case State::kOption:
+      case Parse::kOption:
         Negotiate(command_, byte, replies);
-        state_ = State::kData;
+        parse_ = Parse::kData;
         break;
-      case State::kSub:
-        if (byte == kIac) state_ = State::kSubIac;
+      case Parse::kSub:
+        if (byte == kIac) parse_ = Parse::kSubIac;
         break;
-      case State::kSubIac: state_ = byte == kSe ? State::kData : State::kSub; break;
+      case Parse::kSubIac: parse_ = byte == kSe ? Parse::kData : Parse::kSub; break;
     }
   }
 }
@@ -72,39 +91,63 @@ void TelnetCodec::Encode(std::string_view in, std::string& out) {
   }
 }
 
-// Each side of an option answers only a change of state, never a request
-// for the state it is already in (RFC 1143). That alone cannot stop a peer
-// that takes every answer for a new request: its DONT then DO makes each end
-// acknowledge the other's acknowledgement for ever. So an option is answered
-// a limited number of times; past that its requests leave it as it is.
+// RFC 1143's receipt of WILL/WONT (the peer's side) or DO/DONT (ours). Only
+// a change of state is answered, never a message that confirms the state an
+// option is in, and an answer that ends our own negotiation is not answered
+// again: no pair of such ends can bounce acknowledgements back and forth.
 void TelnetCodec::Negotiate(uint8_t command, uint8_t option, std::string& replies) {
   const bool positive = command == kWill || command == kDo;
   const bool about_us = command == kDo || command == kDont;
-  Option& state = about_us ? ours_[option] : theirs_[option];
-  const bool acceptable = about_us ? WeOffer(option) : WeAccept(option);
+  Side& side = about_us ? ours_[option] : theirs_[option];
   const uint8_t yes = about_us ? kWill : kDo;
   const uint8_t no = about_us ? kWont : kDont;
-  uint8_t reply = 0;
-  Option next = state;
-  if (positive) {
-    if (state == Option::kYes) return;
-    if (!acceptable) {
-      reply = state == Option::kNo ? no : 0;
-      next = Option::kNo;
-    } else {
-      reply = state == Option::kNo ? yes : 0;
-      next = Option::kYes;
-    }
-  } else {
-    reply = state == Option::kYes ? no : 0;
-    next = Option::kNo;
-  }
-  if (reply != 0) {
-    if (answers_[option] >= kMaxAnswersPerOption) return;
+  const auto answer_peer = [&](State next, uint8_t reply) {
+    if (answers_[option] >= kMaxAnswersPerOption) return;  // a peer that never stops asking
     ++answers_[option];
+    side.state = next;
     Send(replies, reply, option);
+  };
+  const auto send_queued = [&](State next, uint8_t request) {
+    side.state = next;
+    side.opposite_queued = false;
+    Send(replies, request, option);
+  };
+  switch (side.state) {
+    case State::kNo:
+      if (!positive) return;  // confirms what is so
+      if (about_us ? WeOffer(option) : WeAccept(option)) {
+        answer_peer(State::kYes, yes);
+      } else {
+        answer_peer(State::kNo, no);
+      }
+      break;
+    case State::kYes:
+      if (positive) return;  // confirms what is so
+      answer_peer(State::kNo, no);
+      break;
+    case State::kWantNo:
+      // Our "no" answered. A "yes" here is the peer's error: the option
+      // ends as our queue says, with nothing sent.
+      if (positive) {
+        side.state = side.opposite_queued ? State::kYes : State::kNo;
+        side.opposite_queued = false;
+      } else if (side.opposite_queued) {
+        send_queued(State::kWantYes, yes);
+      } else {
+        side.state = State::kNo;
+      }
+      break;
+    case State::kWantYes:
+      if (!positive) {
+        side.state = State::kNo;  // refused: a queued "no" has nothing left to do
+        side.opposite_queued = false;
+      } else if (side.opposite_queued) {
+        send_queued(State::kWantNo, no);
+      } else {
+        side.state = State::kYes;
+      }
+      break;
   }
-  state = next;
 }
 
 bool TelnetCodec::WeOffer(uint8_t option) { return option == kEcho || option == kSga || option == kBinary; }

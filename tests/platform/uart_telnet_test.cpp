@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/line/telnet.h"
 
@@ -113,24 +115,152 @@ TEST(TelnetCodecTest, OutgoingIacIsDoubled) {
 
 namespace {
 
-// Two ends that each answer every change of state, wired back to back; the
-// client then sends DONT BINARY and DO BINARY of its own accord.
-TEST(TelnetCodecTest, RegressionDontThenDoBinaryBouncedForEver) {
+// Two codecs back to back, the door's and the client's, each of whose
+// requests goes through its own state machine. Pump() delivers everything
+// in flight, one direction after the other, until both fall quiet.
+using T = TelnetCodec;
+
+struct BackToBack {
   TelnetCodec door, client;
-  std::string to_client = door.Start();
-  std::string to_door = client.Start() + std::string("\xFF\xFE\x00\xFF\xFD\x00", 6);
-  std::string data;
-  int rounds = 0;
-  while ((!to_client.empty() || !to_door.empty()) && rounds < 1000) {
-    std::string client_replies, door_replies;
-    client.Decode(to_client, data, client_replies);
-    door.Decode(to_door, data, door_replies);
-    to_client = door_replies;
-    to_door = client_replies;
-    ++rounds;
+  std::string to_door, to_client;
+  int deliveries = 0;  // one-way trips that carried something: a round trip is two
+  int commands = 0;    // negotiation commands put on the wire
+
+  void Start() {
+    Put(to_client, door.Start());
+    Put(to_door, client.Start());
+    Pump();
   }
-  EXPECT_LT(rounds, 100);
-  EXPECT_EQ(data, "");
+  void Put(std::string& wire, const std::string& bytes) {
+    commands += static_cast<int>(bytes.size() / 3);
+    wire += bytes;
+  }
+  void Pump() {
+    std::string data;
+    for (int guard = 0; guard < 1000 && (!to_door.empty() || !to_client.empty()); ++guard) {
+      Deliver(to_client, client, to_door, data);
+      Deliver(to_door, door, to_client, data);
+    }
+    EXPECT_EQ(data, "") << "negotiation never reaches the door as data";
+  }
+  void Deliver(std::string& wire, TelnetCodec& receiver, std::string& back, std::string& data) {
+    if (wire.empty()) return;
+    ++deliveries;
+    std::string replies;
+    receiver.Decode(std::exchange(wire, {}), data, replies);
+    Put(back, replies);
+  }
+  // Both ends agree on every option, and neither is still negotiating.
+  void ExpectAgreed() const {
+    EXPECT_TRUE(door.Settled());
+    EXPECT_TRUE(client.Settled());
+    for (int option = 0; option < 256; ++option) {
+      const auto o = static_cast<uint8_t>(option);
+      EXPECT_EQ(door.OursEnabled(o), client.TheirsEnabled(o)) << option;
+      EXPECT_EQ(door.TheirsEnabled(o), client.OursEnabled(o)) << option;
+    }
+  }
+};
+
+TEST(TelnetQMethodTest, TheOpeningSettlesInOneRoundTrip) {
+  BackToBack ends;
+  ends.Start();
+  EXPECT_EQ(ends.deliveries, 3) << "both openings cross, then the refusal of ECHO to the door";
+  EXPECT_EQ(ends.commands, 5 + 5 + 2) << "each end refuses the other's ECHO, once";
+  ends.ExpectAgreed();
+  for (const TelnetCodec* end : {&ends.door, &ends.client}) {
+    EXPECT_FALSE(end->OursEnabled(TelnetCodec::kEcho));
+    EXPECT_TRUE(end->OursEnabled(TelnetCodec::kSga) && end->TheirsEnabled(TelnetCodec::kSga));
+    EXPECT_TRUE(end->OursEnabled(TelnetCodec::kBinary) && end->TheirsEnabled(TelnetCodec::kBinary));
+  }
+}
+
+// Requests made at once by one end (or both), after the opening: every
+// request costs at most one round trip and one answer, a request for the
+// state an option is in costs nothing, and both ends agree afterwards.
+TEST(TelnetQMethodTest, RequestSequencesSettleInOneRoundTripPerRequest) {
+  constexpr uint8_t kTerminalType = 24;
+  struct Step {
+    bool by_client;
+    uint8_t command, option;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> requests;
+    int deliveries, commands;
+    bool binary_from_client, binary_from_door;  // afterwards
+  } cases[] = {
+      {"dont then do binary", {{true, T::kDont, T::kBinary}, {true, T::kDo, T::kBinary}}, 4, 4, true, true},
+      {"dont, do, dont: the last word holds",
+       {{true, T::kDont, T::kBinary}, {true, T::kDo, T::kBinary}, {true, T::kDont, T::kBinary}},
+       2,
+       2,
+       true,
+       false},
+      {"do binary when it is on: nothing", {{true, T::kDo, T::kBinary}}, 0, 0, true, true},
+      {"dont binary twice: one negotiation",
+       {{true, T::kDont, T::kBinary}, {true, T::kDont, T::kBinary}},
+       2,
+       2,
+       true,
+       false},
+      {"do an option the door refuses", {{true, T::kDo, kTerminalType}}, 2, 2, true, true},
+      {"both ends turn binary off at once",
+       {{true, T::kDont, T::kBinary}, {false, T::kWont, T::kBinary}},
+       2,
+       2,
+       true,
+       false},
+      {"the client turns its binary off as the door asks for it (on already: nothing)",
+       {{true, T::kWont, T::kBinary}, {false, T::kDo, T::kBinary}},
+       2,
+       2,
+       false,
+       true},
+      {"door: wont then will binary", {{false, T::kWont, T::kBinary}, {false, T::kWill, T::kBinary}}, 4, 4, true, true},
+      {"off and back on, from both ends",
+       {{true, T::kDont, T::kBinary},
+        {true, T::kDo, T::kBinary},
+        {false, T::kDont, T::kBinary},
+        {false, T::kDo, T::kBinary}},
+       5,  // the door's second request rides on its answer to the client's first
+       8,
+       true,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackToBack ends;
+    ends.Start();
+    ends.deliveries = ends.commands = 0;
+    for (const Step& step : c.requests) {
+      std::string out;
+      (step.by_client ? ends.client : ends.door).Request(step.command, step.option, out);
+      ends.Put(step.by_client ? ends.to_door : ends.to_client, out);
+    }
+    ends.Pump();
+    EXPECT_EQ(ends.deliveries, c.deliveries);
+    EXPECT_EQ(ends.commands, c.commands);
+    EXPECT_LE(ends.commands, 2 * static_cast<int>(c.requests.size())) << "at most one answer per request";
+    EXPECT_LE(ends.deliveries, 2 * static_cast<int>(c.requests.size())) << "at most one round trip per request";
+    ends.ExpectAgreed();
+    EXPECT_EQ(ends.door.OursEnabled(TelnetCodec::kBinary), c.binary_from_door);
+    EXPECT_EQ(ends.door.TheirsEnabled(TelnetCodec::kBinary), c.binary_from_client);
+  }
+}
+
+// A client that sends DONT BINARY and DO BINARY behind its own state
+// machine's back takes each answer for a new request: the two ends would
+// acknowledge each other for ever. The cap on answers to a peer's own
+// requests is the backstop that ends it.
+TEST(TelnetQMethodTest, RegressionAPeerOutsideTheRfcGetsAtMostTheCapOfAnswers) {
+  BackToBack ends;
+  ends.Start();
+  ends.commands = 0;
+  ends.to_door = std::string("\xFF\xFE\x00\xFF\xFD\x00", 6);
+  ends.Pump();
+  EXPECT_TRUE(ends.to_door.empty() && ends.to_client.empty()) << "fell quiet";
+  EXPECT_LE(ends.commands, 2 * TelnetCodec::kMaxAnswersPerOption);
 }
 
 }  // namespace
