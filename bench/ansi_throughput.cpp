@@ -2,7 +2,10 @@
 // libvterm's screen layer, both fed the same streams on a 80 x 23 screen:
 // a scrolling file listing, pager pages of colour and cursor sequences, the
 // farewell art, and printable text that never scrolls. Each stream is about
-// 10 MB, fed in 4 KB writes; the best of three runs counts for each side.
+// 10 MB, fed in 4 KB writes, in runs of ours and libvterm's in turn on one
+// core (--core N; --runs N, at least 5): medians and p99 of MB/s.
+//
+//   ansi_throughput [--runs N] [--core N]
 #include <vterm.h>
 
 #include <algorithm>
@@ -11,7 +14,9 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "bench/bench_stats.h"
 #include "doorlib/ansilocal.h"
 #include "farewell/farewell_art.h"
 #include "platform/machine.h"
@@ -23,7 +28,6 @@ constexpr std::size_t kStreamBytes = 10 * 1024 * 1024;
 constexpr std::size_t kChunkBytes = 4096;  // the size of one write, as an art file is read
 constexpr int kRows = 23;
 constexpr int kColumns = 80;
-constexpr int kRuns = 3;
 
 using Random = std::mt19937;
 
@@ -94,51 +98,59 @@ std::string TextStream() {
 }
 
 template <typename Feed>
-double BestSecondsToFeed(const std::string& stream, Feed feed) {
-  double best = 1e30;
-  for (int run = 0; run < kRuns; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    for (std::size_t at = 0; at < stream.size(); at += kChunkBytes) {
-      feed(std::string_view(stream).substr(at, kChunkBytes));
-    }
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+double SecondsToFeed(const std::string& stream, Feed feed) {
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t at = 0; at < stream.size(); at += kChunkBytes) {
+    feed(std::string_view(stream).substr(at, kChunkBytes));
   }
-  return best;
-}
-
-double OursSeconds(const std::string& stream) {
-  platform::SetVideoModeForTest(3);
-  platform::Window(1, 1, kColumns, kRows);
-  ResetLocalAnsi();
-  return BestSecondsToFeed(stream, [](std::string_view chunk) { LocalWrite(chunk); });
-}
-
-double LibvtermSeconds(const std::string& stream) {
-  VTerm* vt = vterm_new(kRows, kColumns);
-  vterm_set_utf8(vt, 0);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_reset(screen, 1);
-  const double seconds =
-      BestSecondsToFeed(stream, [vt](std::string_view chunk) { vterm_input_write(vt, chunk.data(), chunk.size()); });
-  vterm_free(vt);
-  return seconds;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double MegabytesPerSecond(std::size_t bytes, double seconds) { return bytes / (1024.0 * 1024.0) / seconds; }
 
-void Measure(const char* name, const std::string& stream) {
-  const double ours = MegabytesPerSecond(stream.size(), OursSeconds(stream));
-  const double theirs = MegabytesPerSecond(stream.size(), LibvtermSeconds(stream));
-  std::printf("%s: ours %.1f MB/s, libvterm %.1f MB/s, ratio %.2f\n", name, ours, theirs, ours / theirs);
+// Runs of ours and libvterm's in turn on the same stream, the one first in
+// every other run; MB/s of each run.
+void Measure(const char* name, const std::string& stream, int runs) {
+  platform::SetVideoModeForTest(3);
+  platform::Window(1, 1, kColumns, kRows);
+  ResetLocalAnsi();
+  VTerm* vt = vterm_new(kRows, kColumns);
+  vterm_set_utf8(vt, 0);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  const auto ours_run = [&] {
+    return MegabytesPerSecond(stream.size(), SecondsToFeed(stream, [](std::string_view chunk) { LocalWrite(chunk); }));
+  };
+  const auto libvterm_run = [&] {
+    return MegabytesPerSecond(stream.size(), SecondsToFeed(stream, [vt](std::string_view chunk) {
+                                vterm_input_write(vt, chunk.data(), chunk.size());
+                              }));
+  };
+  std::vector<double> ours, theirs;
+  for (int run = 0; run < runs; ++run) {
+    if (run % 2 == 1) theirs.push_back(libvterm_run());
+    ours.push_back(ours_run());
+    if (run % 2 == 0) theirs.push_back(libvterm_run());
+  }
+  vterm_free(vt);
+  // Throughput's p99 is the slow end: the 1st percentile of MB/s.
+  std::printf("%s: ours median %.1f MB/s, p99 %.1f; libvterm median %.1f MB/s, p99 %.1f; ratio %.2fx (p99 %.2fx)\n",
+              name, bench::Median(ours), bench::Percentile(ours, 0.01), bench::Median(theirs),
+              bench::Percentile(theirs, 0.01), bench::Median(ours) / bench::Median(theirs),
+              bench::Percentile(ours, 0.01) / bench::Percentile(theirs, 0.01));
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int runs = std::max(5, bench::IntOption(argc, argv, "runs", 7));
+  const int core = bench::ChosenCore(argc, argv);
+  bench::PinTo(core);
   static platform::Machine machine;
-  Measure("listing", ListingStream());
-  Measure("pager", PagerStream());
-  Measure("farewell", FarewellStream());
-  Measure("text", TextStream());
+  std::printf("on core %d, %d runs of each side in turn, about 10 MB a run\n", core, runs);
+  Measure("listing", ListingStream(), runs);
+  Measure("pager", PagerStream(), runs);
+  Measure("farewell", FarewellStream(), runs);
+  Measure("text", TextStream(), runs);
   return 0;
 }

@@ -1,19 +1,29 @@
 #!/usr/bin/python3
-"""Keystroke round trip through real doors: a caller's byte in on a unix
-socket pair (or, with --line tcp, a loopback socket the door listens on), the
-door's echo out, timed at the caller with nothing but sockets on the caller's
-side (one process per caller, so callers do not wait on each other). Each
-door runs headless (DOOR_CONSOLE=none); the keys are typed at the flag
-prompt's file-name entry, whose echo is the typed byte itself.
+"""Keystroke round trip through real doors beside bare C echoes, in runs that
+alternate with the floor's, every process pinned to stated cores.
 
-The floor, measured in the same run by the same callers: as many bare echo
-processes (`cat` reading and writing its end of the same kind of line).
+Each door runs headless (DOOR_CONSOLE=none) with its caller on a unix socket
+pair (DOOR_COM1=fd:N); the keys are typed at the flag prompt's file-name
+entry, whose echo is the typed byte itself. Each caller is a process of its
+own holding a second socket pair to a bare echo (bench/bench_floor echo: one
+read() and one write() a key), and times the same keys on both: the floor is
+the door's job done by the least program, with the same caller, on the same
+cores. Per placement it prints p50 and p99 over all keys of all runs, the
+door's context switches per echoed key (all its threads) beside the bare
+echo's, and the spread of the runs' p50.
 
-    bench/echo_roundtrip.py [BUILD_DIR] [--doors 1,32] [--keys 600] [--line socketpair|tcp]
+Placements (--placements, comma-separated):
+  one-core   1 door and its caller on one core (--core-a), floor likewise;
+  two-cores  the door on --core-a, its caller on --core-b, floor likewise;
+  32, 128    that many doors and as many bare echo pairs, doors, echoes and
+             callers all on --cores (4 cores unless told).
 
-Prints p50 and p99 for each number of doors at once, beside the floor's
-(aim: p50 within 1.5x and p99 within 2x of it). BUILD_DIR defaults to
-$DOOR_BUILD_DIR, then build/ beside this folder.
+    bench/echo_roundtrip.py [BUILD_DIR] [--placements one-core,two-cores,32,128]
+        [--runs 5] [--keys 240] [--many-keys 48] [--core-a N] [--core-b N] [--cores A-B]
+
+Aims: one core p50 within 1.3x and p99 within 2x of the floor, one context
+switch per key; separate cores within 1.1x; 32 doors p50 within 2x, 128
+within 2.5x. BUILD_DIR defaults to $DOOR_BUILD_DIR, then build/ beside bench/.
 """
 
 import argparse
@@ -21,181 +31,204 @@ import multiprocessing
 import os
 import socket
 import subprocess
-import sys
 import tempfile
 import time
 
-SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "e2e"))
-
+import benchlib
 from boardfixture import Board  # noqa: E402
-from callerline import door_sys, free_port  # noqa: E402
+from callerline import door_sys  # noqa: E402
 
+TITLE = b"Strike Any Key When ready!"
+MENU = b"ENTER CHOICE: "
 NAME_ENTRY = b"Enter The Name of the File: "
 FLAG_PROMPT = b"ONTINUE ?:"
 KEYS_PER_REQUEST = 12  # the 13th keystroke of a request is its Enter
+FORK = multiprocessing.get_context("fork")
 
 
-def read_until(sock, marker, seen=b""):
-    while marker not in seen:
-        data = sock.recv(65536)
-        if not data:
-            raise ConnectionError(f"the door hung up before {marker!r}")
-        seen += data
-    return seen[seen.index(marker) + len(marker):]
+class Line:
+    """The caller's end of a line, keeping what came after what was waited for."""
 
+    def __init__(self, sock):
+        self.sock, self.rest = sock, b""
 
-def connect(port, deadline):
-    while True:
-        try:
-            sock = socket.create_connection(("127.0.0.1", port), timeout=60)
-            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-            return sock
-        except OSError:
-            if time.monotonic() > deadline:
-                raise
-            time.sleep(0.02)
+    def read_until(self, marker):
+        while marker not in self.rest:
+            data = self.sock.recv(65536)
+            if not data:
+                raise ConnectionError(f"the line ended before {marker!r}")
+            self.rest += data
+        self.rest = self.rest[self.rest.index(marker) + len(marker):]
 
+    def send(self, data):
+        self.sock.sendall(data)
 
-def time_keys(sock, keys, rest=b""):
-    times = []
-    for n in range(keys):
-        key = bytes([ord("A") + n % KEYS_PER_REQUEST])
-        start = time.perf_counter_ns()
-        sock.sendall(key)
-        rest = read_until(sock, key, rest)
-        times.append(time.perf_counter_ns() - start)
-    return times, rest
-
-
-def bare_caller(sock, keys, results):
-    with sock:
-        times, _ = time_keys(sock, keys)
-    results.put(times)
-
-
-def caller(sock, keys, results):
-    """Goes to the file-name entry and times one key after another."""
-    if isinstance(sock, int):
-        sock = connect(sock, time.monotonic() + 60)
-    with sock:
-        rest = read_until(sock, b"Strike Any Key When ready!")
-        sock.sendall(b" ")
-        rest = read_until(sock, b"ENTER CHOICE: ", rest)
-        sock.sendall(b"1")
-        rest = read_until(sock, FLAG_PROMPT, rest)
+    def time_keys(self, count):
         times = []
-        while len(times) < keys:
-            sock.sendall(b"F")
-            rest = read_until(sock, NAME_ENTRY, rest)
-            typed, rest = time_keys(sock, KEYS_PER_REQUEST, rest)
-            times += typed
-            sock.sendall(b"\r")
-            rest = read_until(sock, FLAG_PROMPT, rest)
-        sock.sendall(b"X")
-        rest = read_until(sock, b"ENTER CHOICE: ", rest)
-        sock.sendall(b"Q")
-    results.put(times)
+        for n in range(count):
+            key = bytes([ord("A") + n % KEYS_PER_REQUEST])
+            start = time.perf_counter_ns()
+            self.sock.sendall(key)
+            self.read_until(key)
+            times.append((time.perf_counter_ns() - start) / 1000)
+        return times
 
 
-def start_door(build, directory, line):
+def caller(door_end, door_pid, floor_end, floor_pid, cores, orders):
+    """One caller: to the door's file-name entry, then keys on the line each
+    order names, with the context switches of the process at the other end."""
+    os.sched_setaffinity(0, cores)
+    door, floor = Line(door_end), Line(floor_end)
+    door.read_until(TITLE)
+    door.send(b" ")
+    door.read_until(MENU)
+    door.send(b"1")
+    door.read_until(FLAG_PROMPT)
+    door.send(b"F")
+    door.read_until(NAME_ENTRY)
+    orders.send("ready")
+    while True:
+        order, keys = orders.recv()
+        if order == "quit":
+            break
+        times, switches = [], 0
+        if order == "floor":
+            before = benchlib.context_switches(floor_pid)
+            times = floor.time_keys(keys)
+            switches = benchlib.context_switches(floor_pid) - before
+        else:
+            for _ in range(0, keys, KEYS_PER_REQUEST):
+                before = benchlib.context_switches(door_pid)
+                times += door.time_keys(KEYS_PER_REQUEST)
+                switches += benchlib.context_switches(door_pid) - before
+                door.send(b"\r")  # the request is logged; a fresh entry for the next keys
+                door.read_until(FLAG_PROMPT)
+                door.send(b"F")
+                door.read_until(NAME_ENTRY)
+        orders.send((times, switches))
+    door.send(b"\r")
+    door.read_until(FLAG_PROMPT)
+    door.send(b"X")
+    door.read_until(MENU)
+    door.send(b"Q")
+    orders.send("done")
+
+
+def start_door(build, directory):
     board = Board(directory, log=b"", drop_path=directory)
     board.write("DOOR.SYS", door_sys(rate=38400))
-    env = dict(os.environ, DOOR_CONSOLE="none")
-    pass_fds = ()
-    if line == "tcp":
-        port = free_port()
-        env["DOOR_COM1"] = f"listen:127.0.0.1:{port}"
-        callers_end = port
-    else:
-        callers_end, doors_end = socket.socketpair()
-        env["DOOR_COM1"] = f"fd:{doors_end.fileno()}"
-        pass_fds = (doors_end.fileno(),)
-    door = subprocess.Popen([os.path.join(build, "vorthanex"), board.config], cwd=directory, env=env,
+    callers_end, doors_end = socket.socketpair()
+    door = subprocess.Popen([os.path.join(build, "vorthanex"), board.config], cwd=directory,
+                            env=dict(os.environ, DOOR_CONSOLE="none", DOOR_COM1=f"fd:{doors_end.fileno()}"),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                            pass_fds=pass_fds)
-    if line != "tcp":
-        doors_end.close()
+                            pass_fds=(doors_end.fileno(),))
+    doors_end.close()
     return door, callers_end
 
 
-def start_bare_echo(line):
-    if line == "tcp":
-        listener = socket.create_server(("127.0.0.1", 0))
-        callers_end = socket.create_connection(listener.getsockname())
-        callers_end.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        echos_end, _ = listener.accept()
-        echos_end.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        listener.close()
-    else:
-        callers_end, echos_end = socket.socketpair()
-    echo = subprocess.Popen(["cat"], stdin=echos_end, stdout=echos_end)
+def start_bare_echo(floor):
+    callers_end, echos_end = socket.socketpair()
+    echo = subprocess.Popen([floor, "echo"], stdin=echos_end, stdout=echos_end)
     echos_end.close()
     return echo, callers_end
 
 
-def percentiles(times):
-    times.sort()
-    return times[len(times) // 2] / 1e6, times[min(len(times) - 1, len(times) * 99 // 100)] / 1e6
+class Placement:
+    """Doors and bare echoes started on their cores, their callers on theirs."""
 
+    def __init__(self, build, tmp, count, door_cores, caller_cores):
+        floor = benchlib.floor_program(build)
+        self.doors, self.echoes, self.callers, self.orders = [], [], [], []
+        with benchlib.pinned(door_cores):
+            for n in range(count):
+                directory = os.path.join(tmp, f"node{n}")
+                os.makedirs(directory)
+                self.doors.append(start_door(build, directory))
+                self.echoes.append(start_bare_echo(floor))
+        for (door, door_end), (echo, echo_end) in zip(self.doors, self.echoes):
+            ours, theirs = FORK.Pipe()
+            process = FORK.Process(target=caller, args=(door_end, door.pid, echo_end, echo.pid, caller_cores, theirs))
+            process.start()
+            self.callers.append(process)
+            self.orders.append(ours)
+        for orders in self.orders:
+            if not orders.poll(120) or orders.recv() != "ready":
+                raise RuntimeError("a door never reached its file-name entry")
+        self.times = {"door": [], "floor": []}
+        self.switches = {"door": 0, "floor": 0}
+        self.run_p50 = {"door": [], "floor": []}
 
-def timed_run(target, ends, keys):
-    results = multiprocessing.get_context("fork").Queue()
-    callers = [multiprocessing.get_context("fork").Process(target=target, args=(end, keys, results)) for end in ends]
-    for c in callers:
-        c.start()
-    times = []
-    for _ in callers:
-        times += results.get(timeout=300)
-    for c in callers:
-        c.join()
-    return times
+    def run(self, which, keys):
+        for orders in self.orders:
+            orders.send((which, keys))
+        run_times = []
+        for orders in self.orders:
+            times, switches = orders.recv()
+            run_times += times
+            self.switches[which] += switches
+        self.times[which] += run_times
+        self.run_p50[which].append(benchlib.median(run_times))
 
-
-def floor(doors, keys, line):
-    started = [start_bare_echo(line) for _ in range(doors)]
-    times = timed_run(bare_caller, [end for _, end in started], keys)
-    for echo, end in started:
-        end.close()
-        echo.wait(10)
-    return percentiles(times)
-
-
-def run(build, doors, keys, line):
-    floor_p50, floor_p99 = floor(doors, keys, line)
-    with tempfile.TemporaryDirectory() as tmp:
-        started = []
-        for n in range(doors):
-            directory = os.path.join(tmp, f"node{n}")
-            os.makedirs(directory)
-            started.append(start_door(build, directory, line))
-        times = timed_run(caller, [end for _, end in started], keys)
+    def close(self):
+        """Every caller quits its door; the count of doors that did not end with 0."""
+        for orders in self.orders:
+            orders.send(("quit", 0))
+        for orders in self.orders:
+            orders.poll(60) and orders.recv()
         failures = 0
-        for door, end in started:
+        for door, end in self.doors:
             try:
-                failures += door.wait(timeout=30) != 0
+                failures += door.wait(timeout=60) != 0
             except subprocess.TimeoutExpired:
                 door.kill()
                 failures += 1
-            if not isinstance(end, int):
-                end.close()
-    p50, p99 = percentiles(times)
-    print(f"{doors:2} door(s) at once on {line}: keystroke round trip p50 {p50:.3f} ms, p99 {p99:.3f} ms "
-          f"over {len(times)} keys; floor ({doors} bare echo process(es)) p50 {floor_p50:.3f} ms, "
-          f"p99 {floor_p99:.3f} ms: {p50 / floor_p50:.2f}x / {p99 / floor_p99:.2f}x (aim 1.5x / 2x); "
-          f"doors not ending with 0: {failures}")
+            end.close()
+        for echo, end in self.echoes:
+            end.close()
+            echo.wait(10)
+        for process in self.callers:
+            process.join(10)
+        return failures
+
+
+def measure(build, label, count, door_cores, caller_cores, runs, keys):
+    keys = -(-keys // KEYS_PER_REQUEST) * KEYS_PER_REQUEST
+    with tempfile.TemporaryDirectory() as tmp:
+        placement = Placement(build, tmp, count, door_cores, caller_cores)
+        try:
+            benchlib.alternate(runs, lambda: placement.run("door", keys), lambda: placement.run("floor", keys))
+        finally:
+            failures = placement.close()
+    times, per_key = placement.times, {w: placement.switches[w] / len(placement.times[w]) for w in placement.times}
+    spread = {w: f"{min(p):.1f}-{max(p):.1f}" for w, p in placement.run_p50.items()}
+    print(benchlib.beside(f"{label} ({len(times['door'])} keys in {runs} runs)", times["door"], times["floor"],
+                          f"{count} bare C echo{'es' if count > 1 else ''}"))
+    print(f"    context switches per echoed key: door {per_key['door']:.2f}, bare echo {per_key['floor']:.2f}; "
+          f"runs' p50 door {spread['door']}, floor {spread['floor']} us; doors not ending with 0: {failures}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build_dir", nargs="?")
-    parser.add_argument("--doors", default="1,32")
-    parser.add_argument("--keys", type=int, default=600)
-    parser.add_argument("--line", choices=("socketpair", "tcp"), default="socketpair")
+    parser.add_argument("--placements", default="one-core,two-cores,32,128")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--keys", type=int, default=240, help="keys per caller per run, one door")
+    parser.add_argument("--many-keys", type=int, default=48, help="keys per caller per run, many doors")
+    parser.add_argument("--core-a", type=int, default=benchlib.last_cores(1)[0])
+    parser.add_argument("--core-b", type=int, default=benchlib.last_cores(2)[0])
+    parser.add_argument("--cores", type=benchlib.cores_option, default=benchlib.last_cores(4))
     args = parser.parse_args()
-    build = os.path.abspath(args.build_dir or os.environ.get("DOOR_BUILD_DIR") or os.path.join(SOURCE_DIR, "build"))
-    for doors in (int(n) for n in args.doors.split(",")):
-        run(build, doors, args.keys, args.line)
+    build = benchlib.build_dir(args.build_dir)
+    a, b, many = [args.core_a], [args.core_b], args.cores
+    for placement in args.placements.split(","):
+        if placement == "one-core":
+            measure(build, f"1 door, door and caller on core {a[0]}", 1, a, a, args.runs, args.keys)
+        elif placement == "two-cores":
+            measure(build, f"1 door on core {a[0]}, caller on core {b[0]}", 1, a, b, args.runs, args.keys)
+        else:
+            count = int(placement)
+            measure(build, f"{count} doors, doors and callers on cores {benchlib.core_list(many)}", count, many, many,
+                    args.runs, args.many_keys)
 
 
 if __name__ == "__main__":

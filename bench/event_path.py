@@ -1,305 +1,400 @@
 #!/usr/bin/python3
-"""How the door's waits meet what happens, each figure beside a floor
-measured in the same run:
+"""How the door's waits meet what happens, each figure beside a floor measured
+in the same run, in runs that alternate with the floor's (or, for what idles,
+over the same windows), door and floor pinned to the same stated cores, as
+medians and p99 with the ratio:
 
-  1. wake-ups per second of an idle door, counted over all its threads
-     (voluntary + involuntary context switches in /proc/PID/task/*/status),
-     local at the name prompt and remote at the area menu; floor: a bare
-     process blocked in read();
-  2. CPU of 64 idle remote doors together, all threads (schedstat); floor:
-     64 bare blocked processes;
-  3. chat: 12 bytes the caller sends in one write, until all are echoed to
-     the caller; 80 keys typed ahead at the sysop's terminal, until all are on
-     the caller's screen; floor: `cat` echoing the same bytes on a socket;
-  4. a listing page, from the caller's key to the prompt complete at the
-     caller: the door's CPU time over all its threads (/proc/PID/task/*/
-     schedstat) and the writes that reached the line (the caller's end is a
-     SOCK_SEQPACKET socket pair, so each write arrives as one record); floor:
-     `cat` echoing the page's bytes in one write;
-  5. hang-up at the title screen, the area menu, the flag prompt, the
-     request entry and in chat: from the caller's close until the door has
-     ended (exit code and the request typed before checked); floor: `cat`
-     on a socket noticing its peer's close.
+  idle      wake-ups a minute and CPU of one idle door, counted over all its
+            threads: headless at the area menu, with a console at the area
+            menu, local at the name prompt; floor: bench_floor wake, a process
+            that wakes once a second and does nothing else (--core-a);
+  many      N idle headless doors at the menu (--doors, 128) beside N
+            once-a-second wakers, all on --cores (4 cores): CPU as a share of
+            one core, wake-ups a minute together;
+  startup   from starting the door (headless, caller on a socket pair) until
+            the title screen is complete at the caller; floor: /bin/true
+            started the same way until it has ended (--core-a);
+  listing   a listing page, headless and with a console, from the caller's C at the flag prompt until the
+            next prompt is complete at the caller: the door's CPU time over
+            all its threads, the time at the caller and the writes that
+            reached the line (the caller's end is a SOCK_SEQPACKET socket
+            pair, so each write arrives as one record); floor: bench_floor
+            page, one write() of the same bytes for the caller's key (door,
+            floor and caller on --core-a);
+  chat      12 bytes the caller sends in one write until all are echoed to
+            the caller; 80 keys typed ahead at the sysop's terminal until all
+            are at the caller; floor: a bare echo of the same bytes;
+  hangup    the caller's close at the title screen, the area menu, the flag
+            prompt, the request entry and in chat, until the door has ended
+            (exit code and the request typed before checked); floor: a bare
+            echo noticing its caller's close.
 
-    bench/event_path.py [BUILD_DIR] [--seconds N] [--doors N]
+    bench/event_path.py [BUILD_DIR] [--only idle,many,startup,listing,chat,hangup]
+        [--runs 5] [--seconds 10] [--doors 128] [--core-a N] [--cores A-B] [--quick]
 
-BUILD_DIR defaults to $DOOR_BUILD_DIR, then build/ beside this folder.
+--quick: 2-second windows, 16 doors (a smoke run, not figures to quote).
+BUILD_DIR defaults to $DOOR_BUILD_DIR, then build/ beside bench/; the floor
+program is BUILD_DIR/bench/bench_floor.
 """
 
 import argparse
 import functools
-import glob
 import os
 import socket
 import subprocess
-import sys
 import tempfile
 import time
 
-SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "e2e"))
-
+import benchlib
 import doorharness  # noqa: E402
-from boardfixture import Board  # noqa: E402
+from boardfixture import Board, listing  # noqa: E402
 from callerline import door_sys  # noqa: E402
 from callernode import CHAT, FLAG_PROMPT, KEPT_REQUEST, MENU, TITLE, WAITS, Node  # noqa: E402
 from doorharness import Door  # noqa: E402
 
-
-def context_switches(pid):
-    total = 0
-    for status in glob.glob(f"/proc/{pid}/task/*/status"):
-        try:
-            with open(status) as f:
-                for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        total += int(line.split()[1])
-        except FileNotFoundError:
-            pass  # a thread that ended meanwhile
-    return total
+PAGE_LINES = 18
 
 
-def door_cpu_ns(pid):
-    total = 0
-    for stat in glob.glob(f"/proc/{pid}/task/*/schedstat"):
-        try:
-            with open(stat) as f:
-                total += int(f.read().split()[0])
-        except FileNotFoundError:
-            pass
-    return total
-
-
-def wakeups_per_second(pids, seconds):
-    before = sum(context_switches(p) for p in pids)
-    time.sleep(seconds)
-    return (sum(context_switches(p) for p in pids) - before) / seconds
-
-
-def cpu_percent(pids, seconds):
-    """CPU of all threads of the processes, from schedstat (nanoseconds)."""
-    before, start = sum(door_cpu_ns(p) for p in pids), time.monotonic()
-    time.sleep(seconds)
-    return 100.0 * (sum(door_cpu_ns(p) for p in pids) - before) / 1e9 / (time.monotonic() - start)
-
-
-def bare_sleepers(count):
-    return [subprocess.Popen(["cat"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL) for _ in range(count)]
-
-
-def bare_wakers(count):
-    """Processes that wake once a second and do nothing else (bench/wake_floor)."""
-    floor = os.path.join(SOURCE_DIR, "build", "bench", "wake_floor")
-    return [subprocess.Popen([floor]) for _ in range(count)]
-
-
-def end_all(procs):
-    for p in procs:
-        p.kill()
-        p.wait()
-
-
-def cat_echo():
-    """A bare echo process on one end of a socket pair: the floor."""
+def start_bare_echo(floor):
     ours, theirs = socket.socketpair()
-    proc = subprocess.Popen(["cat"], stdin=theirs, stdout=theirs)
+    proc = subprocess.Popen([floor, "echo"], stdin=theirs, stdout=theirs)
     theirs.close()
     return proc, ours
 
 
-def floor_echo_ms(data):
-    proc, sock = cat_echo()
-    times = []
-    with sock:
-        for _ in range(20):
+def stop(procs):
+    for p in procs:
+        if p.poll() is None:
+            p.kill()
+        p.wait()
+
+
+def windows(runs, seconds, groups):
+    """Over `runs` windows of `seconds`, each group's wake-ups a minute and
+    CPU percent of one core (all its processes' threads together) per window."""
+    figures = {name: ([], []) for name in groups}
+    for _ in range(runs):
+        before = {name: (sum(map(benchlib.context_switches, pids)), sum(map(benchlib.cpu_ns, pids)))
+                  for name, pids in groups.items()}
+        start = time.monotonic()
+        time.sleep(seconds)
+        wall = time.monotonic() - start
+        for name, pids in groups.items():
+            switches, cpu = before[name]
+            figures[name][0].append((sum(map(benchlib.context_switches, pids)) - switches) * 60 / wall)
+            figures[name][1].append(100 * (sum(map(benchlib.cpu_ns, pids)) - cpu) / 1e9 / wall)
+    return figures
+
+
+def idle_figures(tmp, floor, core, runs, seconds):
+    with benchlib.pinned([core]):
+        waker = subprocess.Popen([floor, "wake"])
+        headless = Node(os.path.join(tmp, "idle-headless"), console=False)
+        console = Node(os.path.join(tmp, "idle-console"))
+        os.makedirs(os.path.join(tmp, "idle-local"))
+        board = Board(os.path.join(tmp, "idle-local"), log=b"")
+        local = Door([board.config, "LOCAL"], cwd=board.dir)
+    try:
+        headless.to_menu()
+        console.to_menu()
+        local.wait_for_text("Please enter your name:")
+        time.sleep(1)
+        figures = windows(runs, seconds, {"headless": [headless.proc.pid], "console": [console.proc.pid],
+                                          "local": [local.proc.pid], "floor": [waker.pid]})
+    finally:
+        headless.close()
+        console.close()
+        local.close()
+        stop([waker])
+    floor_wakes, floor_cpu = figures["floor"]
+    print(f"idle door, door and floor on core {core}, {runs} windows of {seconds:g} s, all threads:")
+    for name, what in (("headless", "headless at the area menu"), ("console", "with a console at the area menu"),
+                       ("local", "local at the name prompt")):
+        wakes, cpu = figures[name]
+        print("    " + benchlib.beside(f"{what}, wake-ups a minute", wakes, floor_wakes, "a once-a-second waker",
+                                      unit="", digits=1))
+        print("    " + benchlib.beside(f"{what}, CPU % of one core", cpu, floor_cpu, "the same", unit="%",
+                                      digits=4))
+    print("    aim: at most 2 wake-ups a minute, headless and with a console")
+
+
+def many_idle_figures(tmp, floor, cores, count, runs, seconds):
+    nodes, wakers = [], []
+    try:
+        with benchlib.pinned(cores):
+            for n in range(count):
+                wakers.append(subprocess.Popen([floor, "wake"]))
+                nodes.append(Node(os.path.join(tmp, f"many{n}"), console=False))
+                nodes[-1].to_menu()
+        time.sleep(1)
+        figures = windows(runs, seconds, {"doors": [n.proc.pid for n in nodes], "floor": [w.pid for w in wakers]})
+    finally:
+        for node in nodes:
+            node.close()
+        stop(wakers)
+    wakes, cpu = figures["doors"]
+    print(f"{count} idle headless doors at the menu and {count} once-a-second wakers on cores "
+          f"{benchlib.core_list(cores)}, {runs} windows of {seconds:g} s:")
+    print("    " + benchlib.beside("CPU % of one core, all doors together", cpu, figures["floor"][1],
+                                  f"{count} wakers together", unit="%", digits=4))
+    print("    " + benchlib.beside("wake-ups a minute, all doors together", wakes, figures["floor"][0],
+                                  f"{count} wakers together", unit="", digits=0))
+    print(f"    aim: {count} idle doors under 0.02% of one core")
+
+
+def startup_figures(tmp, build, core, runs):
+    directory = os.path.join(tmp, "startup")
+    os.makedirs(directory)
+    board = Board(directory, log=b"", drop_path=directory)
+    board.write("DOOR.SYS", door_sys(rate=38400))
+    title = TITLE.encode()
+    door_ms, true_ms = [], []
+
+    def door_run():
+        ours, theirs = socket.socketpair()
+        env = dict(os.environ, DOOR_CONSOLE="none", DOOR_COM1=f"fd:{theirs.fileno()}")
+        start = time.perf_counter()
+        proc = subprocess.Popen([os.path.join(build, "vorthanex"), board.config], cwd=directory, env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                pass_fds=(theirs.fileno(),))
+        seen = b""
+        while title not in seen:
+            data = ours.recv(65536)
+            if not data:
+                raise ConnectionError("the door ended before its title")
+            seen += data
+        door_ms.append((time.perf_counter() - start) * 1000)
+        theirs.close()
+        ours.close()
+        proc.kill()
+        proc.wait()
+
+    def true_run():
+        ours, theirs = socket.socketpair()
+        start = time.perf_counter()
+        proc = subprocess.Popen(["/bin/true"], cwd=directory, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, pass_fds=(theirs.fileno(),))
+        proc.wait()
+        true_ms.append((time.perf_counter() - start) * 1000)
+        theirs.close()
+        ours.close()
+
+    with benchlib.pinned([core]):
+        door_run()  # the binary and its libraries into the page cache
+        door_ms.clear()
+        benchlib.alternate(runs, door_run, true_run)
+    print(benchlib.beside(f"start-up until the title is complete at the caller, core {core}, {runs} runs", door_ms,
+                          true_ms, "/bin/true started the same way until it ended", unit="ms", digits=2)
+          + " (aim within 2.5x)")
+
+
+def read_records_until(sock, marker):
+    records, seen = 0, b""
+    while marker not in seen:
+        data = sock.recv(65536)
+        if not data:
+            raise ConnectionError("the line ended")
+        seen += data
+        records += 1
+    return records, seen
+
+
+def timed_pages(sock, pid, pages, prompt, cpu_ms, wall_ms, writes):
+    for _ in range(pages):
+        cpu, start = benchlib.cpu_ns(pid), time.perf_counter()
+        sock.sendall(b"C")
+        records, seen = read_records_until(sock, prompt)
+        wall_ms.append((time.perf_counter() - start) * 1000)
+        cpu_ms.append((benchlib.cpu_ns(pid) - cpu) / 1e6)
+        writes.append(records)
+    return seen
+
+
+def start_door_on(board, sock, console):
+    """The door with its caller's line on `sock` (an inherited descriptor);
+    the sysop's terminal on a pty (the harness's emulator reads it) or none.
+    Returns the process and what ends the run."""
+    if console:
+        original = doorharness.subprocess.Popen
+        doorharness.subprocess.Popen = functools.partial(original, pass_fds=(sock.fileno(),))
+        try:
+            door = Door([board.config], cwd=board.dir, env={"DOOR_COM1": f"fd:{sock.fileno()}"})
+        finally:
+            doorharness.subprocess.Popen = original
+        return door.proc, door.close
+    proc = subprocess.Popen([os.path.join(os.environ["DOOR_BUILD_DIR"], "vorthanex"), board.config], cwd=board.dir,
+                            env=dict(os.environ, DOOR_CONSOLE="none", DOOR_COM1=f"fd:{sock.fileno()}"),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            pass_fds=(sock.fileno(),))
+    return proc, lambda: stop([proc])
+
+
+def listing_figures(tmp, floor, core, runs, console, pages=20):
+    directory = os.path.join(tmp, "listing-console" if console else "listing-headless")
+    os.makedirs(directory)
+    full_pages = runs * pages + 2  # every C of the runs brings a full page
+    board = Board(directory, log=b"", drop_path=directory,
+                  areas=[("Long Listing", "LONG,", "long.lst", listing(PAGE_LINES * full_pages))])
+    board.write("DOOR.SYS", door_sys(rate=38400))
+    ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+    with benchlib.pinned([core]):
+        proc, end_door = start_door_on(board, theirs, console)
+    theirs.close()
+    prompt = FLAG_PROMPT.encode()
+    door_cpu, door_wall, door_writes, floor_cpu, floor_wall, floor_writes = [], [], [], [], [], []
+    try:
+        read_records_until(ours, TITLE.encode())
+        ours.sendall(b" ")
+        read_records_until(ours, MENU.encode())
+        ours.sendall(b"1")
+        read_records_until(ours, prompt)
+        page = timed_pages(ours, proc.pid, 1, prompt, [], [], [])  # one full page's bytes, for the floor
+        page_file = os.path.join(directory, "page.bin")
+        with open(page_file, "wb") as f:
+            f.write(page)
+        floors_end, echos_end = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+        with benchlib.pinned([core]):
+            bare = subprocess.Popen([floor, "page", page_file], stdin=echos_end, stdout=echos_end)
+        echos_end.close()
+        with benchlib.pinned([core]), floors_end:
+            benchlib.alternate(
+                runs, lambda: timed_pages(ours, proc.pid, pages, prompt, door_cpu, door_wall, door_writes),
+                lambda: timed_pages(floors_end, bare.pid, pages, prompt, floor_cpu, floor_wall, floor_writes))
+        bare.wait(10)
+    finally:
+        ours.close()
+        end_door()
+    how = "with a console (its terminal emulator on the same core)" if console else "headless"
+    print(f"listing page ({len(page)} bytes), door {how}, floor and caller on core {core}, "
+          f"{len(door_cpu)} pages in {runs} runs:")
+    print("    " + benchlib.beside("door CPU, all threads, from the key to the prompt", door_cpu, floor_cpu,
+                                  "one write of the page", unit="ms", digits=3) + " (aim at most 10x)")
+    print("    " + benchlib.beside("until the prompt is complete at the caller", door_wall, floor_wall,
+                                  "the same", unit="ms", digits=3))
+    print("    " + benchlib.beside("writes to the line", door_writes, floor_writes, "the same", unit="",
+                                  digits=0) + " (aim at most 5)")
+
+
+def chat_figures(tmp, floor, core, runs):
+    burst, typed = b"abcdefghijkl", b"z" * 80
+    caller_ms, sysop_ms, floor_burst_ms, floor_typed_ms = [], [], [], []
+
+    def arrived(caller, data, counts):
+        raw = caller.raw()
+        return all(raw.count(bytes([b])) >= counts[b] + data.count(b) for b in set(data))
+
+    def door_run(node):
+        for data, sender, times in ((burst, node.caller, caller_ms), (typed, node.door, sysop_ms)):
+            raw = node.caller.raw()
+            counts = {b: raw.count(bytes([b])) for b in set(data)}
+            start = time.perf_counter()
+            sender.send(data)
+            node.caller.wait_until(lambda: arrived(node.caller, data, counts), 30, "the chat's echo")
+            times.append((time.perf_counter() - start) * 1000)
+
+    def floor_run(sock):
+        for data, times in ((burst, floor_burst_ms), (typed, floor_typed_ms)):
             start = time.perf_counter()
             sock.sendall(data)
             got = b""
             while len(got) < len(data):
                 got += sock.recv(65536)
             times.append((time.perf_counter() - start) * 1000)
-    proc.kill()
-    proc.wait()
-    return sorted(times)[len(times) // 2]
 
-
-def floor_hang_up_ms():
-    proc, sock = cat_echo()
-    time.sleep(0.2)
-    start = time.perf_counter()
-    sock.close()
-    proc.wait(10)
-    return (time.perf_counter() - start) * 1000
-
-
-def idle_figures(tmp, seconds):
-    sleepers = bare_sleepers(1)
-    time.sleep(0.2)
-    floor = wakeups_per_second([sleepers[0].pid], seconds)
-    end_all(sleepers)
-
-    os.makedirs(os.path.join(tmp, "local"))
-    board = Board(os.path.join(tmp, "local"), log=b"")
-    with Door([board.config, "LOCAL"], cwd=board.dir) as door:
-        door.wait_for_text("Please enter your name:")
-        time.sleep(0.5)
-        local = wakeups_per_second([door.proc.pid], seconds)
-    node = Node(os.path.join(tmp, "remote"))
-    try:
-        node.to_menu()
-        time.sleep(0.5)
-        remote = wakeups_per_second([node.proc.pid], seconds)
-    finally:
-        node.close()
-    print(f"idle wake-ups/s, all threads: local at the name prompt {local:.2f}, remote at the menu {remote:.2f}"
-          f" (floor, a blocked process: {floor:.2f}; aim <= 1)")
-
-
-def many_idle_figures(tmp, doors, seconds):
-    sleepers = bare_sleepers(doors)
-    time.sleep(0.2)
-    floor = cpu_percent([p.pid for p in sleepers], seconds)
-    end_all(sleepers)
-    wakers = bare_wakers(doors)
-    time.sleep(0.2)
-    waking_floor = cpu_percent([p.pid for p in wakers], seconds)
-    end_all(wakers)
-    nodes = []
-    try:
-        for n in range(doors):
-            nodes.append(Node(os.path.join(tmp, f"many{n}"), console=False))
-            nodes[-1].to_menu()
-        time.sleep(0.5)
-        pids = [node.proc.pid for node in nodes]
-        wakes = wakeups_per_second(pids, seconds)
-        used = cpu_percent(pids, seconds)
-    finally:
-        for node in nodes:
-            node.close()
-    print(f"{doors} idle remote doors: {used:.3f}% of one core, {wakes:.1f} wake-ups/s together "
-          f"(floors: {doors} blocked processes {floor:.3f}%, {doors} processes waking once a second "
-          f"{waking_floor:.3f}%; aim < 0.2%)")
-
-
-def chat_figures(tmp):
-    node = Node(os.path.join(tmp, "chat"))
-    try:
-        node.door.send_key("F10")
-        node.caller.wait_for_text(CHAT)
-        time.sleep(0.3)
-        burst = b"abcdefghijkl"
-        start = time.perf_counter()
-        node.caller.send(burst)
-        node.caller.wait_for_text(burst.decode(), timeout=30)
-        callers = (time.perf_counter() - start) * 1000
-        time.sleep(0.3)
-        start = time.perf_counter()
-        node.door.send(b"z" * 80)
-        node.caller.wait_until(lambda: "".join(node.caller.screen_lines()).count("z") >= 80, 30, "80 keys")
-        sysops = (time.perf_counter() - start) * 1000
-    finally:
-        node.close()
-    print(f"chat: caller's 12 bytes in one write echoed in {callers:.1f} ms (floor {floor_echo_ms(burst):.3f} ms;"
-          f" aim < 20 ms); sysop's 80 keys typed ahead at the caller in {sysops:.1f} ms"
-          f" (floor {floor_echo_ms(b'z' * 80):.3f} ms; aim < 100 ms)")
-
-
-def read_records_until(sock, markers, seen):
-    records = 0
-    while not any(m in seen for m in markers):
-        data = sock.recv(65536)
-        if not data:
-            raise ConnectionError("the door hung up")
-        seen += data
-        records += 1
-    return records, seen
-
-
-def listing_figures(tmp, pages=30):
-    directory = os.path.join(tmp, "listing")
-    os.makedirs(directory)
-    board = Board(directory, log=b"", drop_path=directory)
-    board.write("DOOR.SYS", door_sys(rate=38400))
-    ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
-    original = doorharness.subprocess.Popen
-    doorharness.subprocess.Popen = functools.partial(original, pass_fds=(theirs.fileno(),))
-    try:
-        door = Door([board.config], cwd=directory, env={"DOOR_COM1": f"fd:{theirs.fileno()}"})
-    finally:
-        doorharness.subprocess.Popen = original
-    theirs.close()
-    prompt, menu = FLAG_PROMPT.encode(), MENU.encode()
-    cpu_ms, wall_ms, writes, page_bytes = [], [], [], 0
-    with door, ours:
-        _, seen = read_records_until(ours, [TITLE.encode()], b"")
-        ours.sendall(b" ")
-        _, seen = read_records_until(ours, [menu], b"")
-        while len(cpu_ms) < pages:
-            ours.sendall(b"1")
-            _, seen = read_records_until(ours, [prompt], b"")
-            while len(cpu_ms) < pages:
-                time.sleep(0.05)
-                cpu, start = door_cpu_ns(door.proc.pid), time.perf_counter()
-                ours.sendall(b"C")
-                records, seen = read_records_until(ours, [prompt, menu], b"")
-                wall_ms.append((time.perf_counter() - start) * 1000)
-                cpu_ms.append((door_cpu_ns(door.proc.pid) - cpu) / 1e6)
-                writes.append(records)
-                page_bytes = max(page_bytes, len(seen))
-                if menu in seen:
-                    break
-    mid = len(cpu_ms) // 2
-    print(f"listing page ({page_bytes} bytes at most, median of {len(cpu_ms)}): {sorted(cpu_ms)[mid]:.3f} ms of door "
-          f"time, {sorted(wall_ms)[mid]:.3f} ms until the prompt is complete at the caller, "
-          f"{sorted(writes)[mid]} writes to the line (most {max(writes)}); floor, the same bytes in one write "
-          f"through a bare echo: {floor_echo_ms(b'x' * page_bytes):.3f} ms (aim < 1 ms of door time, <= 5 writes)")
-
-
-def hang_up_figures(tmp):
-    figures = []
-    for name, reach in WAITS:
-        node = Node(os.path.join(tmp, "hangup-" + name.replace(" ", "-")))
+    with benchlib.pinned([core]):
+        node = Node(os.path.join(tmp, "chat"))
+        echo, sock = start_bare_echo(floor)
         try:
-            reach(node)
+            node.door.send_key("F10")
+            node.caller.wait_for_text(CHAT)
             time.sleep(0.3)
-            start = time.perf_counter()
-            node.caller.hang_up()
-            try:
-                code = node.proc.wait(300)
-                took = f"{(time.perf_counter() - start) * 1000:.0f} ms, exit {code}"
-            except subprocess.TimeoutExpired:
-                took = "still running after 300 s"
-            if name == "request entry":
-                with open(os.path.join(node.board.dir, "flagged.dat"), "rb") as log:
-                    took += ", request kept" if KEPT_REQUEST in log.read() else ", REQUEST LOST"
-            figures.append(f"{name} {took}")
+            benchlib.alternate(runs, lambda: door_run(node), lambda: floor_run(sock))
         finally:
             node.close()
-    print(f"hang-up until the door is gone: {'; '.join(figures)} (floor {floor_hang_up_ms():.1f} ms; aim < 1 s)")
+            sock.close()
+            echo.wait(10)
+    print(f"chat, door, floor and harness on core {core}, {runs} runs:")
+    print("    " + benchlib.beside("caller's 12 bytes in one write until echoed", caller_ms, floor_burst_ms,
+                                  "a bare echo", unit="ms", digits=3) + " (aim < 20 ms)")
+    print("    " + benchlib.beside("sysop's 80 keys typed ahead until at the caller", sysop_ms, floor_typed_ms,
+                                  "a bare echo of 80 bytes", unit="ms", digits=3) + " (aim < 100 ms)")
+
+
+def hang_up_figures(tmp, floor, core, runs):
+    figures, floor_ms, failures = {name: [] for name, _ in WAITS}, [], []
+
+    def door_run(run):
+        for name, reach in WAITS:
+            node = Node(os.path.join(tmp, f"hangup-{run}-" + name.replace(" ", "-")))
+            try:
+                reach(node)
+                time.sleep(0.2)
+                start = time.perf_counter()
+                node.caller.hang_up()
+                try:
+                    code = node.proc.wait(300)
+                    figures[name].append((time.perf_counter() - start) * 1000)
+                    if code != 0:
+                        failures.append(f"{name}: exit {code}")
+                except subprocess.TimeoutExpired:
+                    failures.append(f"{name}: still running after 300 s")
+                if name == "request entry":
+                    with open(os.path.join(node.board.dir, "flagged.dat"), "rb") as log:
+                        if KEPT_REQUEST not in log.read():
+                            failures.append("request entry: REQUEST LOST")
+            finally:
+                node.close()
+
+    def floor_run():
+        echo, sock = start_bare_echo(floor)
+        time.sleep(0.2)
+        start = time.perf_counter()
+        sock.close()
+        echo.wait(10)
+        floor_ms.append((time.perf_counter() - start) * 1000)
+
+    runs_done = iter(range(runs))
+    with benchlib.pinned([core]):
+        benchlib.alternate(runs, lambda: door_run(next(runs_done)), floor_run)
+    print(f"hang-up until the door has ended, door and floor on core {core}, {runs} runs each:")
+    for name, times in figures.items():
+        if times:
+            print("    " + benchlib.beside(name, times, floor_ms, "a bare echo noticing the close", unit="ms",
+                                          digits=2))
+    print(f"    aim < 1 s; failures: {', '.join(failures) or 'none'}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build_dir", nargs="?")
+    parser.add_argument("--only", default="idle,many,startup,listing,chat,hangup")
+    parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=10.0)
-    parser.add_argument("--doors", type=int, default=64)
-    parser.add_argument("--only", default="idle,many,chat,listing,hangup")
+    parser.add_argument("--doors", type=int, default=128)
+    parser.add_argument("--core-a", type=int, default=benchlib.last_cores(1)[0])
+    parser.add_argument("--cores", type=benchlib.cores_option, default=benchlib.last_cores(4))
+    parser.add_argument("--quick", action="store_true")
     args = parser.parse_args()
-    build = os.path.abspath(args.build_dir or os.environ.get("DOOR_BUILD_DIR") or os.path.join(SOURCE_DIR, "build"))
-    os.environ["DOOR_BUILD_DIR"] = build
-    os.environ.setdefault("DOOR_SOURCE_DIR", SOURCE_DIR)
+    if args.quick:
+        args.seconds, args.doors = 2.0, 16
+    runs = max(5, args.runs)
+    build = benchlib.build_dir(args.build_dir)
+    floor = benchlib.floor_program(build)
     only = args.only.split(",")
     with tempfile.TemporaryDirectory() as tmp:
         if "idle" in only:
-            idle_figures(tmp, args.seconds)
+            idle_figures(tmp, floor, args.core_a, runs, args.seconds)
         if "many" in only:
-            many_idle_figures(tmp, args.doors, args.seconds)
-        if "chat" in only:
-            chat_figures(tmp)
+            many_idle_figures(tmp, floor, args.cores, args.doors, runs, args.seconds)
+        if "startup" in only:
+            startup_figures(tmp, build, args.core_a, max(runs, 10))
         if "listing" in only:
-            listing_figures(tmp)
+            listing_figures(tmp, floor, args.core_a, runs, console=False)
+            listing_figures(tmp, floor, args.core_a, runs, console=True)
+        if "chat" in only:
+            chat_figures(tmp, floor, args.core_a, runs)
         if "hangup" in only:
-            hang_up_figures(tmp)
+            hang_up_figures(tmp, floor, args.core_a, runs)
 
 
 if __name__ == "__main__":
