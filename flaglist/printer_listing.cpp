@@ -4,6 +4,7 @@
 #include <string>
 
 #include "flaglist/log_files.h"
+#include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
 #include "platform/host/printer.h"
 
@@ -11,7 +12,13 @@ namespace {
 
 constexpr std::size_t kBlockBytes = 16 * 1024;
 
-void CheckPrinter(int error) { platform::CheckIo(error, platform::kPrinterDeviceName); }
+// The message names LPT1 and, where the printer says more, what to fix.
+void CheckPrinter(int error) {
+  if (error == platform::kDosOk) return;
+  const std::string failure = platform::PrinterFailure();
+  const std::string device(platform::kPrinterDeviceName);
+  platform::CheckIo(error, failure.empty() ? device : device + ": " + failure);
+}
 
 }  // namespace
 

@@ -34,6 +34,28 @@ bool IsSpooler(std::string_view destination) { return destination.starts_with('|
 // plain file in its place would swallow the print without a word.
 bool IsDevicePath(std::string_view destination) { return destination.starts_with("/dev/"); }
 
+constexpr std::string_view kSettingHint = "; set DOOR_LPT1 to |COMMAND or a printer device path";
+constexpr int kShellNotFound = 127;  // sh: the command is not there
+constexpr int kShellNotExecutable = 126;
+
+// The spooler's end in words, naming the command as DOOR_LPT1 gave it.
+std::string SpoolerFailure(int status) {
+  const std::string destination = PrinterDestination();
+  std::string command = destination.substr(1);
+  if (destination == kDefaultPrinterDestination) command += " (the default)";
+  std::string what;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kShellNotFound) {
+    what = "print command not found: " + command;
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) == kShellNotExecutable) {
+    what = "print command not executable: " + command;
+  } else if (WIFEXITED(status)) {
+    what = "print command " + command + " ended with status " + std::to_string(WEXITSTATUS(status));
+  } else {
+    what = "print command " + command + " ended by signal " + std::to_string(WTERMSIG(status));
+  }
+  return what + std::string(kSettingHint);
+}
+
 int StartSpooler(const std::string& command) {
   PrinterState& s = State();
   int pipe_fds[2];
@@ -66,6 +88,7 @@ int StartSpooler(const std::string& command) {
   ::close(pipe_fds[0]);
   if (spawn_error != 0) {
     ::close(pipe_fds[1]);
+    s.failure = "cannot run /bin/sh: " + HostErrorText(spawn_error);
     return kDosDiskWriteError;
   }
   s.fd = pipe_fds[1];
@@ -76,7 +99,11 @@ int StartSpooler(const std::string& command) {
 int OpenPath(const std::string& path) {
   const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (IsDevicePath(path) ? 0 : O_CREAT);
   const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  if (fd < 0) {
+    const int error = errno;
+    State().failure = path + ": " + HostErrorText(error) + std::string(kSettingHint);
+    return DosErrorFromErrno(error);
+  }
   State().fd = fd;
   return kDosOk;
 }
@@ -111,12 +138,16 @@ ssize_t WriteWithoutSigpipe(int fd, const char* data, std::size_t size) {
   return written;
 }
 
-int WaitForSpooler(pid_t pid) {
+int WaitForSpooler() {
+  PrinterState& s = State();
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
+  while (::waitpid(s.spooler, &status, 0) < 0) {
     if (errno != EINTR) return kDosDiskWriteError;
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kDosOk : kDosDiskWriteError;
+  s.spooler = -1;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return kDosOk;
+  s.failure = SpoolerFailure(status);
+  return kDosDiskWriteError;
 }
 
 }  // namespace
@@ -130,6 +161,7 @@ std::string PrinterDestination() {
 int PrinterOpen() {
   PrinterState& s = State();
   if (s.open) return kDosOk;
+  s.failure.clear();
   s.open = true;
   s.device_info = kOpenedDeviceInfo;
   return kDosOk;
@@ -155,6 +187,7 @@ int PrinterSetDeviceInfo(uint16_t info) {
 
 int PrinterWrite(std::string_view bytes) {
   PrinterState& s = State();
+  s.failure.clear();
   if (!s.open) return kDosFileNotOpen;
   if (bytes.empty()) return kDosOk;
   if (const int error = ReachDestination(); error != kDosOk) return error;
@@ -162,7 +195,10 @@ int PrinterWrite(std::string_view bytes) {
     const ssize_t written = WriteWithoutSigpipe(s.fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return errno == EPIPE ? kDosDiskWriteError : DosWriteErrorFromErrno(errno);
+      if (errno != EPIPE) return DosWriteErrorFromErrno(errno);
+      // The spooler stopped reading: its end says why.
+      if (s.spooler > 0) WaitForSpooler();
+      return kDosDiskWriteError;
     }
     if (written == 0) return kDosDiskWriteError;
     bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -173,14 +209,19 @@ int PrinterWrite(std::string_view bytes) {
 int PrinterClose() {
   PrinterState& s = State();
   if (!s.open) return kDosFileNotOpen;
+  s.failure.clear();
   int error = kDosOk;
   if (s.fd >= 0 && ::close(s.fd) != 0 && errno != EINTR) error = DosWriteErrorFromErrno(errno);
   if (s.spooler > 0) {
-    const int spooler_error = WaitForSpooler(s.spooler);
+    const int spooler_error = WaitForSpooler();
     if (error == kDosOk) error = spooler_error;
   }
+  std::string failure = std::move(s.failure);
   s = PrinterState{};
+  s.failure = std::move(failure);
   return error;
 }
+
+std::string PrinterFailure() { return State().failure; }
 
 }  // namespace platform

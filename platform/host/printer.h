@@ -31,6 +31,11 @@ int PrinterWrite(std::string_view bytes);
 // is a write fault (101).
 int PrinterClose();
 
+// What made the last failed operation fail, for the sysop ("" when it does
+// not say more than the error number): a print command that is not there
+// or ended badly, with how to set DOOR_LPT1; a path that cannot be opened.
+std::string PrinterFailure();
+
 bool PrinterIsOpen();
 bool PrinterIsRaw();
 // DOOR_LPT1, or the default when it is unset or empty.

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/host/printer.h"
 
@@ -14,6 +15,7 @@ struct PrinterState {
   bool reached = false;                        // the destination was opened (or the spooler started)
   int fd = -1;                                 // the device, the file, or the spooler's standard input
   pid_t spooler = -1;
+  std::string failure;  // what went wrong, in words, after a failed operation
 };
 
 }  // namespace platform

@@ -34,12 +34,12 @@ class FlaglistTest(unittest.TestCase):
         self.path, self.write, self.read = self.board.path, self.board.write, self.board.read
         self.paper = self.path("paper.prn")
 
-    def flaglist(self, printer=None):
+    def flaglist(self, printer=None, env=None):
         return Door([], cwd=self.dir, program="flaglist",
-                    env={"DOOR_LPT1": printer or self.paper})
+                    env=dict(env or {}, DOOR_LPT1=self.paper if printer is None else printer))
 
-    def run_with_key(self, key, printer=None):
-        with self.flaglist(printer) as run:
+    def run_with_key(self, key, printer=None, env=None):
+        with self.flaglist(printer, env) as run:
             run.wait_for_text(QUESTION)
             run.send(key)
             return run.wait_exit(), run
@@ -110,14 +110,26 @@ class FlaglistTest(unittest.TestCase):
             self.assertEqual(self.read("flagged.bak"), b"earlier archive\r\n")
             self.assertFalse(os.path.exists(self.path("flagged.dat")), "no fresh log is made")
 
-    def test_failing_printer_ends_before_the_archive(self):
+    def test_failing_printer_ends_before_the_archive_saying_what_to_fix(self):
         log = HEADER + b"KEEP.ZIP\r"
-        for printer in ("|false", "|exit 3"):
-            self.write("flagged.dat", log)
-            code, _ = self.run_with_key(b"P", printer)
-            self.assertEqual(code, 101, printer)
-            self.assertEqual(self.read("flagged.dat"), log, f"{printer}: the log can be printed again")
-            self.assertFalse(os.path.exists(self.path("flagged.bak")), printer)
+        no_commands = {"PATH": self.path("no-commands")}  # an empty directory: lp is not installed
+        os.mkdir(no_commands["PATH"])
+        hint = "; set DOOR_LPT1 to |COMMAND or a printer device path"
+        # DOOR_LPT1 ("" is the default, |lp), the environment, the exit code, the message
+        for printer, env, code, message in (
+                ("", no_commands, 101, "I/O error 101 (disk write error): LPT1: print command not found: lp (the default)"),
+                ("|lp -d office", no_commands, 101, "LPT1: print command not found: lp -d office" + hint),
+                ("|false", None, 101, "LPT1: print command false ended with status 1" + hint),
+                ("|exit 3", None, 101, "LPT1: print command exit 3 ended with status 3" + hint),
+                ("/dev/no-such-printer", None, 2,
+                 "I/O error 2 (file not found): LPT1: /dev/no-such-printer: No such file or directory" + hint)):
+            with self.subTest(printer=printer):
+                self.write("flagged.dat", log)
+                done, run = self.run_with_key(b"P", printer, env)
+                self.assertEqual(done, code)
+                self.assertIn(message, "".join(line.rstrip("\n") for line in run.screen_lines()))
+                self.assertEqual(self.read("flagged.dat"), log, "the log can be printed again")
+                self.assertFalse(os.path.exists(self.path("flagged.bak")))
 
     def test_escape_sequences_in_a_request_cannot_reach_the_terminal(self):
         hostile = b"\x1b]0;pwned\x07\x1b[2J\x1b[31m"
