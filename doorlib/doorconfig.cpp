@@ -123,7 +123,7 @@ void DoorReadConfig() {
   }
   DoorSession.BbsType = UpperStr(lines.bbs_type);
   DoorSession.DropPath = lines.drop_path;
-  DoorSession.BbsName = lines.bbs_name;
+  DoorSession.BbsName = PrintableText(lines.bbs_name);  // shown to the caller and the sysop
   DoorSession.ConfigLine4 = lines.line4;
   DoorSession.LockedBaud = lines.locked_baud;
 

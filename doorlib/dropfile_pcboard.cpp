@@ -39,7 +39,7 @@ int16_t Int16At(const uint8_t* bytes, std::size_t offset) {
 }
 
 std::string TrimmedText(const uint8_t* bytes, std::size_t offset, std::size_t width) {
-  std::string text(reinterpret_cast<const char*>(bytes + offset), width);  // NULs stay part of it
+  std::string text(reinterpret_cast<const char*>(bytes + offset), width);  // NULs are no padding
   TrimBlanks(text);
   return text;
 }
@@ -66,12 +66,12 @@ void TakeFields(const PcboardRecord& pcboard, const UsersRecord& user) {
   DoorSession.ComPort = static_cast<int16_t>(pcboard[kPortDigit] - '0');  // a blank gives a negative port: none
   DoorSession.BaudRate =
       static_cast<int32_t>(WholeNumber(TrimmedText(pcboard.data(), kRateText, kRateWidth)).value_or(0));
-  DoorSession.UserName = TrimmedText(pcboard.data(), kName, kNameWidth);
-  DoorSession.UserCity = TrimmedText(user.data(), kCity, kCityWidth);
+  DoorSession.UserName = PrintableText(TrimmedText(pcboard.data(), kName, kNameWidth));
+  DoorSession.UserCity = PrintableText(TrimmedText(user.data(), kCity, kCityWidth));
   DoorSession.AnsiEnabled = pcboard[kGraphicsFlag] == 'Y';
   DoorSession.SecurityLevel = user[kSecurityLevel];
   DoorSession.MinutesLeft = Int16At(pcboard.data(), kMinutesLeft);
-  DoorSession.UserPhone = TrimmedText(user.data(), kPhone, kPhoneWidth);
+  DoorSession.UserPhone = PrintableText(TrimmedText(user.data(), kPhone, kPhoneWidth));
 }
 
 }  // namespace

@@ -53,18 +53,21 @@ void StoreEmpty(const SessionField& field) {
   std::visit([](auto member) { DoorSession.*member = {}; }, field);
 }
 
-// Converts one line into its field; false when the line is no number.
+std::string& TextField(const LineField& entry) {
+  return DoorSession.*std::get<std::string DoorSessionRecord::*>(entry.field);
+}
+
+// Converts one line into its field; false when the line is no number. Texts
+// keep only printable bytes; flags and numbers are read from the line as it is.
 bool StoreLine(const LineField& entry, const std::string& line) {
   switch (entry.kind) {
-    case LineKind::kText: DoorSession.*std::get<std::string DoorSessionRecord::*>(entry.field) = line; return true;
+    case LineKind::kText: TextField(entry) = PrintableText(line); return true;
     case LineKind::kTextUnlessEmpty:
-      if (!line.empty()) DoorSession.*std::get<std::string DoorSessionRecord::*>(entry.field) = line;
+      if (!line.empty()) TextField(entry) = PrintableText(line);
       return true;
-    case LineKind::kJoinedText: {
-      std::string& text = DoorSession.*std::get<std::string DoorSessionRecord::*>(entry.field);
-      text = (text + ' ' + line).substr(0, kMaxText);
+    case LineKind::kJoinedText:
+      TextField(entry) = (TextField(entry) + ' ' + PrintableText(line)).substr(0, kMaxText);
       return true;
-    }
     case LineKind::kTextFlag:
       DoorSession.*std::get<bool DoorSessionRecord::*>(entry.field) = line == entry.literal;
       return true;

@@ -5,6 +5,7 @@
 #include "platform/dos/program.h"
 #include "platform/host/console.h"
 #include "platform/host/doorlog.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/video.h"
 
 DoorSessionRecord DoorSession;
@@ -17,6 +18,14 @@ std::string UpperStr(std::string_view text) {
     if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
   }
   return upper;
+}
+
+std::string PrintableText(std::string_view text) {
+  std::string printable(text);
+  for (char& byte : printable) {
+    if (!platform::Cp437PrintableOnInput(static_cast<uint8_t>(byte))) byte = '?';
+  }
+  return printable;
 }
 
 bool FileExists(std::string_view name) {

@@ -44,6 +44,11 @@ void ResetDoorSession();  // every field back to its load value
 inline constexpr std::size_t kMaxText = 255;
 
 std::string UpperStr(std::string_view text);
+// A text from a file the door did not write (a drop file's name, city or
+// phone, the BBS name): its printable CP437 bytes kept, each control byte
+// (0-31 and 127) a "?", so it can be stored, shown and printed as text and
+// never acts as a command on a terminal or a printer.
+std::string PrintableText(std::string_view text);
 bool FileExists(std::string_view name);
 
 // A start-up failure: two BELs, the message and a line end on the local screen

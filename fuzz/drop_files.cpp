@@ -1,6 +1,9 @@
 // Each drop-file reader on any bytes: the first byte chooses the reader, the
 // rest is the file. A reader either fills the session or ends the program
-// with its failure; the texts it keeps stay within their 255 bytes.
+// with its failure; the texts it keeps stay within their 255 bytes and hold
+// no control byte.
+#include <algorithm>
+
 #include "doorlib/dropfiles.h"
 #include "doorlib/session.h"
 #include "fuzz_support.h"
@@ -31,9 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteScratchFile("users", bytes);
   DoorSession.DropPath = fuzz::ScratchDir() + "/";
   fuzz::ExitCodeOf(reader.read);
-  for (const std::string* text :
-       {&DoorSession.UserName, &DoorSession.UserCity, &DoorSession.UserPhone, &DoorSession.FirstName}) {
+  for (const std::string* text : {&DoorSession.UserName, &DoorSession.UserCity, &DoorSession.UserPhone,
+                                  &DoorSession.FirstName, &DoorSession.NodeNumber}) {
     FUZZ_CHECK(text->size() <= kMaxText);
+    // Stored, shown and printed as text: never a control byte.
+    FUZZ_CHECK(std::none_of(text->begin(), text->end(), [](char c) { return (c >= 0 && c < 32) || c == 127; }));
   }
   return 0;
 }

@@ -50,6 +50,13 @@ class DropFileTest : public DoorlibTest {
     const auto dir = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "dropfiles";
     return ReadHostFile((dir / name).string());
   }
+  // A drop file as a Linux BBS wrote it, from tests/fixtures/hosts/<host>/.
+  static std::string HostDir(const std::string& host) {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "hosts" / host).string();
+  }
+  static std::string HostFixture(const std::string& host, const std::string& name) {
+    return ReadHostFile(HostDir(host) + "/" + name);
+  }
   // The text with its line `number` (from 1) replaced; line ends are kept.
   static std::string WithLine(std::string text, int number, const std::string& replacement) {
     std::size_t start = 0;

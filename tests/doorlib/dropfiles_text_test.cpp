@@ -74,8 +74,8 @@ TEST_F(LineDropFileTest, DoorSys) {
        [](DropFields& e) { e = {"", "", "", 0, 0, 0, 0, false}; }},
       {"name cut at 255", WithLine(f, 10, std::string(300, 'N')),
        [](DropFields& e) { e.UserName = std::string(255, 'N'); }},
-      {"CP437 and NUL bytes kept", WithLine(f, 11, std::string("S\x84o Paulo\0X", 11)),
-       [](DropFields& e) { e.UserCity = std::string("S\x84o Paulo\0X", 11); }},
+      {"CP437 kept, a NUL a ?", WithLine(f, 11, std::string("S\x84o Paulo\0X", 11)),
+       [](DropFields& e) { e.UserCity = "S\x84o Paulo?X"; }},
   });
   // clang-format on
 }

@@ -9,10 +9,8 @@ namespace {
 
 class WwivDropFileTest : public DropFileTest {
  protected:
-  static std::string CapturedDir() {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "hosts" / "wwiv-5.9").string();
-  }
-  static std::string Captured(const std::string& name) { return ReadHostFile(CapturedDir() + "/" + name); }
+  static std::string CapturedDir() { return HostDir("wwiv-5.9"); }
+  static std::string Captured(const std::string& name) { return HostFixture("wwiv-5.9", name); }
   static std::string WithCrLf(const std::string& text) {
     std::string out;
     for (const char c : WithoutCarriageReturns(text)) {

@@ -119,6 +119,16 @@ TEST_F(SessionTest, ShortFileGivesEmptyTextsAndNoLock) {
   EXPECT_EQ(DoorSession.LockedBaud, 0);
 }
 
+// The farewell screen shows the BBS name to the caller and the sysop: its
+// control bytes must not act there.
+TEST_F(SessionTest, BbsNameKeepsOnlyPrintableBytes) {
+  WriteConfig("GAP\r\n.\r\nThe \x1B[2JLantern\x07 Room\x7F \xFE\r\nfour\x1B\r\n0\r\n");
+  platform::ScriptKeys("Ann\r");
+  EXPECT_EQ(ReadConfigWith({"door.cfg", "LOCAL"}), -1);
+  EXPECT_EQ(DoorSession.BbsName, "The ?[2JLantern? Room? \xFE");
+  EXPECT_EQ(DoorSession.ConfigLine4, "four\x1B") << "stored as read, shown nowhere";
+}
+
 TEST_F(SessionTest, LocalInAnyCaseAsksForANameUntilOneIsTyped) {
   for (const char* word : {"LOCAL", "local", "LoCaL"}) {
     ResetDoorSession();

@@ -170,6 +170,32 @@ class DropFileStartTest(unittest.TestCase):
         with open(log, encoding="utf-8") as f:
             self.assertIn(f", BBS type GAP, drop files in {drop}/, local session, caller Marta Quill", f.read())
 
+    def test_control_bytes_in_the_callers_name_arrive_as_question_marks(self):
+        hostile = b"EVIL\x1bE\x1b&l0H\x07\x0cNAME"
+        shown = "EVIL?E?&l0H??NAME"
+        door_sys = with_lines(fixture("DOOR.SYS"), {1: b"COM0:", 10: hostile, 11: hostile + b" City"})
+        board = self.board_with("GAP", os.path.join(self._tmp.name, "node1"), {"DOOR.SYS": door_sys})
+        board.write("view.lst", b"Silicon Prairie,PRAIRIE,prairie.lst\r\n")
+        board.write("prairie.lst", b"FILE0001.ZIP      1037  03-14-93  Sample file number 1\r\n")
+        board.write("flagged.dat", b"")
+        log = os.path.join(self._tmp.name, "door.log")
+        with Door(["door.cfg"], cwd=board.dir, env={"DOOR_LOG": log}) as door:
+            door.wait_for_text("Strike Any Key When ready!")
+            self.assertTrue(door.dump().rows()[23].startswith(f" {shown} "), "the status line")
+            self.assertTrue(door.screen_lines()[23].startswith(f" {shown} "), "the console")
+            door.send(b" ")
+            door.wait_for_text("OR ENTER CHOICE:")
+            door.send(b"1")
+            door.wait_for_text("ONTINUE ?:")
+            door.send(b"FFILE0001.ZIP\r")
+            door.send(b"XQ")
+            self.assertEqual(door.wait_exit(), 0)
+            self.assertNotIn(hostile, door.raw_output())
+        self.assertEqual(board.read("flagged.dat"),
+                         b"\r\n" + shown.encode() + b"  wants the following file from: PRAIRIE,:\r\n\r\nFILE0001.ZIP\r")
+        with open(log, encoding="utf-8") as f:
+            self.assertIn(f", caller {shown}\n", f.read())
+
     def test_each_format_on_a_callers_line_shows_the_rate(self):
         for bbs_type, files, rate in REMOTE_STARTS:
             with self.subTest(bbs_type):
