@@ -8,6 +8,7 @@
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
 #include "doorlib/session.h"
+#include "doorlib/session_lost.h"
 #include "doorlib/statusline.h"
 #include "doorlib/timelimits.h"
 #include "platform/dos/dosfile.h"
@@ -161,7 +162,7 @@ void GiveAwayTimeSlice(const MinutePeriod& refresh) {
 void RunChatLoop(uint8_t (*sysop_key)()) {
   MinutePeriod refresh;
   for (;;) {
-    if (Remote() && !CarrierPresent()) platform::ProgramExit(0);
+    EndIfSessionLost();
     if (refresh.Over()) {
       DoorStatusLine(false);
       refresh.Restart();

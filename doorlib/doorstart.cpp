@@ -14,6 +14,7 @@
 #include "platform/host/doorlog.h"
 #include "platform/line/line_open.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/text_attribute.h"
 #include "platform/pc/video.h"
 
@@ -54,7 +55,16 @@ void RequireCallersLine() {
   platform::ConsoleLeaveCallersLine();
   const std::string com = PortName();
   DoorStartupFailure("\xFE ERROR: No line named for the caller on " + com + ": set DOOR_" + com +
-                     " (stdio, fd:N, tcp:HOST:PORT, or a device such as /dev/ttyS0)!");
+                     " (stdio, fd:N, tcp:HOST:PORT, unix:PATH, or a device such as /dev/ttyS0)!");
+}
+
+// A local session's only user is at the local console: with no terminal
+// there (a host that ran the door on its caller's socket with a drop file
+// that says local) nobody could use it, and the node would be held until
+// the inactivity limit.
+void RequireLocalConsole() {
+  if (Remote() || platform::LocalKeyboardPresent()) return;
+  DoorStartupFailure("\xFE ERROR: The drop file gives a local session, which needs a terminal at the local console!");
 }
 
 // A line named but not opened (a misspelt kind, a port in use, a handle
@@ -110,6 +120,7 @@ void DoorStart() {
 
   LogStart();
   RequireCallersLine();
+  RequireLocalConsole();
   // A local session opens a port only when its line is named: there is no
   // device to fall back on.
   if (Remote() || !CallersLine().empty()) PortOpen(DoorSession.ComPort);

@@ -6,6 +6,7 @@
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
 #include "doorlib/session.h"
+#include "doorlib/session_lost.h"
 #include "doorlib/statusline.h"
 #include "doorlib/sysopkeys.h"
 #include "doorlib/timelimits.h"
@@ -63,19 +64,15 @@ void IdleStep(const QuietWatch& watch) {
   }
 }
 
-// A caller who hung up is met in the wait itself, not three minutes later
-// when the inactivity limit would end the session.
-void EndIfCarrierLost() {
-  if (Remote() && !CarrierPresent()) platform::ProgramExit(0);
-}
-
 // Waits until a local key or, in a remote session, a caller's byte is
 // waiting; true for a local key, which has priority over the caller.
 bool WaitForLocalKey(QuietWatch& watch) {
   for (;;) {
     if (platform::KeyPressed()) return true;
     if (Remote() && PortHasInput()) return platform::KeyPressed();
-    EndIfCarrierLost();
+    // A caller who hung up, or a local console whose terminal went away, is
+    // met in the wait itself, not three minutes later by the inactivity limit.
+    EndIfSessionLost();
     watch.Check();
     IdleStep(watch);
   }
@@ -87,7 +84,7 @@ uint8_t DoorReadKey() {
   for (;;) {
     QuietWatch watch;
     DoorStatusLine(false);
-    EndIfCarrierLost();
+    EndIfSessionLost();
     if (!WaitForLocalKey(watch)) return PortRead();
     const uint8_t key = DoorSysopKey();
     if (key != 0) return key;

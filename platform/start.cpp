@@ -26,8 +26,6 @@ void ShowProgramFailure(std::string_view line) {
 // text goes through the text window, which shows every byte as a glyph.
 void ReportWaitingForCaller(std::string_view where) { WriteTextLn("Waiting for a caller on " + std::string(where)); }
 
-bool LocalKeyboardOnConsole() { return !ConsoleHeadless(); }
-
 }  // namespace
 
 void InstallPlatformHooks() {
@@ -38,7 +36,7 @@ void InstallPlatformHooks() {
   wait.key_waiting = KeyBuffered;
   wait.ms_until_key_decided = ConsoleMsUntilKeyDecided;
   wait.read_local_keys = ConsoleReadKeys;
-  wait.local_keyboard_present = LocalKeyboardOnConsole;
+  wait.local_keyboard_present = ConsoleKeysCanCome;
   wait.line_read_fds = ComLineFdsForWait;
   wait.take_line_input = TakeComInputInWait;
   SetWaitHook(wait);

@@ -253,6 +253,11 @@ void ConsoleLeaveCallersLine() {
 
 bool ConsoleHeadless() { return State().headless; }
 
+bool ConsoleKeysCanCome() {
+  const ConsoleState& s = State();
+  return s.started && !s.headless && s.reading;
+}
+
 void ConsoleHeadlessLine(std::string_view line) {
   const ConsoleState& s = State();
   if (!s.started || !s.headless || !WholeScreenCleared()) return;  // the screen or the plain lines show it

@@ -17,6 +17,9 @@ void ConsoleStart();    // called by ProgramStart
 void ConsolePresent();  // sends what changed in video memory to the terminal
 void ConsoleRestore();  // at every end: modes restored, cursor visible, last screen kept
 bool ConsoleHeadless();
+// Keys can still come: the console is on a terminal whose input has not
+// ended (end of file, or the terminal hung up).
+bool ConsoleKeysCanCome();
 // A caller's line handed down on the program's own stdin/stdout after the
 // start (a DOOR32.SYS handle of 0-2): the console gives the terminal's modes
 // back and goes headless, so the caller neither sees the sysop's screen nor

@@ -117,7 +117,15 @@ std::unique_ptr<LineBackend> OpenSocketLine(std::string_view where, bool listen,
   return std::make_unique<FdLine>(fd, fd);
 }
 
+std::unique_ptr<LineBackend> OpenUnixSocketLine(const std::string& path, std::string& error) {
+  const int fd = ConnectToUnixSocket(path, error);
+  if (fd < 0) return nullptr;
+  return std::make_unique<FdLine>(fd, fd);
+}
+
+// A path that names a socket is a host listening there, never a device.
 std::unique_ptr<LineBackend> OpenDevice(const std::string& path, std::string& error) {
+  if (NamesUnixSocket(path)) return OpenUnixSocketLine(path, error);
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = HostErrorText(errno);
@@ -132,6 +140,7 @@ std::unique_ptr<LineBackend> OpenRawLine(std::string_view spec, std::string& err
   if (spec == "stdio") return std::make_unique<FdLine>(STDIN_FILENO, STDOUT_FILENO, true);
   if (StartsWith(spec, "tcp:")) return OpenSocketLine(spec.substr(4), false, error);
   if (StartsWith(spec, "listen:")) return OpenSocketLine(spec.substr(7), true, error);
+  if (StartsWith(spec, "unix:")) return OpenUnixSocketLine(std::string(spec.substr(5)), error);
   if (spec == kDoor32) {
     error = "no handle was passed by the BBS";
     return nullptr;

@@ -3,6 +3,8 @@
 //   fd:N  or  fd:R,W    an inherited socket, pty, or pipe pair
 //   stdio               the program's stdin and stdout
 //   tcp:HOST:PORT       connect to the caller
+//   unix:PATH           connect to a unix-domain stream socket (a device
+//                       path that names a socket is taken the same way)
 //   listen:HOST:PORT    wait for one caller, then run
 //   door32              the handle the BBS passed (see SetComLineOverride)
 // and any of them prefixed telnet: runs the telnet layer on it; utf8: turns

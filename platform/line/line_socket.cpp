@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/dos/doserror.h"
@@ -91,6 +93,28 @@ int WaitForOneCaller(const std::string& host, const std::string& port, std::stri
   close(listener);
   ConfigureCallerSocket(fd);
   return fd;
+}
+
+int ConnectToUnixSocket(const std::string& path, std::string& error) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof address.sun_path) {
+    error = path.empty() ? "no socket path" : "socket path longer than " + std::to_string(sizeof address.sun_path - 1);
+    return -1;
+  }
+  path.copy(address.sun_path, path.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    error = HostErrorText(errno);
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool NamesUnixSocket(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
 void ConfigureCallerSocket(int fd) {

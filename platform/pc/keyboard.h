@@ -22,8 +22,8 @@ inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 
 inline constexpr uint8_t kAltD = 32;
 }  // namespace scan
 
-// False when no key can ever come: headless (no terminal, DOOR_CONSOLE=none)
-// and no test script installed.
+// False when no key can ever come: headless (no terminal, DOOR_CONSOLE=none),
+// or the terminal's input has ended, and no test script installed.
 bool LocalKeyboardPresent();
 bool KeyPressed();  // services pending signals; never blocks
 // A key already in the buffer (the terminal is not read): the waits' level check.

@@ -17,6 +17,7 @@ Python 3 standard library and pyte only.
 import fcntl
 import os
 import pty
+import select
 import shutil
 import signal
 import struct
@@ -149,6 +150,7 @@ class Door:
             full_env.update(env)
 
         self._master, slave = pty.openpty()
+        self._stop_reading, self._reader_stopper = os.pipe()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         stderr = open(stderr_path, "wb") if stderr_path else None
         try:
@@ -157,8 +159,8 @@ class Door:
                 stdin=slave, stdout=slave, stderr=stderr or slave, start_new_session=True,
                 close_fds=True)
         except BaseException:
-            os.close(self._master)
-            os.close(slave)
+            for fd in (self._master, slave, self._stop_reading, self._reader_stopper):
+                os.close(fd)
             shutil.rmtree(self._tmp, ignore_errors=True)
             raise
         finally:
@@ -170,7 +172,11 @@ class Door:
 
     # --- what the program writes
     def _read_loop(self):
-        pump_output(lambda: os.read(self._master, 65536), self._stream.feed, self)
+        def read():
+            # Stoppable, so that hang_up can close the terminal with no read under way.
+            ready, _, _ = select.select([self._master, self._stop_reading], [], [])
+            return b"" if self._stop_reading in ready else os.read(self._master, 65536)
+        pump_output(read, self._stream.feed, self)
 
     def screen_lines(self):
         """The rendered terminal, one string per row."""
@@ -261,6 +267,14 @@ class Door:
         """The dump written last (e.g. the one written at the program's end)."""
         return Dump.from_file(self.dump_path)
 
+    def hang_up(self):
+        """Closes the terminal, as a closed terminal window or a dropped ssh
+        session does; the door's console then reads its hang-up."""
+        os.write(self._reader_stopper, b"x")
+        self._reader.join(5)
+        os.close(self._master)
+        self._master = None
+
     # --- the end
     def wait_exit(self, timeout=15):
         try:
@@ -280,10 +294,12 @@ class Door:
             self.kill(signal.SIGKILL)
             self.proc.wait(5)
         self._reader.join(5)
-        try:
-            os.close(self._master)
-        except OSError:
-            pass
+        for fd in (self._master, self._stop_reading, self._reader_stopper):
+            try:
+                if fd is not None:
+                    os.close(fd)
+            except OSError:
+                pass
         shutil.rmtree(self._tmp, ignore_errors=True)
 
     def __enter__(self):

@@ -3,6 +3,8 @@ drawn on the terminal exactly as video memory holds it, and the terminal
 given back intact at the end."""
 
 import os
+import socket
+import subprocess
 import sys
 import tempfile
 import termios
@@ -11,7 +13,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from boardfixture import CALLER, Board  # noqa: E402
+from callerline import door_sys  # noqa: E402
 from doorharness import Door, binary_exists, dump_attr, dump_rows  # noqa: E402
+
+TITLE = "Strike Any Key When ready!"
 
 
 def wait_for_same_screen(door, timeout=15):
@@ -104,14 +109,58 @@ class ConsoleTest(unittest.TestCase):
                 self.assertNotIn(b"\x1b[", out)
 
     def test_headless_io_error_line_after_start_up_reaches_standard_error(self):
-        # A drop file with rate 0: a local run that needs no keys. The farewell
-        # art file cannot be created where a directory has its name.
+        # A remote caller on a port the test listens on, nobody at the console.
+        # The farewell art file cannot be created where a directory has its name.
         board = Board(self.dir, drop_path=self.dir)
-        board.write("door.sys", b"COM0:\r\n0\r\n8\r\n1\r\nN\r\nY\r\nY\r\nY\r\nAnn Smith\r\nTown\r\n")
+        board.write("DOOR.SYS", door_sys(rate=2400))
         os.mkdir(board.path("mybye.tmp"))
-        with Door([board.config], cwd=board.dir, env={"DOOR_CONSOLE": "none"}) as door:
-            self.assertEqual(door.wait_exit(), 5)
-            self.assertIn(b"I/O error 5 (file access denied): mybye.tmp", door.raw_output())
+        with socket.create_server(("127.0.0.1", 0)) as host:
+            env = {"DOOR_CONSOLE": "none", "DOOR_COM1": f"tcp:127.0.0.1:{host.getsockname()[1]}"}
+            with Door([board.config], cwd=board.dir, env=env) as door:
+                self.assertEqual(door.wait_exit(), 5)
+                self.assertIn(b"I/O error 5 (file access denied): mybye.tmp", door.raw_output())
+
+    def local_board(self):
+        """A drop file with rate 0 (a local session), and DOOR_LOG."""
+        board = Board(self.dir, drop_path=self.dir)
+        board.write("DOOR.SYS", door_sys(port="COM0:", rate=0))
+        return board, {"DOOR_LOG": board.path("door.log")}
+
+    def test_local_session_ends_when_its_console_hangs_up(self):
+        # The terminal closes while the door waits for a key; the door must not
+        # wait out the three-minute inactivity limit holding the node.
+        board, env = self.local_board()
+        for wait in ("title", "chat"):
+            with self.subTest(wait), Door([board.config], cwd=board.dir, env=env) as door:
+                door.wait_for_text(TITLE)
+                if wait == "chat":
+                    door.send_key("F10")
+                    door.wait_for_text("Chat mode entered")
+                door.hang_up()
+                self.assertEqual(door.wait_exit(), 0)
+                self.assertTrue(board.read("door.log").endswith(b"] end: console input ended, exit code 0\n"))
+
+    def test_local_session_with_no_terminal_fails_at_the_start(self):
+        # DOOR_CONSOLE=none, or a host that starts the door on its caller's
+        # socket with a drop file that says local: nobody could use the session.
+        board, env = self.local_board()
+        message = "\u25a0 ERROR: The drop file gives a local session, which needs a terminal at the local console!"
+        binary = os.path.join(os.environ["DOOR_BUILD_DIR"], "vorthanex")
+        host_end, door_end = socket.socketpair()
+        with host_end, door_end:
+            for stdin, extra in ((subprocess.DEVNULL, {"DOOR_CONSOLE": "none"}), (door_end, {})):
+                with self.subTest(extra):
+                    if board.exists("door.log"):
+                        os.remove(board.path("door.log"))
+                    run = subprocess.run([binary, board.config], cwd=board.dir, stdin=stdin, stdout=stdin,
+                                         stderr=subprocess.PIPE, env=dict(os.environ, LC_ALL="C.UTF-8", **env, **extra),
+                                         timeout=15)
+                    self.assertEqual(run.returncode, 0)
+                    self.assertIn(message.encode(), run.stderr)
+                    start, failure, end = board.read("door.log").decode().splitlines()
+                    self.assertTrue(start.endswith(", local session, caller Marta Quill"), start)
+                    self.assertTrue(failure.endswith("] failure: " + message), failure)
+                    self.assertTrue(end.endswith("] end: start-up failure, exit code 0"), end)
 
 
     def test_headless_local_logon_ends_instead_of_waiting_for_a_name_nobody_can_type(self):

@@ -83,6 +83,32 @@ class RemoteCallerTest(unittest.TestCase):
                 self.assertIn(b"Lumadex", caller.raw(), "the sign-off reaches the caller before the door ends")
         self.assertEqual(self.board.read("flagged.dat"), header("PRAIRIE,", CALLER_NAME) + b"FILE0002.ZIP\r")
 
+    def test_caller_behind_a_unix_socket_the_host_listens_on(self):
+        # A host's unix-socket chain: DOOR_COM1 names the socket, as unix:PATH
+        # or as the bare path, with the layers in front as on any line.
+        path = os.path.join(self._tmp.name, "node1.sock")
+        for spec, utf8 in ((f"unix:{path}", False), (path, False), (f"utf8:unix:{path}", True)):
+            if os.path.exists(path):
+                os.remove(path)
+            with self.subTest(spec), socket.socket(socket.AF_UNIX) as server:
+                server.bind(path)
+                server.listen(1)
+                server.settimeout(15)
+                with Door([self.board.config], cwd=self.board.dir, env={"DOOR_COM1": spec}) as door:
+                    host_end, _ = server.accept()
+                    with Caller(host_end) as caller:
+                        caller.wait_for_raw(b"Strike Any Key When ready!")
+                        # The title's blocks, as the bytes of their glyphs or in UTF-8.
+                        self.assertEqual("\u2588".encode() in caller.raw(), utf8)
+                        caller.send(b" 1")
+                        caller.wait_for_text(FLAG_PROMPT)
+                        caller.send(b"fFILE0002.ZIP\rxq")
+                        self.assertEqual(door.wait_exit(), 0)
+                        caller.wait_closed()
+                        self.assertIn(b"Lumadex", caller.raw())
+                self.assertEqual(self.board.read("flagged.dat"), header("PRAIRIE,", CALLER_NAME) + b"FILE0002.ZIP\r")
+                self.board.write("flagged.dat", b"")
+
     def test_carrier_drop_in_a_listing_ends_the_door_with_the_requests_so_far(self):
         door_end, caller_end = socket.socketpair()
         with door_end, caller_end:

@@ -10,6 +10,7 @@
 #include "platform/host/keydecoder.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/video.h"
 #include "support/virtual_clock.h"
 
@@ -120,13 +121,19 @@ TEST_F(ConsoleTest, RegressionLoneEscWaitedForTheWaitsOwnDeadline) {
   test_support::UseRealClock();
 }
 
-TEST_F(ConsoleTest, ClosedTerminalStopsTheReadingWithoutKeys) {
+// The keys typed before the end still count; after it no key can come, which
+// a local session takes as its end.
+TEST_F(ConsoleTest, ClosedTerminalStopsTheReadingAfterTheKeysTypedBeforeIt) {
+  EXPECT_TRUE(ConsoleKeysCanCome());
+  Type("a");
   ::close(keys_[1]);
   keys_[1] = -1;
   std::string keys;
   ConsoleReadKeys(keys);
   ConsoleReadKeys(keys);
-  EXPECT_EQ(keys, "");
+  EXPECT_EQ(keys, "a");
+  EXPECT_FALSE(ConsoleKeysCanCome());
+  EXPECT_FALSE(LocalKeyboardPresent());
 }
 
 TEST(HeadlessConsoleTest, StartUpLinesGoToStandardErrorAndNoKeysAreRead) {

@@ -217,8 +217,11 @@ TEST_F(OpenComLineTest, PipePairCarriesBothWays) {
 }
 
 TEST_F(OpenComLineTest, BadSpecsGiveALineWithoutCarrier) {
-  for (const char* spec : {"fd:x", "fd:999", "tcp:nowhere", "door32", "/nonexistent/ttyS9"}) {
-    setenv("DOOR_COM4", spec, 1);
+  const std::string long_socket_path = "unix:/tmp/" + std::string(200, 's');
+  for (const std::string& spec : {std::string("fd:x"), std::string("fd:999"), std::string("tcp:nowhere"),
+                                  std::string("door32"), std::string("/nonexistent/ttyS9"),
+                                  std::string("unix:/nonexistent/socket"), std::string("unix:"), long_socket_path}) {
+    setenv("DOOR_COM4", spec.c_str(), 1);
     auto line = platform::OpenComLine(4);
     EXPECT_FALSE(line->Modem().carrier) << spec;
     EXPECT_TRUE(line->Modem().cts) << spec;
