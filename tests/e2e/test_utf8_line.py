@@ -145,6 +145,39 @@ class Utf8LineTest(unittest.TestCase):
                     caller.send(b"xq")
                     self.assertEqual(door.wait_exit(), 0)
 
+    @staticmethod
+    def caller_cursor(caller):
+        """(column, row) of the caller's cursor, 1-based."""
+        with caller._lock:
+            return caller._screen.cursor.x + 1, caller._screen.cursor.y + 1
+
+    def test_chat_with_del_leaves_the_two_screens_alike_cell_by_cell(self):
+        """The caller's Backspace key (DEL) and the sysop's rub out on both
+        screens, a DEL in column 1 does nothing on either, and a pasted
+        arrow is a '?', not an Esc."""
+        door, _, connect = self.session("utf8:")
+        with door, connect() as caller:
+            self.assert_same_screens(door, caller, "Strike Any Key When ready!")
+            door.send_key("F10")
+            caller.wait_for_text("Chat mode entered..........")
+            caller.send("Hellp\x7fo \u2190[2J caller\r\x7f".encode())
+            door.wait_for_text("Hello ?[2J caller")
+            door.wait_until(lambda: door.cursor()[0] == 1, what="the caller's Enter")
+            typing_row = door.cursor()[1]
+            door.send(b"Sysop: abcd\x7f\x7f")
+            rubbed_out = (len("Sysop: ab") + 1, typing_row)
+            door.wait_until(lambda: door.cursor()[:2] == rubbed_out, what="the sysop's rubouts")
+            caller.wait_until(lambda: self.caller_cursor(caller) == rubbed_out, what="the rubouts at the caller")
+            local = door.dump().rows()
+            callers, cursor = caller.screen_lines(), self.caller_cursor(caller)
+            for row in range(23):
+                self.assertEqual(callers[row].ljust(80), local[row], f"row {row + 1}")
+            self.assertEqual(cursor, door.cursor()[:2])
+            self.assertIsNone(caller.decode_error)
+            self.assertNotIn("\u2302".encode(), caller.raw(), "DEL never goes as the house glyph")
+            door.send_key("Esc")
+            caller.wait_for_text("Strike Any Key When ready!")
+
     def test_auto_finds_a_utf8_terminal_by_its_cursor_report(self):
         door, _, connect = self.session("auto:")
         with door, connect() as caller:
