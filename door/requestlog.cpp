@@ -14,9 +14,10 @@ std::string RequestHeaderLine(std::string_view user_name, std::string_view area_
 }
 
 void RequestLogFile::Open() {
-  platform::CheckIo(file_.Append(kRequestLogName), kRequestLogName);
+  platform::CheckIoNoFollow(file_.Append(kRequestLogName, platform::SymbolicLink::kRefuse), kRequestLogName);
   opened_inode_ = file_.CurrentStamp().inode;
   written_ = false;
+  header_area_.clear();
 }
 
 void RequestLogFile::Close() {
@@ -30,19 +31,24 @@ bool RequestLogFile::AppendRequest(std::string_view user_name, std::string_view 
   ReopenIfReplaced();
   platform::CheckIo(file_.Lock(), kRequestLogName);
   // Reset by flaglist or appended by another node: the last block in the file
-  // is no longer this caller's, so this request opens a block of its own.
-  const bool header = header_due || ChangedSinceLastWrite();
+  // is no longer this caller's, so this request opens a block of its own. A
+  // request from another area than the last header named gets a header
+  // naming its own area, so the sysop fetches it from the right board.
+  const bool header = header_due || ChangedSinceLastWrite() || area_label != header_area_;
   size_before_append_ = file_.CurrentStamp().size;
+  // The header and its request go to the disk in one write and one sync: a
+  // kill between two writes would leave a header with nothing under it.
+  std::string bytes;
   if (header) {
-    std::string block(kLineEnd);
-    block += RequestHeaderLine(user_name, area_label);
-    block += kLineEnd;
-    block += kLineEnd;
-    WriteAndFlush(block);
-    RememberWritten(block, true);
+    bytes = kLineEnd;
+    bytes += RequestHeaderLine(user_name, area_label);
+    bytes += kLineEnd;
+    bytes += kLineEnd;
   }
-  WriteAndFlush(request);
-  RememberWritten(request, false);
+  bytes += request;
+  WriteAndFlush(bytes);
+  RememberWritten(bytes, header);
+  if (header) header_area_ = std::string(area_label);
   stamp_after_last_write_ = file_.CurrentStamp();
   written_ = true;
   platform::CheckIo(file_.Unlock(), kRequestLogName);
@@ -84,6 +90,6 @@ void RequestLogFile::RememberWritten(std::string_view bytes, bool block_starts) 
 void RequestLogFile::ReopenIfReplaced() {
   if (file_.CurrentStamp().inode == opened_inode_) return;
   platform::CheckIo(file_.Close(), kRequestLogName);
-  platform::CheckIo(file_.Append(kRequestLogName), kRequestLogName);
+  platform::CheckIoNoFollow(file_.Append(kRequestLogName, platform::SymbolicLink::kRefuse), kRequestLogName);
   opened_inode_ = file_.CurrentStamp().inode;
 }

@@ -1,6 +1,7 @@
 // The request log flagged.dat: opened for appending at start-up (never
-// created), written a header and a request at a time, flushed to the disk
-// after each write. Another program may change the file while the door runs:
+// created, never followed through a symbolic link), written a request at a
+// time, with its header when one is due in the same write, and flushed to the
+// disk after each write. Another program may change the file while the door runs:
 // flaglist archives and restarts it, another node appends to it. Each append
 // therefore takes the advisory lock, and a change since this door's own last
 // write makes the next request start a fresh block with its own header.
@@ -20,8 +21,9 @@ class RequestLogFile {
   bool IsOpen() const { return file_.IsOpen(); }
 
   // Appends one request as typed. The header (empty line, header line, empty
-  // line) goes before it when header_due is true or when the log changed since
-  // this door last wrote it. Returns true when a header was written.
+  // line) goes before it when header_due is true, when the log changed since
+  // this door last wrote it, or when area_label is not the area the last
+  // header named. Returns true when a header was written.
   bool AppendRequest(std::string_view user_name, std::string_view area_label, std::string_view request,
                      bool header_due);
 
@@ -40,6 +42,7 @@ class RequestLogFile {
   // size it had after the last write (a stamp alone can repeat when a reset
   // log is refilled to the same size within one tick of the file clock).
   std::string own_block_tail_;
+  std::string header_area_;  // the area the last header of this session named
   bool written_ = false;
   uint64_t opened_inode_ = 0;
   uint64_t size_before_append_ = 0;

@@ -22,15 +22,20 @@ namespace {
 constexpr uint32_t kPauseAfterFarewellMs = 1000;
 }
 
+// The art is written for this session alone and removed at every end of the
+// program (the Q end deletes it itself): a file left in a directory all nodes
+// share would be litter, and every session writes it afresh anyway.
 void StartRequestSession() {
   WriteFarewellArt();
+  platform::InstallExitHandler(RemoveFarewellArt);
   DoorSession.DoorName = std::string(kDoorTitle);
   AskAnsi();
   DoorClrScr();
   RequestSession.RequestLog.Open();
   ShowTitle();
   DoorClrScr();
-  // Once per run, that is once per caller: one header however many areas.
+  // Once per run, that is once per caller: the first request gets a header,
+  // and later ones only when they come from another area.
   RequestSession.HeaderWritten = false;
 }
 
@@ -57,11 +62,9 @@ void RunRequestSession() {
 // reads the same whichever way the session ended.
 //
 // Nodes of one board share the art file: when another node's caller has left
-// first and deleted it, it is written afresh rather than ending this caller's
-// session with "file not found", and its deletion finding it gone again is no
-// failure either.
+// first and deleted it, the playback writes it afresh, and its deletion
+// finding it gone again is no failure either.
 void EndSession() {
-  if (!platform::DosFileExists(kFarewellArtName)) WriteFarewellArt();
   ShowFarewell();
   platform::DelayMs(kPauseAfterFarewellMs);
   DoorClrScr();

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
+#include "platform/dos/dosnames.h"
+#include "platform/dos/replacefile.h"
 
 namespace {
 
@@ -109,17 +112,23 @@ std::string FarewellArtBytes() {
 }
 
 // Nodes of one board share the door's directory and so the art file: it is
-// written beside the old one and renamed over it, so a node that is playing
-// its farewell back never reads a file another node has just emptied.
+// written beside the old one under a scratch name of its own and renamed
+// over it, so a node that is playing its farewell back never reads a file
+// another node has just emptied, and a link planted at either name is never
+// written through (one at mybye.tmp is replaced, its target left alone). It
+// is private to the door's user (0600); a node running as another user finds
+// it unreadable and writes its own.
 void WriteFarewellArt() {
-  const std::string scratch = std::string(kFarewellArtName) + "." + std::to_string(getpid());
-  platform::TextFile art;
-  platform::CheckIo(art.Rewrite(scratch), scratch);
-  int error = art.Write(FarewellArtBytes());
-  const int close_error = art.Close();
-  if (error == 0) error = close_error;
-  // A full disk leaves no half-written scratch file behind in the door's directory.
-  if (error != 0) platform::DosDelete(scratch);
-  platform::CheckIo(error, scratch);
-  platform::CheckIo(platform::DosRename(scratch, kFarewellArtName), kFarewellArtName);
+  platform::ReplacementFile art;
+  int error = art.Create(kFarewellArtName, platform::kPrivateFileMode, platform::LinkAtName::kReplace);
+  if (error == platform::kDosAccessDenied && !platform::DosDirectoryWritable(".")) {
+    platform::CheckIo(error, "the door directory " + platform::CurrentDirectory() +
+                                 " must be writable (the farewell art " + std::string(kFarewellArtName) +
+                                 " is written there)");
+  }
+  if (error == platform::kDosOk) error = art.Write(FarewellArtBytes());
+  if (error == platform::kDosOk) error = art.Commit();
+  platform::CheckIo(error, kFarewellArtName);
 }
+
+void RemoveFarewellArt() { platform::DosDelete(kFarewellArtName); }

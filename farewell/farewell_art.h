@@ -15,5 +15,10 @@ std::string FarewellArtBytes();
 std::string FarewellArtPiece(int number);
 inline constexpr int kFarewellArtPieces = 19;
 
-// Creates mybye.tmp in the current directory (an existing file is emptied).
+// Creates mybye.tmp in the current directory, replacing an existing one. A
+// door directory the door cannot write ends the program with error 5 and a
+// message that names the directory.
 void WriteFarewellArt();
+// Deletes mybye.tmp if it is there; an exit handler, so that no end of the
+// program leaves the art behind.
+void RemoveFarewellArt();

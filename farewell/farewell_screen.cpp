@@ -7,6 +7,7 @@
 #include "doorlib/output.h"
 #include "doorlib/session.h"
 #include "farewell/farewell_art.h"
+#include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
@@ -15,29 +16,37 @@ namespace {
 
 constexpr uint32_t kHoldMs = 2000;
 
-void CheckArtIo(int error) { platform::CheckIo(error, kFarewellArtName); }
+void CheckArtIo(int error) { platform::CheckIoNoFollow(error, kFarewellArtName); }
 
-// Records to play: the last one may be short, and reading it then fails with
-// "read past end" instead of dropping its bytes unseen.
-uint32_t ArtRecordCount() {
-  platform::RecordFile bytes;
-  CheckArtIo(bytes.Reset(kFarewellArtName, 1));
-  uint32_t length = 0;
-  CheckArtIo(bytes.FileSize(length));
-  CheckArtIo(bytes.Close());
-  return static_cast<uint32_t>((length + kFarewellRecordBytes - 1) / kFarewellRecordBytes);
+// Nodes of one board share the art file: when another node's caller has left
+// first and deleted it, or a link has been planted in its place (never
+// followed), it is written afresh rather than ending this caller's session
+// with an error. It is opened once, so a deletion during the playback does
+// not cut it short.
+void OpenArt(platform::RecordFile& art) {
+  const int error = art.Reset(kFarewellArtName, 1, platform::SymbolicLink::kRefuse);
+  if (error == platform::kDosOk) return;
+  if (error != platform::kDosFileNotFound && !platform::DosNameIsSymbolicLink(kFarewellArtName)) CheckArtIo(error);
+  WriteFarewellArt();
+  CheckArtIo(art.Reset(kFarewellArtName, 1, platform::SymbolicLink::kRefuse));
 }
 
 // Every byte goes out on its own through DoorWrite: the local screen draws it
 // through the ANSI interpreter, a remote caller receives the file unchanged.
+// The last record may be short, and reading it then fails with "read past
+// end" instead of dropping its bytes unseen.
 void PlayArtFile() {
-  const uint32_t records = ArtRecordCount();
   platform::RecordFile art;
-  CheckArtIo(art.Reset(kFarewellArtName, kFarewellRecordBytes));
+  OpenArt(art);
+  uint32_t length = 0;
+  CheckArtIo(art.FileSize(length));
+  const auto records = static_cast<uint32_t>((length + kFarewellRecordBytes - 1) / kFarewellRecordBytes);
   std::array<char, kFarewellRecordBytes> record{};
   for (uint32_t k = 0; k < records; ++k) {
-    CheckArtIo(art.Seek(k));
-    CheckArtIo(art.Read(record.data()));
+    CheckArtIo(art.Seek(k * kFarewellRecordBytes));
+    std::size_t got = 0;
+    CheckArtIo(art.BlockRead(record.data(), kFarewellRecordBytes, got));
+    if (got < kFarewellRecordBytes) CheckArtIo(platform::kDosReadPastEnd);
     for (char byte : record) DoorWrite(std::string_view(&byte, 1));
   }
   CheckArtIo(art.Close());

@@ -6,8 +6,11 @@
 // - the log stays locked (advisory, the lock the door takes around each
 //   append) from the first byte copied until the fresh preamble is on the
 //   disk, so nothing can land between the copy and the reset;
-// - flagged.bak is on the disk, its directory entry too, before the log is
-//   emptied;
+// - the new flagged.bak is written beside the old one under a scratch name
+//   and renamed over it once it is on the disk, its directory entry too,
+//   before the log is emptied: a full disk or any other failure leaves the
+//   old archive and the log exactly as they were;
+// - neither file is followed through a symbolic link planted at its name;
 // - the log is emptied in place (same file, truncated), so a door that has
 //   it open goes on appending to the file flaglist leaves behind.
 #pragma once

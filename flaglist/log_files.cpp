@@ -10,7 +10,7 @@ constexpr std::size_t kBlockBytes = 64 * 1024;
 }  // namespace
 
 RequestLogReader::RequestLogReader(std::string_view name) : name_(name) {
-  platform::CheckIo(file_.Reset(name, 1), name);
+  platform::CheckIoNoFollow(file_.Reset(name, 1, platform::SymbolicLink::kRefuse), name);
 }
 
 bool RequestLogReader::Fill() {

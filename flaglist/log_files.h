@@ -26,7 +26,8 @@ inline constexpr std::size_t kPreambleRuleLength = 77;
 class RequestLogReader {
  public:
   // Opens the log under the given name; a missing log ends the program with
-  // exit code 2, any other failure with its I/O error.
+  // exit code 2, any other failure (a symbolic link in its place among them)
+  // with its I/O error.
   explicit RequestLogReader(std::string_view name);
   bool AtEnd();
   // The next piece of the current line, up to max bytes, in piece. True when

@@ -60,6 +60,7 @@ void InstallPlatformHooks() {
 void ProgramStart(int argc, char** argv) {
   InstallPlatformHooks();
   ProgramBegin(argc, argv);
+  CheckScreenDumpTarget();
 }
 
 }  // namespace platform

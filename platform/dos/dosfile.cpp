@@ -31,6 +31,11 @@ int OpenRetryingInterrupts(const std::string& path, int flags, mode_t mode) {
   return fd;
 }
 
+bool IsSymbolicLink(const std::string& host_path) {
+  struct stat info {};
+  return lstat(host_path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool IsRegularFileFd(int fd) {
   struct stat info {};
   return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
@@ -49,7 +54,8 @@ OpenedFile OpenDosName(std::string_view dos_name, int flags, mode_t mode) {
   // device can never hang; what is not a regular file is then refused.
   const int fd = OpenRetryingInterrupts(resolved.host_path, flags | O_NONBLOCK | O_NOCTTY, mode);
   if (fd < 0) {
-    opened.error = errno == ENXIO ? kDosAccessDenied : DosErrorFromErrno(errno);
+    const bool link_refused = errno == ELOOP && (flags & O_NOFOLLOW) != 0 && IsSymbolicLink(resolved.host_path);
+    opened.error = errno == ENXIO || link_refused ? kDosAccessDenied : DosErrorFromErrno(errno);
     return opened;
   }
   if (!IsRegularFileFd(fd)) {
@@ -81,6 +87,18 @@ void CheckIo(int error, std::string_view file_name) {
   if (error != kDosOk) IoErrorExit(error, file_name);
 }
 
+void CheckIoNoFollow(int error, std::string_view dos_name) {
+  if (error == kDosAccessDenied && DosNameIsSymbolicLink(dos_name)) {
+    IoErrorExit(error, std::string(dos_name) + " is a symbolic link, not followed");
+  }
+  CheckIo(error, dos_name);
+}
+
+bool DosNameIsSymbolicLink(std::string_view dos_name) {
+  const ResolvedPath resolved = ResolveDosPath(dos_name);
+  return resolved.error == 0 && !resolved.host_path.empty() && IsSymbolicLink(resolved.host_path);
+}
+
 int DosDelete(std::string_view dos_name) {
   const ResolvedPath resolved = ResolveDosPath(dos_name);
   if (resolved.error != 0) return resolved.error;
@@ -110,6 +128,12 @@ bool DosFileExists(std::string_view dos_name) {
   struct stat info {};
   return stat(resolved.host_path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
          access(resolved.host_path.c_str(), R_OK) == 0;
+}
+
+bool DosDirectoryWritable(std::string_view dos_path) {
+  const ResolvedPath resolved = ResolveDosPath(dos_path);
+  if (resolved.error != 0 || resolved.host_path.empty()) return false;
+  return access(resolved.host_path.c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace platform

@@ -11,6 +11,18 @@ namespace platform {
 // Ends the program with the I/O-error end when error is not 0.
 void CheckIo(int error, std::string_view file_name);
 
+// Whether an open follows a symbolic link at the file's own name (links on
+// the way to it are always followed). The files the programs create or
+// rewrite under a fixed name, in a directory other users may share, refuse
+// one with error 5, so a planted link cannot aim their writes, or a playback,
+// at another file; the board's input files follow the links a sysop makes.
+enum class SymbolicLink { kFollow, kRefuse };
+
+// CheckIo for a file opened with SymbolicLink::kRefuse: a refused link is
+// named as such in the message ("NAME is a symbolic link, not followed").
+void CheckIoNoFollow(int error, std::string_view dos_name);
+bool DosNameIsSymbolicLink(std::string_view dos_name);
+
 inline constexpr std::size_t kMaxTextLine = 255;
 inline constexpr uint8_t kCtrlZ = 26;
 
@@ -27,9 +39,11 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  int Reset(std::string_view dos_name);    // open for reading
-  int Rewrite(std::string_view dos_name);  // create or empty, for writing
-  int Append(std::string_view dos_name);   // open an existing file for writing at its end; never creates
+  int Reset(std::string_view dos_name, SymbolicLink links = SymbolicLink::kFollow);  // open for reading
+  // Create or empty, for writing (a new file gets 0666 less the umask).
+  int Rewrite(std::string_view dos_name, SymbolicLink links = SymbolicLink::kFollow);
+  // Open an existing file for writing at its end; never creates.
+  int Append(std::string_view dos_name, SymbolicLink links = SymbolicLink::kFollow);
   int Close();
   bool IsOpen() const;
   const std::string& Name() const;
@@ -98,7 +112,8 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
 
   // Record size 0 means 128, the DOS run-time's default.
-  int Reset(std::string_view dos_name, std::size_t record_size);    // open read/write (read-only when write is denied)
+  // Open read/write (read-only when write is denied).
+  int Reset(std::string_view dos_name, std::size_t record_size, SymbolicLink links = SymbolicLink::kFollow);
   int Rewrite(std::string_view dos_name, std::size_t record_size);  // create or empty
   int Close();
   bool IsOpen() const;
@@ -124,5 +139,7 @@ int DosDelete(std::string_view dos_name);
 // so a reader sees either the old file or the new one, never a part of it.
 int DosRename(std::string_view from, std::string_view to);
 bool DosFileExists(std::string_view dos_name);
+// Whether files can be created in the directory (write and search access).
+bool DosDirectoryWritable(std::string_view dos_path);
 
 }  // namespace platform

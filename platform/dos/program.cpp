@@ -62,6 +62,11 @@ void RunExitChain() {
   }
 }
 
+void RemoveScratchFiles() {
+  for (const std::string& path : State().scratch_files) ::unlink(path.c_str());
+  State().scratch_files.clear();
+}
+
 // The file name comes from a file or a caller: bytes that the text window
 // would act on are shown as '?', so the message stays on its one line.
 std::string PrintableName(std::string_view name) {
@@ -76,9 +81,18 @@ void ShowPendingIoError() {
   if (State().pending_io_error == 0) return;
   const int error = State().pending_io_error;
   State().pending_io_error = 0;
-  if (WhereX() != 1) WriteText("\r\n");  // the message is a line of its own
   const std::string line = "I/O error " + std::to_string(error) + " (" + std::string(DosErrorText(error)) +
                            "): " + PrintableName(State().pending_io_file);
+  // On the drawn screen a line longer than the screen is wide gets the bottom
+  // rows it needs, so that the two status rows the door leaves as its window
+  // do not scroll its beginning away.
+  const int rows = static_cast<int>((line.size() + kScreenColumns - 1) / kScreenColumns);
+  if (rows > 1 && WholeScreenCleared()) {
+    Window(1, std::max(1, kScreenRows - rows), kScreenColumns, kScreenRows);
+    ClrScr();
+  } else if (WhereX() != 1) {
+    WriteText("\r\n");  // the message is a line of its own
+  }
   WriteTextLn(line);
   if (g_host.show_failure != nullptr) g_host.show_failure(line);
   NoteEndReason("I/O error " + std::to_string(error));
@@ -95,6 +109,7 @@ void EndAtReturnFromMain() {
   if (MachineStateIfMade<ProgramState>() == nullptr || State().exiting) return;
   State().exiting = true;
   RunExitChain();
+  RemoveScratchFiles();
   ShowPendingIoError();
   LeaveTerminalAsFound();
 }
@@ -143,9 +158,17 @@ void RemoveExitHandler(ExitHandler handler) {
   if (found != chain.rend()) chain.erase(std::next(found).base());
 }
 
+void RemoveAtEnd(const std::string& host_path) { State().scratch_files.push_back(host_path); }
+
+void LetGoAtEnd(const std::string& host_path) {
+  auto& files = State().scratch_files;
+  files.erase(std::remove(files.begin(), files.end(), host_path), files.end());
+}
+
 void ProgramExit(int code) {
   State().exiting = true;
   RunExitChain();
+  RemoveScratchFiles();
   ShowPendingIoError();
   if (g_host.log_end != nullptr) g_host.log_end(code);
   if (State().throw_on_exit) {

@@ -39,6 +39,11 @@ void SetCommandLineForTest(std::initializer_list<std::string> args);
 void InstallExitHandler(ExitHandler handler);
 void RemoveExitHandler(ExitHandler handler);
 
+// A scratch file the program is writing (by its host path): removed at every
+// end of the program, after the exit handlers, until it is let go of.
+void RemoveAtEnd(const std::string& host_path);
+void LetGoAtEnd(const std::string& host_path);
+
 // Ends the program with an exit code: runs the exit handlers, restores the
 // terminal, writes the screen dump, exits.
 [[noreturn]] void ProgramExit(int code);

@@ -31,7 +31,7 @@ int RecordFile::Open(std::string_view dos_name, std::size_t record_size, int fla
   read_only_ = false;
   // A drop file the BBS made read-only must still be readable.
   if (opened.error == kDosAccessDenied && (flags & O_CREAT) == 0) {
-    opened = OpenDosName(dos_name, O_RDONLY);
+    opened = OpenDosName(dos_name, O_RDONLY | (flags & O_NOFOLLOW));
     read_only_ = true;
   }
   if (opened.error != 0) return opened.error;
@@ -39,8 +39,8 @@ int RecordFile::Open(std::string_view dos_name, std::size_t record_size, int fla
   return kDosOk;
 }
 
-int RecordFile::Reset(std::string_view dos_name, std::size_t record_size) {
-  return Open(dos_name, record_size, O_RDWR);
+int RecordFile::Reset(std::string_view dos_name, std::size_t record_size, SymbolicLink links) {
+  return Open(dos_name, record_size, O_RDWR | (links == SymbolicLink::kRefuse ? O_NOFOLLOW : 0));
 }
 
 int RecordFile::Rewrite(std::string_view dos_name, std::size_t record_size) {

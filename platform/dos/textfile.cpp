@@ -43,6 +43,8 @@ void CutEndOfFileMark(int fd) {
     const int ignored = ftruncate(fd, start + mark);
 }
 
+int LinkFlag(SymbolicLink links) { return links == SymbolicLink::kRefuse ? O_NOFOLLOW : 0; }
+
 // fdatasync on a device or pipe that keeps nothing is no failure.
 int SyncData(int fd) {
   if (fdatasync(fd) == 0 || errno == EINVAL || errno == EROFS) return kDosOk;
@@ -69,7 +71,9 @@ void TextFile::Forget() {
   read_error_ = 0;
 }
 
-int TextFile::Reset(std::string_view dos_name) { return OpenAs(dos_name, O_RDONLY, Mode::kReading); }
+int TextFile::Reset(std::string_view dos_name, SymbolicLink links) {
+  return OpenAs(dos_name, O_RDONLY | LinkFlag(links), Mode::kReading);
+}
 
 int TextFile::OpenForWriting(std::string_view dos_name, int flags) { return OpenAs(dos_name, flags, Mode::kWriting); }
 
@@ -84,12 +88,14 @@ int TextFile::OpenAs(std::string_view dos_name, int flags, Mode mode) {
   return kDosOk;
 }
 
-int TextFile::Rewrite(std::string_view dos_name) { return OpenForWriting(dos_name, O_WRONLY | O_CREAT | O_TRUNC); }
+int TextFile::Rewrite(std::string_view dos_name, SymbolicLink links) {
+  return OpenForWriting(dos_name, O_WRONLY | O_CREAT | O_TRUNC | LinkFlag(links));
+}
 
-int TextFile::Append(std::string_view dos_name) {
+int TextFile::Append(std::string_view dos_name, SymbolicLink links) {
   // Read access only to look for the end mark; a file that may only be written is appended to as it is.
-  int error = OpenForWriting(dos_name, O_RDWR | O_APPEND);
-  if (error == kDosAccessDenied) error = OpenForWriting(dos_name, O_WRONLY | O_APPEND);
+  int error = OpenForWriting(dos_name, O_RDWR | O_APPEND | LinkFlag(links));
+  if (error == kDosAccessDenied) error = OpenForWriting(dos_name, O_WRONLY | O_APPEND | LinkFlag(links));
   if (error == kDosOk) CutEndOfFileMark(fd_);
   return error;
 }

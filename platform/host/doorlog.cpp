@@ -10,8 +10,10 @@
 #include <ctime>
 #include <string>
 
+#include "platform/dos/doserror.h"
 #include "platform/host/doorlog_state.h"
 #include "platform/host/locale_text.h"
+#include "platform/host/warning.h"
 #include "platform/pc/machine_state.h"
 
 namespace platform {
@@ -54,8 +56,21 @@ void WriteWhole(int fd, const std::string& line) {
   }
 }
 
+// Never through a symbolic link at the name (another user of a shared
+// directory could aim the lines at a file of the door's user), and never
+// blocking on a FIFO. A new log gets 0666 less the sysop's umask, so nodes
+// running as different users of one group can share it when the umask lets
+// the group write.
+int OpenLog(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 void AppendToFile(const std::string& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  const int fd = OpenLog(path);
   if (fd < 0) return;
   while (::flock(fd, LOCK_EX) < 0 && errno == EINTR) {
   }
@@ -82,7 +97,26 @@ void DoorLogLine(std::string_view text) { Write(text, LOG_INFO); }
 
 void DoorLogFailure(std::string_view text) { Write("failure: " + std::string(text), LOG_ERR); }
 
-void DoorLogSessionStarted() { State().session_started = true; }
+// The log is tried once at the start, so that a log the door cannot write is
+// said once, on standard error, rather than dropped line by line unseen.
+void DoorLogSessionStarted() {
+  State().session_started = true;
+  const std::string& target = Target();
+  if (target.empty() || target == kSyslog) return;
+  const int fd = OpenLog(target);
+  if (fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  const int error = errno;
+  const std::string shown = "DOOR_LOG " + target;
+  if (error == ELOOP) {
+    WarnOnStandardError(shown + " is a symbolic link, not followed: nothing is logged");
+  } else {
+    WarnOnStandardError(shown + " cannot be written (" + HostErrorText(error) + "): nothing is logged");
+  }
+  State().target.clear();
+}
 
 void NoteEndReason(std::string_view how) {
   if (State().end_reason.empty()) State().end_reason = std::string(how);

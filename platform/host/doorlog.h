@@ -5,8 +5,9 @@
 //                     time and "name[pid]"
 //   DOOR_LOG=syslog   the same lines to syslog (facility user)
 // Unset or empty: nothing is logged. Lines are UTF-8 whatever the locale,
-// control bytes shown as '?'. A log that cannot be written is passed over:
-// the door never fails for its log.
+// control bytes shown as '?'. A log that cannot be written at the start (a
+// symbolic link at its name among them) is said once on standard error and
+// then passed over: the door never fails for its log.
 #pragma once
 #include <string_view>
 
@@ -19,7 +20,7 @@ void DoorLogFailure(std::string_view text);  // "failure: " + text, syslog prior
 // The end line "end: HOW, exit code N" is written by the program's end once
 // a start has been logged. How it ended is the first reason noted; without
 // one it is "session over".
-void DoorLogSessionStarted();
+void DoorLogSessionStarted();  // also tries the log, once
 void NoteEndReason(std::string_view how);
 void DoorLogEnd(int exit_code);
 

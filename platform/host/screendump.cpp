@@ -1,44 +1,46 @@
 // The screen dump: video memory written whole to $DOOR_SCREEN_DUMP.
 #include "platform/host/screendump.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
+#include "platform/dos/doserror.h"
+#include "platform/dos/replacefile.h"
+#include "platform/host/warning.h"
 #include "platform/pc/video.h"
 
 namespace platform {
 namespace {
 
-bool WriteWhole(int fd, const uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+const char* DumpTarget() {
+  const char* target = std::getenv("DOOR_SCREEN_DUMP");
+  return target != nullptr && *target != '\0' ? target : nullptr;
 }
 
 }  // namespace
 
-// Written beside the target and renamed over it, so a reader sees the old
-// dump or the new one, never half of one. A dump that cannot be written is
+// Written beside the target under a scratch name of its own and renamed over
+// it, so a reader sees the old dump or the new one, never half of one, and a
+// link planted at either name is never written through. The dump is private
+// (0600): it shows what the caller saw. A dump that cannot be written is
 // skipped: it is a window for tests and tools, not part of the door's work.
 void WriteScreenDump() {
-  const char* target = std::getenv("DOOR_SCREEN_DUMP");
-  if (target == nullptr || *target == '\0') return;
-  const std::string temp = std::string(target) + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  const bool written = WriteWhole(fd, VideoMemory(), kVideoBytes);
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), target) != 0) ::unlink(temp.c_str());
+  const char* target = DumpTarget();
+  if (target == nullptr) return;
+  ReplacementFile dump;
+  if (dump.Create(target, kPrivateFileMode) != kDosOk) return;
+  if (dump.Write(std::string_view(reinterpret_cast<const char*>(VideoMemory()), kVideoBytes)) != kDosOk) return;
+  dump.Commit(Durability::kInCacheOnly);
+}
+
+void CheckScreenDumpTarget() {
+  const char* target = DumpTarget();
+  struct stat info {};
+  if (target == nullptr || lstat(target, &info) != 0 || !S_ISLNK(info.st_mode)) return;
+  WarnOnStandardError(std::string("DOOR_SCREEN_DUMP ") + target + " is a symbolic link, not followed: no screen dump");
 }
 
 }  // namespace platform

@@ -6,5 +6,8 @@
 namespace platform {
 
 void WriteScreenDump();  // does nothing when DOOR_SCREEN_DUMP is not set
+// At start: a symbolic link at the dump's name, which is never written
+// through, is said once on standard error.
+void CheckScreenDumpTarget();
 
 }  // namespace platform

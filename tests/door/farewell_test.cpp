@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <vector>
 
 #include "door_test.h"
@@ -41,10 +42,12 @@ TEST(FarewellArtTest, NineteenPiecesOfTheListedSizesMake151Records) {
   EXPECT_EQ(kFarewellArtBytes % kFarewellRecordBytes, 0u);
 }
 
-TEST_F(FarewellTest, ArtFileReplacesAnOlderOneByteForByte) {
+TEST_F(FarewellTest, ArtFileReplacesAnOlderOneByteForByteAndIsPrivate) {
   WriteFile("mybye.tmp", std::string(3000, 'x'));
   WriteFarewellArt();
   EXPECT_EQ(ReadFile("mybye.tmp"), FarewellArtBytes());
+  EXPECT_EQ(std::filesystem::status("mybye.tmp").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 // The picture the art draws, cell by cell, with the overlay written over it.
@@ -125,10 +128,26 @@ TEST_F(FarewellTest, OverlayColumnsCentreOnColumnForty) {
   for (const auto& c : cases) EXPECT_EQ(FarewellOverlayColumn(c.length), c.column) << c.length;
 }
 
-TEST_F(FarewellTest, DamagedOrMissingArtFileEndsWithItsError) {
-  EXPECT_EQ(ExitCodeOf([] { ShowFarewell(); }), 2) << "missing";
+TEST_F(FarewellTest, DamagedArtFileEndsWithItsError) {
   WriteFile("mybye.tmp", FarewellArtBytes().substr(0, 1505));
   EXPECT_EQ(ExitCodeOf([] { ShowFarewell(); }), 100) << "short last record";
+}
+
+// Another node's caller left first and deleted the shared art, or a link was
+// planted in its place: the art is written afresh and played, and the file a
+// planted link points at is neither played to the caller nor written.
+TEST_F(FarewellTest, MissingArtOrALinkInItsPlaceIsWrittenAfreshAndPlayed) {
+  WriteFile("secret.txt", "not for the caller");
+  for (const bool planted : {false, true}) {
+    SCOPED_TRACE(planted ? "link planted" : "missing");
+    std::filesystem::remove("mybye.tmp");
+    if (planted) std::filesystem::create_symlink("secret.txt", "mybye.tmp");
+    EXPECT_EQ(ExitCodeOf([] { ShowFarewell(); }), -1) << "it returns";
+    EXPECT_EQ(ScreenText(32, 6, 19), "Another Great Door!");
+    EXPECT_FALSE(std::filesystem::is_symlink("mybye.tmp"));
+    EXPECT_EQ(ReadFile("mybye.tmp"), FarewellArtBytes());
+    EXPECT_EQ(ReadFile("secret.txt"), "not for the caller");
+  }
 }
 
 class AnsiPromptTest : public DoorAppTest {

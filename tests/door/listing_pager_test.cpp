@@ -263,12 +263,18 @@ TEST_F(ListingPagerTest, RegressionThirteenKeystrokeRequestsRanTogether) {
   EXPECT_EQ(ReadFile("flagged.dat"), kHeader + "ABCDEFGHIJKLM\rNOPQRSTUVWXYZ\r");
 }
 
-TEST_F(ListingPagerTest, SecondAreaKeepsTheFirstHeader) {
+// The sysop fetched TWO.ZIP from the first area's board: a request from
+// another area than the last header named gets a header of its own area.
+TEST_F(ListingPagerTest, RegressionSecondAreasRequestWasFiledUnderTheFirstAreasHeader) {
+  const std::string owl_header = "\r\nAnn Smith  wants the following file from: NIGHT OWL,:\r\n\r\n";
   OpenLog();
   FlagWith("FONE.ZIP\rX");
   RequestSession.AreaLabel = "NIGHT OWL,";
-  FlagWith("FTWO.ZIP\rX");
-  EXPECT_EQ(ReadFile("flagged.dat"), kHeader + "ONE.ZIP\rTWO.ZIP\r");
+  FlagWith("FTWO.ZIP\rFTHREE.ZIP\rX");
+  RequestSession.AreaLabel = "SILICON PRAIRIE,";
+  FlagWith("FFOUR.ZIP\rX");
+  EXPECT_EQ(ReadFile("flagged.dat"),
+            kHeader + "ONE.ZIP\r" + owl_header + "TWO.ZIP\rTHREE.ZIP\r" + kHeader + "FOUR.ZIP\r");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "door_test.h"
 #include "support/file_size_limit.h"
 
@@ -38,12 +40,21 @@ class RequestLogTest : public DoorAppTest {
 
 TEST_F(RequestLogTest, SingleDoorAppendsTheBlockAfterThePreamble) {
   Append("ONE.ZIP\r");
-  Append("TWO.ZIP\r", "NIGHT OWL,");
+  Append("TWO.ZIP\r");
   EXPECT_EQ(ReadFile("flagged.dat"), kPreamble + Header("PRAIRIE,") + "ONE.ZIP\rTWO.ZIP\r");
 }
 
-TEST_F(RequestLogTest, LogResetByFlaglistGetsTheHeaderAgain) {
+TEST_F(RequestLogTest, AnotherAreaThanTheLastHeaderNamedGetsItsOwnHeader) {
   Append("ONE.ZIP\r");
+  Append("TWO.ZIP\r", "NIGHT OWL,");
+  Append("THREE.ZIP\r", "NIGHT OWL,");
+  Append("FOUR.ZIP\r");
+  EXPECT_EQ(ReadFile("flagged.dat"), kPreamble + Header("PRAIRIE,") + "ONE.ZIP\r" + Header("NIGHT OWL,") +
+                                         "TWO.ZIP\rTHREE.ZIP\r" + Header("PRAIRIE,") + "FOUR.ZIP\r");
+}
+
+TEST_F(RequestLogTest, LogResetByFlaglistGetsTheHeaderAgain) {
+  Append("ONE.ZIP\r", "NIGHT OWL,");
   WriteFile("flagged.dat", kPreamble);  // truncated and rewritten in place
   Append("TWO.ZIP\r", "NIGHT OWL,");
   Append("THREE.ZIP\r", "NIGHT OWL,");
@@ -106,6 +117,17 @@ TEST_F(DoorAppTest, RegressionRequestLogThatIsAFifoAcceptedRequestsThatWereLost)
   ASSERT_EQ(::mkfifo("flagged.dat", 0600), 0);
   RequestLogFile log;
   EXPECT_EQ(ExitCodeOf([&] { log.Open(); }), 5);
+}
+
+// Another user of a shared door directory could otherwise aim the callers'
+// requests at a file of the door's user.
+TEST_F(DoorAppTest, RequestLogThatIsASymbolicLinkIsRefusedAndItsTargetLeftAlone) {
+  WriteFile("target", "the sysop's file\r\n");
+  std::filesystem::create_symlink("target", "flagged.dat");
+  RequestLogFile log;
+  EXPECT_EQ(ExitCodeOf([&] { log.Open(); }), 5);
+  EXPECT_EQ(RowText(1), "I/O error 5 (file access denied): flagged.dat is a symbolic link, not followed");
+  EXPECT_EQ(ReadFile("target"), "the sysop's file\r\n");
 }
 
 TEST_F(DoorAppTest, MissingRequestLogIsNeverCreated) {

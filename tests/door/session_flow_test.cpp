@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "door_test.h"
 #include "farewell/farewell_art.h"
@@ -24,21 +27,34 @@ class SessionFlowTest : public DoorAppTest {
 };
 
 TEST_F(SessionFlowTest, StartUpWritesTheArtAndNamesTheDoorButNeedsAnExistingLog) {
+  WriteFile("flagged.dat", "");
+  platform::ScriptKeys(" ");
+  StartRequestSession();
+  EXPECT_EQ(ReadFile(std::string(kFarewellArtName)), FarewellArtBytes());
+  EXPECT_EQ(DoorSession.DoorName, "FILE ORDERING");
+
+  ResetRequestSession();
+  std::filesystem::remove("flagged.dat");
   platform::ScriptKeys(" ");
   EXPECT_EQ(ExitCodeOf([] { StartRequestSession(); }), 2);
   EXPECT_FALSE(Exists("flagged.dat")) << "the door never creates the log";
-  EXPECT_EQ(ReadFile(std::string(kFarewellArtName)), FarewellArtBytes());
-  EXPECT_EQ(DoorSession.DoorName, "FILE ORDERING");
   EXPECT_EQ(platform::ScriptedKeysLeft(), 1u) << "it ends before the title screen";
 }
 
-TEST_F(SessionFlowTest, EAtTheAnsiQuestionLeavesTheLogUntouchedAndTheArtOnDisk) {
+// Every end, not only Q at the menu, takes the art file away: E at the ANSI
+// question, an I/O error, and (in the end-to-end tests) F9, a lost carrier, a signal.
+TEST_F(SessionFlowTest, EveryEndRemovesTheArtFile) {
   WriteFile("flagged.dat", "old\r\n");
   DoorSession.AnsiEnabled = false;
   platform::ScriptKeys("e");
   EXPECT_EQ(ExitCodeOf([] { StartRequestSession(); }), 0);
   EXPECT_EQ(ReadFile("flagged.dat"), "old\r\n");
-  EXPECT_TRUE(Exists(std::string(kFarewellArtName)));
+  EXPECT_FALSE(Exists(std::string(kFarewellArtName)));
+
+  std::filesystem::remove("flagged.dat");
+  DoorSession.AnsiEnabled = true;
+  EXPECT_EQ(ExitCodeOf([] { StartRequestSession(); }), 2);
+  EXPECT_FALSE(Exists(std::string(kFarewellArtName)));
 }
 
 TEST_F(SessionFlowTest, XFromAMiddlePageAndCOnTheLastPageGoBackToTheMenu) {
@@ -84,7 +100,9 @@ TEST_F(SessionFlowTest, ArtFileIsReplacedWholeWithNoScratchFileLeft) {
   WriteFarewellArt();
   WriteFarewellArt();
   EXPECT_EQ(ReadFile(std::string(kFarewellArtName)), FarewellArtBytes());
-  EXPECT_FALSE(Exists(std::string(kFarewellArtName) + "." + std::to_string(getpid())));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename());
+  EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.starts_with("mybye"); }), 1);
 }
 
 }  // namespace

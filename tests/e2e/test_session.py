@@ -93,9 +93,10 @@ class SessionTest(unittest.TestCase):
 
             self.assertEqual(door.wait_exit(), 0)
 
+        # Each area's requests stand under a header naming that area.
         self.assertEqual(board.read("flagged.dat"),
                          PREAMBLE + header("PRAIRIE,") + b"FILE0002.ZIP\r" + b"ABCDEFGHIJKLM\r"
-                         + b"\r" + b"TWO.ZIP\r")
+                         + b"\r" + header("NIGHT OWL,") + b"TWO.ZIP\r")
         self.assertFalse(board.exists("mybye.tmp"), "the art file is deleted at the end")
 
     def test_quit_at_the_first_menu_leaves_the_log_unchanged(self):

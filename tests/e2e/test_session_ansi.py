@@ -33,7 +33,7 @@ class AnsiQuestionTest(unittest.TestCase):
         self.board = Board(self._tmp.name, log=b"old log\r\n", drop_path=self._tmp.name)
         self.board.write("DOOR.SYS", door_sys_without_ansi())
 
-    def test_e_leaves_before_the_log_is_touched_and_the_art_stays(self):
+    def test_e_leaves_before_the_log_is_touched_and_takes_the_art_away(self):
         with Door([self.board.config], cwd=self.board.dir) as door:
             door.wait_for_text(QUESTION_LAST_LINE)
             rows = door.dump().rows()
@@ -41,7 +41,7 @@ class AnsiQuestionTest(unittest.TestCase):
             door.send(b"e")
             self.assertEqual(door.wait_exit(), 0)
         self.assertEqual(self.board.read("flagged.dat"), b"old log\r\n")
-        self.assertTrue(self.board.exists("mybye.tmp"))
+        self.assertFalse(self.board.exists("mybye.tmp"))
 
     def test_any_other_key_runs_the_session_in_plain_text(self):
         with Door([self.board.config], cwd=self.board.dir) as door:

@@ -39,7 +39,7 @@ class SessionEndsTest(unittest.TestCase):
             self.assert_ends_naming(door, "flagged.dat")
             self.assertNotIn(b"Strike Any Key", door.raw_output())
         self.assertFalse(board.exists("flagged.dat"))
-        self.assertTrue(board.exists("mybye.tmp"), "the art file stays after such an end")
+        self.assertFalse(board.exists("mybye.tmp"), "every end takes the art file away")
 
     def test_missing_area_list_or_listing_file_ends_with_file_not_found(self):
         board = Board(self._tmp.name)

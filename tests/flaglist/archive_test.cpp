@@ -2,16 +2,21 @@
 // missing log, and requests that must survive the reset.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "flaglist/flaglist_run.h"
 #include "flaglist/log_archive.h"
 #include "flaglist_test.h"
 #include "platform/dos/dosfile.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/video.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -103,6 +108,69 @@ TEST_F(ArchiveTest, RegressionLogThatIsAFifoBlockedFlaglistForGood) {
     EXPECT_EQ(ExitCodeOf(RunFlaglist), 5) << keys;
     EXPECT_EQ(Archive(), "earlier archive\r\n") << keys;
   }
+}
+
+std::vector<std::string> NamesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// flaglist emptied flagged.bak before the new copy was complete: on a full
+// disk the previous archive was lost. The copy is now written beside it and
+// renamed over it, so a full disk at any point of the copy leaves the old
+// archive, the log and the directory exactly as they were.
+TEST_F(ArchiveTest, RegressionFullDiskDestroyedThePreviousArchive) {
+  const std::string log =
+      "\r\nAnn Smith  wants the following file from: PRAIRIE,:\r\n\r\n" + std::string(5000, 'R') + "\r";
+  for (const uint64_t room : {uint64_t{0}, uint64_t{100}, uint64_t{4999}}) {
+    SCOPED_TRACE(room);
+    WriteLog(log);
+    WriteScratchFile("flagged.bak", "earlier archive\r\n");
+    const std::vector<std::string> before = NamesIn(ScratchDir());
+    {
+      const ScopedFileSizeLimit full_disk(room);
+      EXPECT_EQ(ExitCodeOf(ArchiveAndRestartLog), 101);
+    }
+    EXPECT_EQ(Archive(), "earlier archive\r\n");
+    EXPECT_EQ(Log(), log);
+    EXPECT_EQ(NamesIn(ScratchDir()), before) << "no scratch file left";
+  }
+}
+
+// A link planted at either name is neither followed nor replaced: flaglist
+// ends with error 5 and a message that says so, and leaves the files alone.
+TEST_F(ArchiveTest, LinkAtTheLogOrTheArchiveIsRefusedAndLeftUntouched) {
+  for (const char* name : {"flagged.dat", "flagged.bak"}) {
+    SCOPED_TRACE(name);
+    WriteLog("REQUEST.ZIP\r");
+    WriteScratchFile("flagged.bak", "earlier archive\r\n");
+    WriteScratchFile("target", "the sysop's file\r\n");
+    const std::string link = ScratchDir() + "/" + name;
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(ScratchDir() + "/target", link);
+    EXPECT_EQ(ExitCodeOf(ArchiveAndRestartLog), 5);
+    EXPECT_EQ(ScreenRowText(1),
+              "I/O error 5 (file access denied): " + std::string(name) + " is a symbolic link, not followed");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadHostFile(ScratchDir() + "/target"), "the sysop's file\r\n");
+    std::filesystem::remove(link);
+    platform::ClrScr();
+  }
+}
+
+TEST_F(ArchiveTest, ArchiveGetsTheModeTheUmaskGives) {
+  WriteLog("REQUEST.ZIP\r");
+  WriteScratchFile("flagged.bak", "earlier archive\r\n");
+  std::filesystem::permissions(ScratchDir() + "/flagged.bak", std::filesystem::perms::owner_read);
+  const mode_t saved = ::umask(022);
+  EXPECT_EQ(ExitCodeOf(ArchiveAndRestartLog), 0);
+  ::umask(saved);
+  struct stat st {};
+  ASSERT_EQ(stat((ScratchDir() + "/flagged.bak").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(Archive(), "REQUEST.ZIP\r\n");
 }
 
 TEST_F(ArchiveTest, DoorHoldingTheLogOpenAppendsIntoTheFreshLog) {

@@ -90,6 +90,21 @@ TEST_F(ProgramTest, ControlBytesInTheFileNameCannotBreakTheMessageLine) {
   EXPECT_EQ(platform::testing::TrimmedRow(2), "");
 }
 
+// The door ends with its window on the two status rows: a message of two
+// rows there scrolled its first row away.
+TEST_F(ProgramTest, RegressionLongIoErrorLineLostItsBeginningInTheStatusRows) {
+  platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
+  platform::ClrScr();
+  platform::Window(1, 24, platform::kScreenColumns, platform::kScreenRows);
+  static const std::string name = "the door directory /" + std::string(90, 'd') + " must be writable";
+  EXPECT_EQ(ExitCodeOf([] { platform::IoErrorExit(5, name); }), 5);
+  const std::string line = "I/O error 5 (file access denied): " + name;
+  ASSERT_EQ(line.size(), 161u);  // three rows, the last ending on row 24
+  EXPECT_EQ(platform::testing::ScreenRow(22) + platform::testing::ScreenRow(23) + platform::testing::TrimmedRow(24),
+            line);
+  EXPECT_EQ(platform::testing::TrimmedRow(25), "");
+}
+
 TEST_F(ProgramTest, CheckIoPassesSuccess) {
   EXPECT_EQ(ExitCodeOf([] { platform::CheckIo(0, "x"); }), -1);
 }

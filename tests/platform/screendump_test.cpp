@@ -51,5 +51,23 @@ TEST_F(ScreenDumpTest, DoesNothingWithoutTheVariableOrWithAnUnwritablePath) {
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 
+TEST_F(ScreenDumpTest, IsPrivateAndNeverWrittenThroughALinkAtEitherName) {
+  const fs::path dump = dir_ / "screen.bin";
+  ::setenv("DOOR_SCREEN_DUMP", dump.c_str(), 1);
+  WriteScreenDump();
+  EXPECT_EQ(fs::status(dump).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  // The scratch file's old name, planted in advance, and a link at the dump's own name.
+  std::ofstream(dir_ / "target") << "the sysop's file";
+  fs::create_symlink(dir_ / "target", dir_ / ("screen.bin.tmp" + std::to_string(::getpid())));
+  fs::remove(dump);
+  fs::create_symlink(dir_ / "target", dump);
+  WriteScreenDump();
+  EXPECT_TRUE(fs::is_symlink(dump));
+  std::ifstream in(dir_ / "target");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "the sysop's file");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3) << "no scratch file left";
+}
+
 }  // namespace
 }  // namespace platform
