@@ -1,6 +1,10 @@
 // Opening, setting up and closing the port: the table of ports, the vector
 // and 8259 mask, the divisor and line control, and what a close leaves.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "serial_test_fixture.h"
 
@@ -134,15 +138,24 @@ TEST_F(SerialDriverTest, CarrierFollowsTheLineAndIsAbsentWithNoPortOpen) {
 }
 
 TEST_F(SerialDriverTest, Door32HandleBecomesTheLineOfCom1) {
+  // The handle is a socket of the test's own: any other number may be a
+  // descriptor the platform opened for itself, which the line would take.
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const std::string handle = "fd:" + std::to_string(pair[0]);
   DoorSession.Door32CommType = 2;
-  DoorSession.Door32Handle = 9;
+  DoorSession.Door32Handle = pair[0];
   platform::AttachComLineForTest(1, nullptr);  // no test line: COM1 opens its configured line
   unsetenv("DOOR_COM1");
   PortOpen(1);
-  EXPECT_EQ(platform::ComLineSpec(1), "fd:9");
+  EXPECT_EQ(platform::ComLineSpec(1), handle);
+  EXPECT_TRUE(CarrierPresent()) << "the line is the handed socket";
   setenv("DOOR_COM1", "telnet:door32", 1);
-  EXPECT_EQ(platform::ComLineSpec(1), "telnet:fd:9");
+  EXPECT_EQ(platform::ComLineSpec(1), "telnet:" + handle);
   unsetenv("DOOR_COM1");
+  PortClose();
+  platform::AttachComLineForTest(1, nullptr);  // the line closes its end
+  close(pair[1]);
 }
 
 }  // namespace

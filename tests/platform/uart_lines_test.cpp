@@ -217,8 +217,12 @@ TEST_F(OpenComLineTest, PipePairCarriesBothWays) {
 }
 
 TEST_F(OpenComLineTest, BadSpecsGiveALineWithoutCarrier) {
+  // A descriptor just closed is one no number guessed in advance could be.
+  const int closed = dup(STDERR_FILENO);
+  ASSERT_GE(closed, 0);
+  close(closed);
   const std::string long_socket_path = "unix:/tmp/" + std::string(200, 's');
-  for (const std::string& spec : {std::string("fd:x"), std::string("fd:999"), std::string("tcp:nowhere"),
+  for (const std::string& spec : {std::string("fd:x"), "fd:" + std::to_string(closed), std::string("tcp:nowhere"),
                                   std::string("door32"), std::string("/nonexistent/ttyS9"),
                                   std::string("unix:/nonexistent/socket"), std::string("unix:"), long_socket_path}) {
     setenv("DOOR_COM4", spec.c_str(), 1);
