@@ -5,6 +5,7 @@
 
 #include "doorlib/doorconfig.h"
 #include "doorlib/dropfiles.h"
+#include "doorlib/input.h"
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
 #include "doorlib/session.h"
@@ -127,6 +128,7 @@ void DoorStart() {
   RequireCallersLineOpened();
   const int32_t rate = DoorSession.LockedBaud != 0 ? DoorSession.LockedBaud : DoorSession.BaudRate;
   PortSetLine(rate, kDataBits, kNoParity, kStopBits);
+  SetSendWaitWatch(DoorWatchTimeWhileSending);
 
   const platform::TimeOfDay now = platform::GetTime();
   DoorSession.StartHour = now.hour;
@@ -144,6 +146,7 @@ void DoorStart() {
 void DoorExit() {
   // Out of the chain first, so it runs once whatever ends the program.
   platform::RemoveExitHandler(DoorExit);
+  PortFinalOutput();  // a caller who stopped reading cannot hold the end
   if (Remote() && !CarrierPresent()) platform::NoteEndReason("carrier lost");
   // A caller who already hung up is not written to.
   if (!Remote() || CarrierPresent()) SignOff();

@@ -26,6 +26,7 @@ constexpr std::string_view kInactivityMessage = "Keyboard input time has expired
 constexpr std::string_view kTimeUsedMessage = "Sorry, your time has expired!";
 
 [[noreturn]] void EndSessionWith(std::string_view message) {
+  PortFinalOutput();  // a caller who stopped reading cannot hold the end
   DoorSetColor(kExpiryForeground, kExpiryBackground);
   DoorWriteLn();
   DoorWriteLn(message);
@@ -65,7 +66,8 @@ void IdleStep(const QuietWatch& watch) {
 }
 
 // Waits until a local key or, in a remote session, a caller's byte is
-// waiting; true for a local key, which has priority over the caller.
+// waiting; true for a local key, which has priority over the caller. Bytes
+// the line delivered before it hung up are taken before the carrier counts.
 bool WaitForLocalKey(QuietWatch& watch) {
   for (;;) {
     if (platform::KeyPressed()) return true;
@@ -84,12 +86,17 @@ uint8_t DoorReadKey() {
   for (;;) {
     QuietWatch watch;
     DoorStatusLine(false);
-    EndIfSessionLost();
+    // What the caller typed before the line dropped is still the caller's.
+    if (!(Remote() && PortHasInput())) EndIfSessionLost();
     if (!WaitForLocalKey(watch)) return PortRead();
     const uint8_t key = DoorSysopKey();
     if (key != 0) return key;
     // A sysop function key was acted on: a fresh pass, limits counted anew.
   }
+}
+
+void DoorWatchTimeWhileSending() {
+  if (DoorMinutesLeft() < 1) EndSessionWith(kTimeUsedMessage);
 }
 
 void SetReadKeyIdleStepForTest(std::function<void()> step) { read_key.idle_step = std::move(step); }

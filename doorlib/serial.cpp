@@ -23,8 +23,12 @@ namespace {
 
 constexpr uint16_t kRingBytes = 1024;
 constexpr int kSendBudgetTicks = platform::BiosTicksIn(1);
-// The longest an XOFF holds output: 183 s, the inactivity limit, in BIOS ticks.
-constexpr uint16_t kXoffHoldLimitTicks = platform::BiosTicksIn(183);
+// A line that takes none of the door's bytes and brings none from the caller
+// for as long as the key wait gives a silent caller (183 s) has lost its caller.
+constexpr uint16_t kStalledLineTicks = platform::BiosTicksIn(183);
+// What the program's end may spend on its last bytes, all of them together:
+// half a second, so a caller who stopped reading cannot hold the end.
+constexpr int kFinalOutputBudgetTicks = platform::BiosTicksIn(1) / 2;
 constexpr uint8_t kXon = 17;
 constexpr uint8_t kXoff = 19;
 constexpr int32_t kHighestRate = 115200;
@@ -32,6 +36,24 @@ constexpr int32_t kHighestRate = 115200;
 // UART registers, as offsets from PortBase, and their bits.
 using namespace platform::uart;
 constexpr uint8_t kMcrDtrRtsOut2 = kMcrDtr | kMcrRts | kMcrOut2;
+
+// The send time-out: 18 changes of the tick count, shared by the waits of
+// one byte. The tick is first read when a wait begins: a byte the UART takes
+// at once costs no clock reading.
+struct SendBudget {
+  std::optional<uint16_t> noted;
+  int left = kSendBudgetTicks;
+  bool TickChanged() {
+    const uint16_t now = platform::BiosTickCount();
+    if (!noted) noted = now;
+    if (now == *noted) return false;
+    noted = now;
+    return true;
+  }
+  // True when this poll used the last of the budget.
+  bool Spend() { return --left <= 0; }
+  bool Spent() const { return left <= 0; }
+};
 
 struct SerialDriverState {
   uint16_t PortBase = 0;
@@ -44,6 +66,17 @@ struct SerialDriverState {
   std::array<uint8_t, kRingBytes> ReceiveBuffer{};
   std::atomic<uint16_t> ReceiveHead{0};
   std::atomic<uint16_t> ReceiveTail{0};
+  // The session's limits, looked at on every pass of a send wait.
+  SendWaitWatch Watch = nullptr;
+  // Since when the send waits have seen the line take nothing and bring
+  // nothing (unset while bytes move); ReceivedCount counts every byte the
+  // interrupt took, ReceivedSeen what the waits last saw of it.
+  std::optional<uint16_t> StalledSince;
+  std::atomic<uint32_t> ReceivedCount{0};
+  uint32_t ReceivedSeen = 0;
+  bool CallerGone = false;
+  // Set once the program ends: its remaining bytes share this one budget.
+  std::optional<SendBudget> FinalBudget;
 };
 SerialDriverState Serial;
 
@@ -64,48 +97,63 @@ void HandDoor32LineToCom1(int16_t port) {
   platform::SetComLineOverride(1, "fd:" + std::to_string(DoorSession.Door32Handle));
 }
 
-// The send time-out: 18 changes of the tick count, shared by the waits of
-// one byte. The tick is first read when a wait begins: a byte the UART takes
-// at once costs no clock reading.
-struct SendBudget {
-  std::optional<uint16_t> noted;
-  int left = kSendBudgetTicks;
-  bool TickChanged() {
-    const uint16_t now = platform::BiosTickCount();
-    if (!noted) noted = now;
-    if (now == *noted) return false;
-    noted = now;
-    return true;
-  }
-  // True when this poll used the last of the budget.
-  bool Spend() { return --left <= 0; }
-};
+bool FinalBudgetSpent() { return Serial.FinalBudget && Serial.FinalBudget->Spent(); }
 
-// An XOFF holds output until XON, any other byte or the carrier's loss; a
-// caller who sends XOFF and nothing more would hold the door for good, deaf
-// to the sysop's keys and its own time limits. After as long as the door
-// waits for a silent caller's key, output goes on again by itself.
-void PauseWait() {
-  const uint16_t started = platform::BiosTickCount();
-  while (Serial.XonXoffFlow.load() && Serial.OutputPaused.load() && (In(kMsr) & kMsrCarrier)) {
-    if (static_cast<uint16_t>(platform::BiosTickCount() - started) >= kXoffHoldLimitTicks) {
-      Serial.OutputPaused.store(false);
-      return;
-    }
-    platform::ReleaseTimeSlice();
+// No byte goes to a caller who counts as gone or whom the end has no time left for.
+bool SendingGivenUp() { return Serial.CallerGone || FinalBudgetSpent(); }
+
+// The line moved (a byte went into the transmitter): the caller is reading.
+void NoteLineMoved() { Serial.StalledSince.reset(); }
+
+// True once the line has taken no byte and brought none for the stalled-line
+// limit while the door waited to send: the caller counts as gone from then on.
+bool LineStalledTooLong() {
+  const uint32_t received = Serial.ReceivedCount.load(std::memory_order_acquire);
+  const uint16_t now = platform::BiosTickCount();
+  if (!Serial.StalledSince || received != Serial.ReceivedSeen) {
+    Serial.StalledSince = now;
+    Serial.ReceivedSeen = received;
+    return false;
   }
+  if (static_cast<uint16_t>(now - *Serial.StalledSince) >= kStalledLineTicks) Serial.CallerGone = true;
+  return Serial.CallerGone;
 }
 
-// A send to a caller who hung up gives up at once instead of spending its
-// second on every byte: the next key wait then ends the door.
-bool CarrierGone() { return !(In(kMsr) & kMsrCarrier); }
+// A send to a caller who hung up, who has taken nothing for the stalled-line
+// limit, or whom the program's end has no time left for, gives up at once
+// instead of spending its second on every byte: the next key wait then ends
+// the door.
+bool CarrierGone() { return SendingGivenUp() || !(In(kMsr) & kMsrCarrier); }
+
+// One pass of a send wait, as of every wait: the PC's time slice, which acts
+// on the signals, then the session's limits and the stalled line; at the
+// program's end only the shared budget counts. False: the byte is dropped.
+bool SendWaitPass() {
+  platform::ReleaseTimeSlice();
+  if (Serial.FinalBudget) {
+    if (Serial.FinalBudget->TickChanged()) Serial.FinalBudget->Spend();
+    return !Serial.FinalBudget->Spent();
+  }
+  if (Serial.Watch != nullptr) Serial.Watch();
+  return !LineStalledTooLong();
+}
+
+// An XOFF holds output until XON, any other byte or the carrier's loss; a
+// caller who sends XOFF and nothing more is, after the stalled-line limit,
+// gone like one who stops reading. False: the byte is dropped.
+bool PauseWait() {
+  while (Serial.XonXoffFlow.load() && Serial.OutputPaused.load() && !CarrierGone()) {
+    if (!SendWaitPass()) return false;
+  }
+  return !SendingGivenUp();
+}
 
 bool CtsWait(SendBudget& budget) {
   if (!Serial.CtsFlow.load()) return true;
   while (!(In(kMsr) & kMsrCts)) {
     if (CarrierGone()) return false;
     if (budget.TickChanged() && budget.Spend()) return false;
-    platform::ReleaseTimeSlice();
+    if (!SendWaitPass()) return false;
   }
   return true;
 }
@@ -114,16 +162,17 @@ bool TransmitterWait(SendBudget& budget) {
   while (!(In(kLsr) & kLsrThrEmpty)) {
     if (CarrierGone()) return false;
     if (!budget.TickChanged()) {
-      PauseWait();
+      if (!PauseWait()) return false;
     } else if (budget.Spend()) {
       return false;
     }
-    platform::ReleaseTimeSlice();
+    if (!SendWaitPass()) return false;
   }
   return true;
 }
 
 void StoreReceived(uint8_t byte) {
+  Serial.ReceivedCount.fetch_add(1, std::memory_order_release);
   const bool flow = Serial.XonXoffFlow.load();
   if (flow && byte == kXoff) {
     Serial.OutputPaused.store(true);
@@ -147,8 +196,9 @@ void StoreReceived(uint8_t byte) {
 void WaitForTransmitterEmpty() {
   SendBudget budget;
   while (!(In(kLsr) & kLsrTransmitterEmpty)) {
+    if (CarrierGone()) return;
     if (budget.TickChanged() && budget.Spend()) return;
-    platform::ReleaseTimeSlice();
+    if (!SendWaitPass()) return;
   }
 }
 
@@ -173,6 +223,9 @@ void PortOpen(int16_t port) {
   PortSetFifo(14);
   Serial.CtsFlow.store(true);
   Serial.OutputPaused.store(false);
+  Serial.StalledSince.reset();
+  Serial.CallerGone = false;
+  Serial.FinalBudget.reset();
   Serial.PortIsOpen = true;
   platform::AddWaitReadyCheck(PortHasInput);  // a caller's byte waiting ends a wait at once
 }
@@ -222,12 +275,12 @@ void PortSend(uint8_t byte) {
   if (!Serial.PortIsOpen) return;
   SendBudget budget;
   Out(kMcr, In(kMcr) | kMcrDtrRtsOut2);
-  if (!CtsWait(budget)) return;
-  PauseWait();
+  if (SendingGivenUp() || !CtsWait(budget) || !PauseWait()) return;
   if (!TransmitterWait(budget)) return;
   platform::DisableInterrupts();
   Out(kData, byte);
   platform::EnableInterrupts();
+  NoteLineMoved();
 }
 
 // A string as PortSend would send it byte by byte, but in one access while
@@ -236,7 +289,7 @@ void PortSend(uint8_t byte) {
 void PortSendString(const uint8_t* bytes, size_t count) {
   if (!Serial.PortIsOpen || count == 0) return;
   Out(kMcr, In(kMcr) | kMcrDtrRtsOut2);
-  while (count > 0) {
+  while (count > 0 && !SendingGivenUp()) {
     size_t sent = 0;
     const bool clear_to_send = !Serial.CtsFlow.load() || (In(kMsr) & kMsrCts);
     const bool paused = Serial.XonXoffFlow.load() && Serial.OutputPaused.load();
@@ -244,6 +297,7 @@ void PortSendString(const uint8_t* bytes, size_t count) {
       platform::DisableInterrupts();
       sent = platform::outsb(static_cast<uint16_t>(Serial.PortBase + kData), bytes, count);
       platform::EnableInterrupts();
+      if (sent > 0) NoteLineMoved();
     }
     if (sent == 0) {
       PortSend(*bytes);
@@ -268,8 +322,14 @@ bool PortHasInput() {
 
 bool CarrierPresent() {
   // With no port open there is no line to have a carrier, and no port is touched.
-  if (!Serial.PortIsOpen) return false;
+  if (!Serial.PortIsOpen || Serial.CallerGone) return false;
   return (In(kMsr) & kMsrCarrier) != 0;
+}
+
+void SetSendWaitWatch(SendWaitWatch watch) { Serial.Watch = watch; }
+
+void PortFinalOutput() {
+  if (!Serial.FinalBudget) Serial.FinalBudget = SendBudget{.noted = std::nullopt, .left = kFinalOutputBudgetTicks};
 }
 
 void PortClose() {
@@ -309,4 +369,10 @@ void ResetSerialDriverForTest() {
   Serial.ReceiveBuffer.fill(0);
   Serial.ReceiveHead.store(0);
   Serial.ReceiveTail.store(0);
+  Serial.Watch = nullptr;
+  Serial.StalledSince.reset();
+  Serial.ReceivedCount.store(0);
+  Serial.ReceivedSeen = 0;
+  Serial.CallerGone = false;
+  Serial.FinalBudget.reset();
 }

@@ -15,7 +15,17 @@ void PortSend(uint8_t byte);
 void PortSendString(const uint8_t* bytes, size_t count);
 uint8_t PortRead();
 bool PortHasInput();
+// False also once the line has taken none of the door's bytes and brought
+// none from the caller for 183 s while the door waited to send: a caller who
+// stopped reading is gone as one who hung up.
 bool CarrierPresent();
 void PortClose();
 void ReceiveInterrupt();
+// What the send waits look at on every pass besides the signals (the
+// session's time limit; it may end the program). Null: nothing.
+using SendWaitWatch = void (*)();
+void SetSendWaitWatch(SendWaitWatch watch);
+// The program is ending: the bytes it still sends share one budget of half
+// a second, and the send waits look at no limit any more.
+void PortFinalOutput();
 void ResetSerialDriverForTest();

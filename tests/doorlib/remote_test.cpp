@@ -1,5 +1,6 @@
 // The library's caller-facing side on the virtual PC's COM1, with an
 // in-memory caller's line: the bytes the caller receives and sends.
+#include <csignal>
 #include <filesystem>
 #include <memory>
 
@@ -9,6 +10,8 @@
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
 #include "doorlib_test.h"
+#include "platform/dos/program.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/portio.h"
 #include "support/caller_on_com1.h"
@@ -171,6 +174,90 @@ TEST_F(RemoteStartTest, ExitAfterCarrierLossSendsNoSignOffAndClearsTheStatusRows
   EXPECT_EQ(RowText(24), "");
   EXPECT_EQ(RowText(25), "");
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(RowText(row).find("Lumadex"), std::string::npos);
+}
+
+// A caller who stops reading: the line takes none of the door's bytes, so
+// every byte waits out its second. The caller's limits and the signals still
+// hold while the door waits to send.
+class StalledCallerTest : public RemoteStartTest {
+ protected:
+  void SetUp() override {
+    RemoteStartTest::SetUp();
+    StartWithLockedRate("0");
+    Received();
+    caller_->HoldTransmitter(true);
+    while (platform::inb(0x3FD) & 0x20) PortSend('.');  // until the holding register stays full
+    started_ms_ = platform::MonotonicMs();
+  }
+  void TearDown() override {
+    caller_->HoldTransmitter(false);
+    RemoteStartTest::TearDown();
+  }
+  static void SendPage() {
+    const std::string page(3500, 'p');
+    DoorWrite(page);
+  }
+  uint64_t ElapsedMs() const { return platform::MonotonicMs() - started_ms_; }
+
+  uint64_t started_ms_ = 0;
+};
+
+TEST_F(StalledCallerTest, TimeLimitEndsTheSessionAtItsMinute) {
+  DoorSession.MinutesLeft = 1;
+  EXPECT_EQ(ExitCodeOf(SendPage), 0);
+  EXPECT_GE(ElapsedMs(), 60'000u);
+  EXPECT_LE(ElapsedMs(), 60'000u + 1'000 + 1'000) << "the minute, the message's pause, the end's half second";
+}
+
+class StalledCallerSignalTest : public StalledCallerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StalledCallerSignalTest, EndsTheDoorWithinASecond) {
+  static int passes = 0;
+  static int pending_signal = 0;
+  passes = 0;
+  pending_signal = GetParam();
+  platform::InstallProgramSignalHandlers();
+  platform::InstallExitHandler(DoorExit);
+  SetSendWaitWatch([] {
+    if (++passes == 100) std::raise(pending_signal);  // some seconds into the page
+  });
+  EXPECT_EQ(ExitCodeOf(SendPage), 0);
+  EXPECT_LE(ElapsedMs(), 100 * platform::kBiosTickMs + 1'000);
+}
+
+INSTANTIATE_TEST_SUITE_P(TermAndHup, StalledCallerSignalTest, ::testing::Values(SIGTERM, SIGHUP));
+
+TEST_F(StalledCallerTest, CallerWhoTakesNothingAndTypesNothingForTheLimitIsGone) {
+  SendPage();
+  EXPECT_GE(ElapsedMs(), 183'000u);
+  EXPECT_LE(ElapsedMs(), 185'000u) << "the rest of the page goes at once";
+  EXPECT_FALSE(CarrierPresent());
+  const uint64_t gone_ms = platform::MonotonicMs();
+  EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0) << "ends as on a lost carrier";
+  EXPECT_EQ(platform::MonotonicMs() - gone_ms, 0u) << "the sign-off is not waited for";
+}
+
+// A line that is merely slow keeps the per-byte budget: each byte that gets
+// room within its second goes, however long the whole page takes.
+TEST_F(StalledCallerTest, SlowLineThatTakesEveryByteWithinItsSecondIsNeverGone) {
+  static platform::MemoryLine* line = nullptr;
+  static int passes = 0;
+  line = caller_.get();
+  passes = 0;
+  SetSendWaitWatch([] {
+    if (++passes % 17 != 0) return;  // just within the budget of 18 ticks
+    line->HoldTransmitter(false);
+    EXPECT_TRUE(platform::SettleComPortsForTest());
+    line->HoldTransmitter(true);
+  });
+  // The line takes all that waits at each release: enough bytes for 200 of them.
+  const std::string page(1'000'000, 'p');
+  PortSendString(reinterpret_cast<const uint8_t*>(page.data()), page.size());
+  EXPECT_GT(ElapsedMs(), 183'000u) << "longer than the stalled-line limit";
+  EXPECT_TRUE(CarrierPresent());
+  caller_->HoldTransmitter(false);
+  const std::string sent = Received();
+  EXPECT_EQ(sent.substr(sent.size() - page.size()), page) << "no byte dropped";
 }
 
 }  // namespace

@@ -136,7 +136,8 @@ TEST_F(PausedSendTest, CarrierLossEndsThePause) {
   ExpectSendFinishes();
 }
 
-// A caller who sends XOFF and nothing more must not hold the door for good.
+// A caller who sends XOFF and nothing more must not hold the door for good:
+// after as long as the key wait gives a silent caller, it is gone.
 TEST_F(SerialDriverTest, RegressionXoffAloneHeldTheDoorForGood) {
   OpenCom1();
   Line(1).Type("\x13");
@@ -144,13 +145,14 @@ TEST_F(SerialDriverTest, RegressionXoffAloneHeldTheDoorForGood) {
   const uint16_t before = platform::BiosTickCount();
   PortSend('x');
   const uint16_t held = static_cast<uint16_t>(platform::BiosTickCount() - before);
-  Settle();
-  EXPECT_EQ(Line(1).TakeSent(), "x");
   EXPECT_GE(held, 3332) << "held for the inactivity limit, 183 s";
   EXPECT_LE(held, 3332 + 18);
+  EXPECT_FALSE(CarrierPresent()) << "the caller counts as gone";
+  const uint16_t gone = platform::BiosTickCount();
   PortSend('y');
+  EXPECT_EQ(platform::BiosTickCount(), gone) << "later bytes do not wait";
   Settle();
-  EXPECT_EQ(Line(1).TakeSent(), "y") << "output goes on without another XON";
+  EXPECT_EQ(Line(1).TakeSent(), "");
 }
 
 TEST_F(SerialDriverTest, FlowBytesAmongDataAreFilteredOut) {
