@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
   // runs from exit() before statics are destroyed.
   static platform::Machine machine;
   platform::ProgramStart(argc, argv);
-  RunRequestSession();
+  platform::RunProgram(RunRequestSession);
 }

@@ -28,6 +28,5 @@ int main(int argc, char** argv) {
   // runs from exit() before statics are destroyed.
   static platform::Machine machine;
   platform::ProgramStart(argc, argv);
-  RunFlaglist();
-  platform::ProgramExit(0);
+  platform::RunProgram(RunFlaglist);
 }

@@ -1,8 +1,12 @@
 #include "platform/start.h"
 
+#include <cerrno>
+#include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "platform/dos/doserror.h"
 #include "platform/dos/program.h"
 #include "platform/host/console.h"
 #include "platform/host/doorlog.h"
@@ -12,6 +16,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/line_pump.h"
 #include "platform/pc/portio.h"
+#include "platform/pc/resource_failure.h"
 #include "platform/pc/video.h"
 
 namespace platform {
@@ -55,6 +60,21 @@ void InstallPlatformHooks() {
   lines.on_standard_fds = ConsoleLeaveCallersLine;
   SetLineReports(lines);
   SetComLineOpener(OpenComLine);
+}
+
+void RunProgram(void (*body)()) {
+  try {
+    body();
+  } catch (const ResourceFailure& failure) {
+    // A thread that cannot start (EAGAIN) lacks memory for its stack, or a slot.
+    const int dos_error = failure.err() == EAGAIN ? kDosInsufficientMemory : DosErrorFromErrno(failure.err());
+    IoErrorExit(dos_error, std::string(failure.what()) + " (" + HostErrorText(failure.err()) + ")");
+  } catch (const std::bad_alloc&) {
+    IoErrorExit(kDosInsufficientMemory, "memory");
+  } catch (const std::system_error& failure) {
+    IoErrorExit(DosErrorFromErrno(failure.code().value()), failure.what());
+  }
+  ProgramExit(0);
 }
 
 void ProgramStart(int argc, char** argv) {

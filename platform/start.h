@@ -16,4 +16,10 @@ void ProgramStart(int argc, char** argv);
 // DOOR_LOG.
 void InstallPlatformHooks();
 
+// Runs the program's body (which ends the program itself). A resource it
+// cannot run without (memory, a thread, a descriptor) ends it with the
+// one-line I/O-error message naming what failed and the DOS error as the
+// exit code (8 for memory and threads), never an abort.
+[[noreturn]] void RunProgram(void (*body)());
+
 }  // namespace platform

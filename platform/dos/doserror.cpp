@@ -23,6 +23,7 @@ int DosErrorFromErrno(int err) {
     case ETXTBSY:
     case EBUSY: return kDosAccessDenied;
     case EBADF: return kDosInvalidHandle;
+    case ENOMEM: return kDosInsufficientMemory;
     case ENOSPC:
     case EDQUOT:
     case EFBIG: return kDosDiskWriteError;
@@ -51,6 +52,7 @@ std::string_view DosErrorText(int dos_error) {
     case kDosTooManyOpenFiles: return "too many open files";
     case kDosAccessDenied: return "file access denied";
     case kDosInvalidHandle: return "invalid file handle";
+    case kDosInsufficientMemory: return "insufficient memory";
     case kDosInvalidDrive: return "invalid drive number";
     case kDosReadPastEnd: return "disk read error";
     case kDosDiskWriteError: return "disk write error";

@@ -12,6 +12,7 @@ enum DosError : int {
   kDosTooManyOpenFiles = 4,
   kDosAccessDenied = 5,
   kDosInvalidHandle = 6,
+  kDosInsufficientMemory = 8,
   kDosInvalidDrive = 15,
   kDosReadPastEnd = 100,
   kDosDiskWriteError = 101,

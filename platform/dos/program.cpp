@@ -180,6 +180,8 @@ void ProgramExit(int code) {
 }
 
 void IoErrorExit(int dos_error, std::string_view file_name) {
+  // Before the exit handlers, whose own notes (a line found without carrier) come second.
+  NoteEndReason("I/O error " + std::to_string(dos_error));
   State().pending_io_error = dos_error;
   State().pending_io_file = std::string(file_name);
   ProgramExit(dos_error);

@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <system_error>
 
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
+#include "platform/pc/resource_failure.h"
 
 namespace platform {
 
@@ -203,6 +206,7 @@ void ComPort::Attach(std::shared_ptr<LineBackend> line) {
     open_tried_ = true;
   }
   wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake_fd_ < 0) throw ResourceFailure("the wake-up descriptor of COM" + std::to_string(com_), errno);
   line->SetWake([this] { Kick(); });
   {
     std::lock_guard lock(mutex_);
@@ -214,7 +218,12 @@ void ComPort::Attach(std::shared_ptr<LineBackend> line) {
   }
   stop_ = false;
   attached_ = true;
-  thread_ = std::thread([this] { Run(); });
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error& failure) {
+    Detach();  // the port stays without a line
+    throw ResourceFailure("the I/O thread of COM" + std::to_string(com_), failure.code().value());
+  }
 }
 
 void ComPort::Detach() {

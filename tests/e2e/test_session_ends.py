@@ -1,9 +1,12 @@
 """The door's other ends, on the real binary: a missing request log, area
 list or listing file stops it with exit code 2 and a line naming the file;
-a hang-up mid-listing keeps every request typed so far."""
+a hang-up mid-listing keeps every request typed so far; a thread that
+cannot start ends it with a line naming it and an I/O error's exit code."""
 
 import os
+import resource
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -11,6 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from boardfixture import CALLER, Board, header  # noqa: E402
+from callerline import door_sys  # noqa: E402
 from doorharness import Door, binary_exists  # noqa: E402
 
 
@@ -55,6 +59,25 @@ class SessionEndsTest(unittest.TestCase):
             door.wait_for_text("OR ENTER CHOICE:")
             door.send(b"2")
             self.assert_ends_naming(door, "nightowl.lst")
+
+    def test_thread_that_cannot_start_ends_with_a_line_naming_it_and_exit_code_8(self):
+        board = Board(self._tmp.name, drop_path=self._tmp.name)
+        board.write("DOOR.SYS", door_sys(rate=38400))
+        # A thread's stack is as large as the stack limit: one this large
+        # cannot be mapped, as under a tight address-space limit.
+        huge = 1 << 42
+
+        def limit_stacks():
+            resource.setrlimit(resource.RLIMIT_STACK, (huge, huge))
+
+        env = dict(os.environ, DOOR_COM1="stdio", DOOR_CONSOLE="none")
+        proc = subprocess.run([os.path.join(os.environ["DOOR_BUILD_DIR"], "vorthanex"), board.config],
+                              cwd=board.dir, env=env, preexec_fn=limit_stacks, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=15)
+        self.assertEqual(proc.returncode, 8, proc.stderr)
+        lines = proc.stderr.decode(errors="replace").splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("I/O error 8 (insufficient memory): the I/O thread of COM1", lines[0])
 
     def test_hang_up_mid_listing_keeps_the_requests_typed_so_far(self):
         board = Board(self._tmp.name)
