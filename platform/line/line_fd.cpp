@@ -75,21 +75,25 @@ FdLine::~FdLine() {
 
 int FdLine::ReadFd() const { return HungUp() ? -1 : read_fd_; }
 
-int FdLine::WriteFd() const { return HungUp() ? -1 : write_fd_; }
+int FdLine::WriteFd() const { return HungUp() || output_failed_.load(std::memory_order_acquire) ? -1 : write_fd_; }
 
 size_t FdLine::Read(uint8_t* bytes, size_t max) {
   if (HungUp() || max == 0) return 0;
-  if (borrowed_ && !ReadyFor(read_fd_, POLLIN)) return 0;
+  if (borrowed_ && !ReadyFor(read_fd_, POLLIN)) {
+    if (output_failed_.load(std::memory_order_acquire)) HangUp();
+    return 0;
+  }
   const ssize_t got = read(read_fd_, bytes, max);
   if (got > 0) return static_cast<size_t>(got);
   // End of file, or an error such as a reset connection or a pty whose other
-  // side closed (EIO): the caller is gone.
-  if (got == 0 || !WouldBlock(errno)) HangUp();
+  // side closed (EIO): the caller is gone. So is one whose output failed,
+  // once nothing it sent is left.
+  if (got == 0 || !WouldBlock(errno) || output_failed_.load(std::memory_order_acquire)) HangUp();
   return 0;
 }
 
 size_t FdLine::Write(const uint8_t* bytes, size_t count) {
-  if (HungUp()) return count;  // nobody is listening any more
+  if (HungUp() || output_failed_.load(std::memory_order_acquire)) return count;  // nobody is listening any more
   // A blocking pipe with room takes PIPE_BUF bytes without waiting.
   if (borrowed_ && !ReadyFor(write_fd_, POLLOUT)) return 0;
   if (borrowed_ && !write_is_socket_) count = std::min<size_t>(count, PIPE_BUF);
@@ -98,8 +102,16 @@ size_t FdLine::Write(const uint8_t* bytes, size_t count) {
       write_is_socket_ ? send(write_fd_, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT) : write(write_fd_, bytes, count);
   if (put >= 0) return static_cast<size_t>(put);
   if (WouldBlock(errno)) return 0;
-  HangUp();
+  OutputFailed();
   return count;
+}
+
+void FdLine::OutputFailed() {
+  output_failed_.store(true, std::memory_order_release);
+  // A peer that closed may have sent keys first: they are read before the
+  // carrier drops (the I/O thread polls the descriptor and reads them).
+  if (!ReadyFor(read_fd_, POLLIN)) HangUp();
+  Wake();
 }
 
 void RestoreBorrowedTerminalModes() {

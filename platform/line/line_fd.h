@@ -30,6 +30,9 @@ class FdLine : public LineBackend {
  protected:
   bool HungUp() const { return hung_up_.load(std::memory_order_acquire); }
   void HangUp() { hung_up_.store(true, std::memory_order_release); }
+  // A write failed: nothing more reaches the caller, but what the caller sent
+  // before it went is still read; the line hangs up once that is taken.
+  void OutputFailed();
 
  private:
   int read_fd_;
@@ -37,6 +40,7 @@ class FdLine : public LineBackend {
   bool borrowed_;
   bool write_is_socket_;
   std::atomic<bool> hung_up_{false};
+  std::atomic<bool> output_failed_{false};
 };
 
 }  // namespace platform

@@ -216,6 +216,23 @@ TEST_F(OpenComLineTest, PipePairCarriesBothWays) {
   close(from_door[0]);
 }
 
+// A caller who types and hangs up at once: the door's echo fails, but the
+// keys sent before the hang-up are still read before the carrier drops.
+TEST_F(OpenComLineTest, KeysSentBeforeAHangUpOutliveTheFailedEcho) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  setenv("DOOR_COM4", ("fd:" + std::to_string(pair[0])).c_str(), 1);
+  auto line = platform::OpenComLine(4);
+  ASSERT_EQ(write(pair[1], "NAME\r", 5), 5);
+  close(pair[1]);
+  EXPECT_EQ(line->Write(reinterpret_cast<const uint8_t*>("N"), 1), 1u) << "taken and dropped";
+  EXPECT_TRUE(line->Modem().carrier) << "keys still waiting";
+  EXPECT_EQ(ReadAll(*line), "NAME\r");
+  uint8_t byte = 0;
+  line->Read(&byte, 1);
+  EXPECT_FALSE(line->Modem().carrier);
+}
+
 TEST_F(OpenComLineTest, BadSpecsGiveALineWithoutCarrier) {
   // A descriptor just closed is one no number guessed in advance could be.
   const int closed = dup(STDERR_FILENO);
