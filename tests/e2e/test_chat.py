@@ -77,7 +77,8 @@ class ChatAndShellTest(unittest.TestCase):
         local = door.dump().rows()
         callers, cursor = bbs_terminal(caller.raw())
         self.assertEqual(repainted_rows(callers), repainted_rows(local), "\n".join(callers))
-        self.assertEqual(cursor, door.cursor()[:2], "the cursor is back where it was")
+        # The sysop's terminal gets the same repaint through its own pty: wait for it.
+        door.wait_until(lambda: door.cursor()[:2] == cursor, what=f"the cursor back at {cursor}")
         return local
 
     def test_chat_both_sides_type_then_the_screens_agree(self):
