@@ -5,7 +5,7 @@
 #include <charconv>
 #include <string>
 
-#include "doorlib/dropfiles.h"
+#include "doorlib/dropfile_formats.h"
 #include "doorlib/session.h"
 #include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
@@ -17,17 +17,6 @@
 namespace {
 
 constexpr char kMark = '\xFE';  // the CP437 square that starts every start-up message
-
-struct DropFileReader {
-  std::string_view bbs_type;
-  void (*read)();
-};
-
-// Searched in this order; the first equal keyword wins.
-constexpr DropFileReader kDropFileReaders[] = {
-    {"GAP", ReadDoorSys},    {"PCB", ReadPcboardSys},   {"SF", ReadSfdoorsDat},    {"RBBS", ReadDorinfoDef},
-    {"WC", ReadCallinfoBbs}, {"TRITEL", ReadTritelSys}, {"DOOR32", ReadDoor32Sys}, {"WWIV", ReadChainTxt},
-};
 
 struct ConfigLines {
   std::string bbs_type;
@@ -92,13 +81,9 @@ void EndDropPathWithSeparator() {
 
 void ReadDropFile(const std::string& bbs_type) {
   const std::string keyword = UpperStr(bbs_type);
-  for (const DropFileReader& reader : kDropFileReaders) {
-    if (keyword == reader.bbs_type) {
-      reader.read();
-      return;
-    }
-  }
-  DoorStartupFailure(Message(" Error in configuration--invalid BBS type '" + keyword + "'!"));
+  const std::optional<DropFileFormat> format = DropFileFormatOf(keyword);
+  if (!format) DoorStartupFailure(Message(" Error in configuration--invalid BBS type '" + keyword + "'!"));
+  format->read();
 }
 
 bool LocalRequested() { return platform::ParamCount() >= 2 && UpperStr(platform::ParamStr(2)) == "LOCAL"; }

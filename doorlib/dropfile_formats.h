@@ -1,0 +1,19 @@
+// Every drop file the door reads, in one table: the BBS type that names it on
+// the configuration's first line, the file the BBS writes, and its reader.
+// The configuration, the fuzz target and its seeds all take the formats from
+// here, so a new drop file is one row.
+#pragma once
+#include <optional>
+#include <span>
+#include <string_view>
+
+struct DropFileFormat {
+  std::string_view bbs_type;   // the keyword, in capitals: "GAP"
+  std::string_view file_name;  // as the messages name it: "DOOR.SYS"
+  void (*read)();              // fills DoorSession from the file, or ends the program
+};
+
+// In the order the configuration tries them; the first equal keyword wins.
+std::span<const DropFileFormat> DropFileFormats();
+// The format a keyword in capitals names; nothing for an unknown one.
+std::optional<DropFileFormat> DropFileFormatOf(std::string_view bbs_type);
