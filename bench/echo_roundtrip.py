@@ -43,6 +43,7 @@ MENU = b"ENTER CHOICE: "
 NAME_ENTRY = b"Enter The Name of the File: "
 FLAG_PROMPT = b"ONTINUE ?:"
 KEYS_PER_REQUEST = 12  # the 13th keystroke of a request is its Enter
+SETTLE_S = 0.002  # after the last key of a batch, before its context switches are read: the echo has blocked again
 FORK = multiprocessing.get_context("fork")
 
 
@@ -95,11 +96,13 @@ def caller(door_end, door_pid, floor_end, floor_pid, cores, orders):
         if order == "floor":
             before = benchlib.context_switches(floor_pid)
             times = floor.time_keys(keys)
+            time.sleep(SETTLE_S)
             switches = benchlib.context_switches(floor_pid) - before
         else:
             for _ in range(0, keys, KEYS_PER_REQUEST):
                 before = benchlib.context_switches(door_pid)
                 times += door.time_keys(KEYS_PER_REQUEST)
+                time.sleep(SETTLE_S)
                 switches += benchlib.context_switches(door_pid) - before
                 door.send(b"\r")  # the request is logged; a fresh entry for the next keys
                 door.read_until(FLAG_PROMPT)

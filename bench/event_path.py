@@ -200,13 +200,20 @@ def read_records_until(sock, marker):
 
 
 def timed_pages(sock, pid, pages, prompt, cpu_ms, wall_ms, writes):
-    for _ in range(pages):
-        cpu, start = benchlib.cpu_ns(pid), time.perf_counter()
+    """Pages for the caller's C, one after the other. Each page's CPU runs from
+    one C to the next, so what the door does after the prompt counts too; the
+    last one's until the door has settled (a few ms later)."""
+    cpu = benchlib.cpu_ns(pid)
+    for n in range(pages):
+        start = time.perf_counter()
         sock.sendall(b"C")
         records, seen = read_records_until(sock, prompt)
         wall_ms.append((time.perf_counter() - start) * 1000)
-        cpu_ms.append((benchlib.cpu_ns(pid) - cpu) / 1e6)
         writes.append(records)
+        if n + 1 == pages:
+            time.sleep(0.005)
+        cpu, before = benchlib.cpu_ns(pid), cpu
+        cpu_ms.append((cpu - before) / 1e6)
     return seen
 
 
