@@ -70,7 +70,7 @@ inline double P99(const std::vector<double>& samples) { return Percentile(sample
 // "p50 A, p99 B" of ours beside the floor's, and the ratios.
 inline void PrintBeside(const char* what, const char* unit, const std::vector<double>& ours,
                         const std::vector<double>& floor, const char* floor_name) {
-  std::printf("%s: p50 %.4g %s, p99 %.4g %s; floor (%s) p50 %.4g, p99 %.4g; ratio p50 %.2fx, p99 %.2fx\n", what,
+  std::printf("%s: p50 %.1f %s, p99 %.1f %s; floor (%s) p50 %.1f, p99 %.1f; ratio p50 %.2fx, p99 %.2fx\n", what,
               Median(ours), unit, P99(ours), unit, floor_name, Median(floor), P99(floor), Median(ours) / Median(floor),
               P99(ours) / P99(floor));
 }

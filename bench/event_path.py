@@ -394,7 +394,7 @@ def main():
         if "many" in only:
             many_idle_figures(tmp, floor, args.cores, args.doors, runs, args.seconds)
         if "startup" in only:
-            startup_figures(tmp, build, args.core_a, max(runs, 10))
+            startup_figures(tmp, build, args.core_a, max(runs, 20))
         if "listing" in only:
             listing_figures(tmp, floor, args.core_a, runs, console=False)
             listing_figures(tmp, floor, args.core_a, runs, console=True)
