@@ -31,6 +31,7 @@ import multiprocessing
 import os
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -208,6 +209,7 @@ def measure(build, label, count, door_cores, caller_cores, runs, keys):
                           f"{count} bare C echo{'es' if count > 1 else ''}"))
     print(f"    context switches per echoed key: door {per_key['door']:.2f}, bare echo {per_key['floor']:.2f}; "
           f"runs' p50 door {spread['door']}, floor {spread['floor']} us; doors not ending with 0: {failures}")
+    return failures
 
 
 def main():
@@ -223,15 +225,17 @@ def main():
     args = parser.parse_args()
     build = benchlib.build_dir(args.build_dir)
     a, b, many = [args.core_a], [args.core_b], args.cores
+    failures = 0
     for placement in args.placements.split(","):
         if placement == "one-core":
-            measure(build, f"1 door, door and caller on core {a[0]}", 1, a, a, args.runs, args.keys)
+            failures += measure(build, f"1 door, door and caller on core {a[0]}", 1, a, a, args.runs, args.keys)
         elif placement == "two-cores":
-            measure(build, f"1 door on core {a[0]}, caller on core {b[0]}", 1, a, b, args.runs, args.keys)
+            failures += measure(build, f"1 door on core {a[0]}, caller on core {b[0]}", 1, a, b, args.runs, args.keys)
         else:
             count = int(placement)
-            measure(build, f"{count} doors, doors and callers on cores {benchlib.core_list(many)}", count, many, many,
-                    args.runs, args.many_keys)
+            failures += measure(build, f"{count} doors, doors and callers on cores {benchlib.core_list(many)}", count,
+                                many, many, args.runs, args.many_keys)
+    sys.exit(1 if failures else 0)
 
 
 if __name__ == "__main__":

@@ -32,7 +32,8 @@ medians and p99 with the ratio:
     bench/event_path.py [BUILD_DIR] [--only idle,many,startup,listing,chat,hangup]
         [--runs 5] [--seconds 10] [--doors 128] [--core-a N] [--cores A-B] [--quick]
 
---quick: 2-second windows, 16 doors (a smoke run, not figures to quote).
+--quick: 1-second windows, 4 doors, 2 pages a run, --runs as given (a smoke
+run, as the tests run it: not figures to quote).
 BUILD_DIR defaults to $DOOR_BUILD_DIR, then build/ beside bench/; the floor
 program is BUILD_DIR/bench/bench_floor.
 """
@@ -42,6 +43,7 @@ import functools
 import os
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -369,6 +371,7 @@ def hang_up_figures(tmp, floor, core, runs):
             print("    " + benchlib.beside(name, times, floor_ms, "a bare echo noticing the close", unit="ms",
                                           digits=2))
     print(f"    aim < 1 s; failures: {', '.join(failures) or 'none'}")
+    return not failures
 
 
 def main():
@@ -383,8 +386,9 @@ def main():
     parser.add_argument("--quick", action="store_true")
     args = parser.parse_args()
     if args.quick:
-        args.seconds, args.doors = 2.0, 16
-    runs = max(5, args.runs)
+        args.seconds, args.doors = 1.0, 4
+    runs = args.runs if args.quick else max(5, args.runs)
+    pages = 2 if args.quick else 20
     build = benchlib.build_dir(args.build_dir)
     floor = benchlib.floor_program(build)
     only = args.only.split(",")
@@ -394,14 +398,14 @@ def main():
         if "many" in only:
             many_idle_figures(tmp, floor, args.cores, args.doors, runs, args.seconds)
         if "startup" in only:
-            startup_figures(tmp, build, args.core_a, max(runs, 20))
+            startup_figures(tmp, build, args.core_a, runs if args.quick else max(runs, 20))
         if "listing" in only:
-            listing_figures(tmp, floor, args.core_a, runs, console=False)
-            listing_figures(tmp, floor, args.core_a, runs, console=True)
+            listing_figures(tmp, floor, args.core_a, runs, False, pages)
+            listing_figures(tmp, floor, args.core_a, runs, True, pages)
         if "chat" in only:
             chat_figures(tmp, floor, args.core_a, runs)
-        if "hangup" in only:
-            hang_up_figures(tmp, floor, args.core_a, runs)
+        if "hangup" in only and not hang_up_figures(tmp, floor, args.core_a, runs):
+            sys.exit(1)
 
 
 if __name__ == "__main__":
