@@ -4,7 +4,6 @@
 // screen, cursor, colour and parser state of the bytes fed one at a time.
 #include <array>
 #include <cstring>
-#include <vector>
 
 #include "doorlib/ansilocal.h"
 #include "doorlib/textwindow.h"
@@ -20,11 +19,10 @@ struct Outcome {
   std::array<uint8_t, platform::kVideoBytes> video{};
   int column = 0, row = 0;
   uint8_t attribute = 0;
-  AnsiParserState state = AnsiParserState::Text;
+  AnsiParserState state = AnsiParserState::kText;
   size_t escape_length = 0;
-  std::vector<uint16_t> parameters;
-  bool second_parameter_has_digits = false;
-  uint16_t saved_x = 0, saved_y = 0;
+  CsiParameters parameters;
+  SavedCursor saved;
   bool operator==(const Outcome&) const = default;
 };
 
@@ -52,12 +50,10 @@ Outcome Capture() {
   outcome.column = platform::WhereX();
   outcome.row = platform::WhereY();
   outcome.attribute = platform::TextAttr();
-  outcome.state = LocalAnsi.State;
-  outcome.escape_length = LocalAnsi.EscapeLength;
-  outcome.parameters.assign(LocalAnsi.Parameters.begin(), LocalAnsi.Parameters.begin() + LocalAnsi.ParameterCount);
-  outcome.second_parameter_has_digits = LocalAnsi.SecondParameterHasDigits;
-  outcome.saved_x = LocalAnsi.SavedCursorX;
-  outcome.saved_y = LocalAnsi.SavedCursorY;
+  outcome.state = LocalAnsiParser().State();
+  outcome.escape_length = LocalAnsiParser().EscapeLength();
+  outcome.parameters = LocalAnsiParser().Parameters();
+  outcome.saved = LocalAnsiSavedCursor();
   return outcome;
 }
 

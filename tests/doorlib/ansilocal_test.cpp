@@ -97,7 +97,7 @@ void LocalAnsiTest::ExpectCase(const InterpreterCase& c) {
   EXPECT_EQ(window.x, c.end_column);
   EXPECT_EQ(window.y, c.end_row);
   EXPECT_EQ(window.attribute, c.end_attribute);
-  EXPECT_EQ(LocalAnsi.EscapeLength, 0u) << "sequence left open";
+  EXPECT_EQ(LocalAnsiParser().EscapeLength(), 0u) << "sequence left open";
 }
 
 TEST_F(LocalAnsiTest, CarriesOutSequencesAndControls) {
@@ -143,17 +143,17 @@ TEST_F(LocalAnsiTest, ParametersPastTheBufferAreDropped) {
   // ESC [ and 252 zeros and a 5 fill the 255 bytes; the digits after are lost,
   // so the row read is 5, not 5555.
   LocalWrite(E + "[" + std::string(252, '0') + "5");
-  EXPECT_EQ(LocalAnsi.EscapeLength, kEscapeBufferCapacity);
+  EXPECT_EQ(LocalAnsiParser().EscapeLength(), kEscapeBufferCapacity);
   LocalWrite(std::string(1000, '5'));
-  EXPECT_EQ(LocalAnsi.EscapeLength, kEscapeBufferCapacity);
+  EXPECT_EQ(LocalAnsiParser().EscapeLength(), kEscapeBufferCapacity);
   LocalWrite("H");
   EXPECT_EQ(window.trace, "@1,5");
-  EXPECT_EQ(LocalAnsi.EscapeLength, 0u);
+  EXPECT_EQ(LocalAnsiParser().EscapeLength(), 0u);
 }
 
 TEST_F(LocalAnsiTest, StateSurvivesBetweenWritesUntilReset) {
   LocalWrite(E + "[1");
-  EXPECT_EQ(LocalAnsi.EscapeLength, 3u);
+  EXPECT_EQ(LocalAnsiParser().EscapeLength(), 3u);
   ResetLocalAnsi();
   LocalWrite("5H");
   EXPECT_EQ(window.trace, "5H");
@@ -212,7 +212,7 @@ TEST_F(LocalAnsiOnVideoTest, RandomBytesKeepTheCursorInsideTheWindow) {
   EXPECT_LE(platform::WhereX(), 80);
   EXPECT_GE(platform::WhereY(), 1);
   EXPECT_LE(platform::WhereY(), 23);
-  EXPECT_LE(LocalAnsi.EscapeLength, kEscapeBufferCapacity);
+  EXPECT_LE(LocalAnsiParser().EscapeLength(), kEscapeBufferCapacity);
   EXPECT_EQ(RowText(24), "");
 }
 

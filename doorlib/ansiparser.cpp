@@ -1,0 +1,7 @@
+#include "doorlib/ansiparser.h"
+
+#include <algorithm>
+
+bool CsiParameters::operator==(const CsiParameters& other) const {
+  return count_ == other.count_ && std::equal(values_.begin(), values_.begin() + count_, other.values_.begin());
+}
