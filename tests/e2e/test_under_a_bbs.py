@@ -5,84 +5,24 @@ command through env, since a host may replace the whole environment. What
 the sysop reads afterwards is DOOR_LOG and standard error."""
 
 import os
-import pty
 import socket
 import stat
 import subprocess
 import sys
 import tempfile
-import threading
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from boardfixture import Board, header  # noqa: E402
 from callerline import Caller, door_sys, fixture, free_port, with_lines  # noqa: E402
 from doorharness import Door, binary_exists, _door_binary  # noqa: E402
+from hostedrun import HostedRun  # noqa: E402
 
 TITLE_PROMPT = b"Strike Any Key When ready!"
 MENU_PROMPT = b"OR ENTER CHOICE:"
 FLAG_PROMPT = b"ONTINUE ?:"
 CALLER_NAME = b"Marta Quill"
 NO_LINE = b"\xfe ERROR: No line named for the caller on COM1: set DOOR_COM1"
-
-
-class HostedRun:
-    """One door started as a host starts it: its standard input and output
-    (and standard error, unless kept apart) on a pty the host reads."""
-
-    def __init__(self, argv, cwd, env, stderr_apart=False, pass_fds=()):
-        self._master, slave = pty.openpty()
-        self._lock = threading.Condition()
-        self._raw = bytearray()
-        self.proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=slave, stdout=slave,
-                                     stderr=subprocess.PIPE if stderr_apart else slave,
-                                     start_new_session=True, close_fds=True, pass_fds=pass_fds)
-        os.close(slave)
-        self._reader = threading.Thread(target=self._read_loop, daemon=True)
-        self._reader.start()
-
-    def _read_loop(self):
-        while True:
-            try:
-                data = os.read(self._master, 65536)
-            except OSError:
-                data = b""
-            with self._lock:
-                if not data:
-                    self._lock.notify_all()
-                    return
-                self._raw += data
-                self._lock.notify_all()
-
-    def raw(self):
-        with self._lock:
-            return bytes(self._raw)
-
-    def wait_for(self, data, timeout=15):
-        deadline = time.monotonic() + timeout
-        with self._lock:
-            while data not in self._raw:
-                left = deadline - time.monotonic()
-                if left <= 0 or self.proc.poll() is not None and not self._reader.is_alive():
-                    raise AssertionError(f"{data!r} never came; got {bytes(self._raw)[-400:]!r}")
-                self._lock.wait(min(left, 0.1))
-
-    def send(self, data):
-        os.write(self._master, data)
-
-    def wait_exit(self, timeout=15):
-        code = self.proc.wait(timeout)
-        self._reader.join(5)
-        return code
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        if self.proc.stderr:
-            self.proc.stderr.close()
-        os.close(self._master)
 
 
 @unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
