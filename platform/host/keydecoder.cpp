@@ -37,8 +37,6 @@ void AppendPlain(std::string& keys, uint8_t byte) {
   keys += static_cast<char>(byte == 127 ? 8 : byte);
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 std::size_t Utf8Length(uint8_t lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
   if (lead >= 0xE0 && lead <= 0xEF) return 3;
@@ -96,9 +94,9 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string& keys, bool decide_now) {
   const KeySequence* match = nullptr;
   bool could_grow = false;
   for (const KeySequence& seq : sequences_) {
-    if (StartsWith(pending_, seq.bytes)) {
+    if (pending_.starts_with(seq.bytes)) {
       if (match == nullptr || seq.bytes.size() > match->bytes.size()) match = &seq;
-    } else if (StartsWith(seq.bytes, pending_)) {
+    } else if (seq.bytes.starts_with(pending_)) {
       could_grow = true;
     }
   }

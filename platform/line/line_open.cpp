@@ -34,8 +34,6 @@ constexpr std::string_view kDoor32 = "door32";
 LineOpenState& State() { return MachineState<LineOpenState>(); }
 LineReports Reports;  // wiring set once at start, kept across Machines
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 enum class Charset { kCp437, kUtf8, kAuto };
 
 // The layers a spec asks for, in any order in front of the line itself.
@@ -50,13 +48,13 @@ LineLayers SplitLayers(std::string_view spec) {
   LineLayers layers;
   const std::string_view whole = spec;
   for (;;) {
-    if (StartsWith(spec, kTelnetPrefix)) {
+    if (spec.starts_with(kTelnetPrefix)) {
       layers.telnet = true;
       spec.remove_prefix(kTelnetPrefix.size());
-    } else if (StartsWith(spec, kUtf8Prefix)) {
+    } else if (spec.starts_with(kUtf8Prefix)) {
       layers.charset = Charset::kUtf8;
       spec.remove_prefix(kUtf8Prefix.size());
-    } else if (StartsWith(spec, kAutoPrefix)) {
+    } else if (spec.starts_with(kAutoPrefix)) {
       layers.charset = Charset::kAuto;
       spec.remove_prefix(kAutoPrefix.size());
     } else {
@@ -136,11 +134,11 @@ std::unique_ptr<LineBackend> OpenDevice(const std::string& path, std::string& er
 }
 
 std::unique_ptr<LineBackend> OpenRawLine(std::string_view spec, std::string& error) {
-  if (StartsWith(spec, "fd:")) return OpenFdLine(spec.substr(3), error);
+  if (spec.starts_with("fd:")) return OpenFdLine(spec.substr(3), error);
   if (spec == "stdio") return std::make_unique<FdLine>(STDIN_FILENO, STDOUT_FILENO, true);
-  if (StartsWith(spec, "tcp:")) return OpenSocketLine(spec.substr(4), false, error);
-  if (StartsWith(spec, "listen:")) return OpenSocketLine(spec.substr(7), true, error);
-  if (StartsWith(spec, "unix:")) return OpenUnixSocketLine(std::string(spec.substr(5)), error);
+  if (spec.starts_with("tcp:")) return OpenSocketLine(spec.substr(4), false, error);
+  if (spec.starts_with("listen:")) return OpenSocketLine(spec.substr(7), true, error);
+  if (spec.starts_with("unix:")) return OpenUnixSocketLine(std::string(spec.substr(5)), error);
   if (spec == kDoor32) {
     error = "no handle was passed by the BBS";
     return nullptr;
@@ -163,7 +161,7 @@ bool UsesStandardFds(std::string_view spec) {
   constexpr std::string_view kFd = "fd:";
   spec = SplitLayers(spec).line;
   if (spec == "stdio") return true;
-  if (!StartsWith(spec, kFd)) return false;
+  if (!spec.starts_with(kFd)) return false;
   spec.remove_prefix(kFd.size());
   for (std::string_view::size_type start = 0; start <= spec.size();) {
     const auto end = std::min(spec.find(',', start), spec.size());
