@@ -168,7 +168,6 @@ int PrinterOpen() {
 }
 
 bool PrinterIsOpen() { return State().open; }
-bool PrinterIsRaw() { return (State().device_info & kDeviceInfoRaw) != 0; }
 
 int PrinterGetDeviceInfo(uint16_t& info) {
   if (!State().open) return kDosInvalidHandle;

@@ -37,7 +37,6 @@ int PrinterClose();
 std::string PrinterFailure();
 
 bool PrinterIsOpen();
-bool PrinterIsRaw();
 // DOOR_LPT1, or the default when it is unset or empty.
 std::string PrinterDestination();
 
