@@ -17,6 +17,12 @@ char AnsiDigit(int pc_colour) {
   return static_cast<char>('0' + platform::kPcToAnsiColor[pc_colour & platform::kColourBits]);
 }
 
+void PortWrite(std::string_view text) { PortSendString(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
+
+void LocalSetColor(int foreground, int background) {
+  LocalWrite(AnsiColorString(platform::MakeAttribute(foreground, background)));
+}
+
 }  // namespace
 
 std::string AnsiColorString(uint8_t attribute) {
@@ -29,12 +35,6 @@ std::string AnsiColorString(uint8_t attribute) {
   sequence += AnsiDigit(platform::BackgroundOf(attribute));
   sequence += 'm';
   return sequence;
-}
-
-void PortWrite(std::string_view text) { PortSendString(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
-
-void LocalSetColor(int foreground, int background) {
-  LocalWrite(AnsiColorString(platform::MakeAttribute(foreground, background)));
 }
 
 void DoorWrite(std::string_view text) {

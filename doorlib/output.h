@@ -16,5 +16,3 @@ int DoorGetBack();
 void DoorGotoXY(int16_t column, int16_t row);
 void DoorClrScr();
 std::string AnsiColorString(uint8_t attribute);
-void LocalSetColor(int foreground, int background);
-void PortWrite(std::string_view text);
