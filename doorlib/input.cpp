@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kExpiryPause_ms = 1000;
+constexpr uint32_t kExpiryPauseMs = 1000;
 constexpr int kExpiryForeground = 14;  // yellow
 constexpr int kExpiryBackground = 0;   // black
 
@@ -30,7 +30,7 @@ constexpr std::string_view kTimeUsedMessage = "Sorry, your time has expired!";
   DoorSetColor(kExpiryForeground, kExpiryBackground);
   DoorWriteLn();
   DoorWriteLn(message);
-  platform::DelayMs(kExpiryPause_ms);
+  platform::DelayMs(kExpiryPauseMs);
   platform::NoteEndReason(message);
   platform::ProgramExit(0);
 }
