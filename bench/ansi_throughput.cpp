@@ -58,7 +58,7 @@ std::string ListingStream() {
   return stream;
 }
 
-std::string Color(Random& random) {
+std::string Colour(Random& random) {
   return "\x1b[0;" + std::string(Pick(random, 2) ? "1;" : "") + std::to_string(30 + Pick(random, 8)) + ";" +
          std::to_string(40 + Pick(random, 8)) + "m";
 }
@@ -71,12 +71,12 @@ std::string PagerStream() {
   while (stream.size() < kStreamBytes) {
     stream += "\x1b[2J";
     for (int row = 1; row <= kRows - 2; ++row) {
-      stream += "\x1b[" + std::to_string(row) + ";1H" + Color(random) + PrintableText(random, 12) + Color(random) +
-                " " + std::to_string(Pick(random, 999999)) + " " + Color(random) +
+      stream += "\x1b[" + std::to_string(row) + ";1H" + Colour(random) + PrintableText(random, 12) + Colour(random) +
+                " " + std::to_string(Pick(random, 999999)) + " " + Colour(random) +
                 PrintableText(random, 10 + Pick(random, 40)) + "\x1b[K";
     }
-    stream += "\x1b[" + std::to_string(kRows) + ";1H" + Color(random) + "(F)lag, (N)ext, (Q)uit? " + "\x1b[s" +
-              Color(random) + "\x1b[u" + "\x1b[3D" + "\x1b[2C";
+    stream += "\x1b[" + std::to_string(kRows) + ";1H" + Colour(random) + "(F)lag, (N)ext, (Q)uit? " + "\x1b[s" +
+              Colour(random) + "\x1b[u" + "\x1b[3D" + "\x1b[2C";
   }
   return stream;
 }

@@ -14,18 +14,18 @@ constexpr int kTabWidth = 8;
 
 // ANSI colour digit 0-7 (black, red, green, yellow, blue, magenta, cyan,
 // white) to the PC colour number: the same bit swap as the other way.
-constexpr const std::array<int, 8>& kAnsiToPcColor = platform::kPcToAnsiColor;
+constexpr const std::array<int, 8>& kAnsiToPcColour = platform::kPcToAnsiColour;
 
 uint8_t ApplyAttributeValue(uint8_t attribute, uint16_t value) {
   if (value == 0) return platform::kLightGreyOnBlack;
   if (value == 1) return attribute | platform::kIntensityBit;
   if (value == 5) return attribute | platform::kBlinkBit;
   if (value >= 30 && value <= 37) {
-    return static_cast<uint8_t>((attribute & ~platform::kColourBits) | kAnsiToPcColor[value - 30]);
+    return static_cast<uint8_t>((attribute & ~platform::kColourBits) | kAnsiToPcColour[value - 30]);
   }
   if (value >= 40 && value <= 47) {
     return static_cast<uint8_t>((attribute & ~platform::kBackgroundBits) |
-                                (kAnsiToPcColor[value - 40] << platform::kBackgroundShift));
+                                (kAnsiToPcColour[value - 40] << platform::kBackgroundShift));
   }
   return attribute;
 }

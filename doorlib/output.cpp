@@ -14,7 +14,7 @@ constexpr char kFormFeed[] = "\x0C";
 
 // The ANSI colour digit of bits 0-2 of a PC attribute (foreground, or background shifted down).
 char AnsiDigit(int pc_colour) {
-  return static_cast<char>('0' + platform::kPcToAnsiColor[pc_colour & platform::kColourBits]);
+  return static_cast<char>('0' + platform::kPcToAnsiColour[pc_colour & platform::kColourBits]);
 }
 
 void PortWrite(std::string_view text) { PortSendString(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }

@@ -12,7 +12,7 @@ std::string AnsiMove(int row, int column) { return "\x1b[" + std::to_string(row)
 TerminalCaps TerminalCaps::Ansi() {
   TerminalCaps caps;
   for (int pc = 0; pc < 8; ++pc) {
-    const std::string ansi = std::to_string(kPcToAnsiColor[pc]);
+    const std::string ansi = std::to_string(kPcToAnsiColour[pc]);
     caps.foreground[pc] = "\x1b[3" + ansi + "m";
     caps.foreground[pc + 8] = "\x1b[9" + ansi + "m";
     caps.background[pc] = "\x1b[4" + ansi + "m";

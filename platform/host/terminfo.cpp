@@ -39,17 +39,17 @@ void Override(std::string& target, const char* name) {
   if (!value.empty()) target = std::move(value);
 }
 
-void TakeColors(TerminalCaps& caps) {
+void TakeColours(TerminalCaps& caps) {
   const std::string setaf = Capability("setaf");
   const std::string setab = Capability("setab");
   if (setaf.empty() || setab.empty()) return;
-  const int colors = tigetnum("colors");
+  const int colours = tigetnum("colors");
   const std::string bold = Capability("bold");
   for (int pc = 0; pc < 8; ++pc) {
-    caps.foreground[pc] = Expanded(setaf, kPcToAnsiColor[pc]);
-    caps.background[pc] = Expanded(setab, kPcToAnsiColor[pc]);
+    caps.foreground[pc] = Expanded(setaf, kPcToAnsiColour[pc]);
+    caps.background[pc] = Expanded(setab, kPcToAnsiColour[pc]);
     // Bright foregrounds: colours 8-15 where the terminal has them, bold otherwise.
-    caps.foreground[pc + 8] = colors >= 16 ? Expanded(setaf, kPcToAnsiColor[pc] + 8) : bold + caps.foreground[pc];
+    caps.foreground[pc + 8] = colours >= 16 ? Expanded(setaf, kPcToAnsiColour[pc] + 8) : bold + caps.foreground[pc];
   }
 }
 
@@ -70,7 +70,7 @@ TerminalCaps TerminfoCaps() {
   Override(caps.show_cursor, "cnorm");
   Override(caps.clear_all, "clear");
   Override(caps.clear_to_end, "ed");
-  TakeColors(caps);
+  TakeColours(caps);
   State().cup_template = Capability("cup");
   if (!State().cup_template.empty()) caps.move = TerminfoMove;
   return caps;

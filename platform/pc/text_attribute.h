@@ -60,6 +60,6 @@ inline constexpr uint8_t kLightGreyOnBlack = MakeAttribute(PcColour::LightGrey, 
 
 // ANSI colour numbers of the PC colours 0-7 (black, blue, green, cyan, red,
 // magenta, brown, light grey); also the PC colours of the ANSI colours 0-7.
-inline constexpr std::array<int, 8> kPcToAnsiColor = {0, 4, 2, 6, 1, 5, 3, 7};
+inline constexpr std::array<int, 8> kPcToAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace platform

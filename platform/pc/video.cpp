@@ -16,7 +16,7 @@
 namespace platform {
 namespace {
 
-constexpr uint8_t kColorTextMode = 3;
+constexpr uint8_t kColourTextMode = 3;
 constexpr uint8_t kMonoTextMode = 7;
 constexpr uint16_t kStartCursorShape = 0x0607;
 constexpr uint8_t kBlank = ' ';
@@ -57,7 +57,7 @@ void SetUp(VideoState& s, uint8_t mode) {
 
 uint8_t ModeFromEnvironment() {
   const char* video = std::getenv("DOOR_VIDEO");
-  return video != nullptr && std::string_view(video) == "mono" ? kMonoTextMode : kColorTextMode;
+  return video != nullptr && std::string_view(video) == "mono" ? kMonoTextMode : kColourTextMode;
 }
 
 VideoState& State() { return MachineState<VideoState>(); }
@@ -115,7 +115,7 @@ uint8_t* VideoMemory() { return State().text.data(); }
 
 uint8_t* RealModePointer(uint16_t segment, uint16_t offset) {
   VideoState& s = State();
-  const uint16_t text_segment = s.mode == kMonoTextMode ? kMonoTextSegment : kColorTextSegment;
+  const uint16_t text_segment = s.mode == kMonoTextMode ? kMonoTextSegment : kColourTextSegment;
   if (segment == text_segment) return &s.text[offset];
   if (segment == kBiosDataSegment) {
     PutWord(s.bios, kBdaTickCount, BiosTickCount());

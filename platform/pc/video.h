@@ -10,7 +10,7 @@ namespace platform {
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 inline constexpr int kVideoBytes = kScreenColumns * kScreenRows * 2;  // 4000
-inline constexpr uint16_t kColorTextSegment = 0xB800;
+inline constexpr uint16_t kColourTextSegment = 0xB800;
 inline constexpr uint16_t kMonoTextSegment = 0xB000;
 inline constexpr uint16_t kBiosDataSegment = 0x0040;
 

@@ -204,7 +204,7 @@ TEST_F(SessionTest, LocalStartFillsTheSessionAndDrawsTheStatusLine) {
   DoorStart();
   EXPECT_EQ(DoorSession.FirstName, "Ann");
   EXPECT_EQ(DoorSession.StartHour, 12);
-  EXPECT_EQ(DoorSession.VideoSegment, platform::kColorTextSegment);
+  EXPECT_EQ(DoorSession.VideoSegment, platform::kColourTextSegment);
   EXPECT_FALSE(platform::SnowCheck());
   EXPECT_EQ(RowText(1), "") << "start-up text cleared";
   EXPECT_EQ(ScreenText(52, 25, 7), "(LOCAL)");

@@ -165,8 +165,8 @@ TEST_F(VideoTest, ImpossibleWindowIsIgnored) {
 TEST_F(VideoTest, TextSegmentFollowsTheModeAndTheOtherOneIsNotTheScreen) {
   for (uint8_t mode : {3, 7}) {
     SetVideoModeForTest(mode);
-    const uint16_t text = mode == 7 ? kMonoTextSegment : kColorTextSegment;
-    const uint16_t other = mode == 7 ? kColorTextSegment : kMonoTextSegment;
+    const uint16_t text = mode == 7 ? kMonoTextSegment : kColourTextSegment;
+    const uint16_t other = mode == 7 ? kColourTextSegment : kMonoTextSegment;
     EXPECT_EQ(VideoMode(), mode);
     EXPECT_EQ(RealModePointer(text, 0), VideoMemory());
     EXPECT_EQ(RealModePointer(text, 162), VideoMemory() + 162);
