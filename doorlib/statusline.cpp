@@ -15,7 +15,8 @@ namespace {
 
 constexpr uint16_t kCursorShapeNotRead = 0xFFFF;
 constexpr uint16_t kCursorHidden = 0x2000;
-constexpr uint8_t kStatusAttribute = platform::MakeAttribute(platform::PcColour::Black, platform::PcColour::LightGrey);
+constexpr uint8_t kStatusAttribute =
+    platform::MakeAttribute(platform::PcColour::kBlack, platform::PcColour::kLightGrey);
 
 struct StatusLineState {
   uint16_t CursorShape = kCursorShapeNotRead;

@@ -15,8 +15,8 @@ struct QuestionPiece {
 
 using enum platform::PcColour;
 constexpr QuestionPiece kQuestion[] = {
-    {"<", LightCyan}, {"S", LightGreen}, {">", LightCyan}, {"creen", LightMagenta},  {" or ", White},
-    {"<", LightCyan}, {"P", LightGreen}, {">", LightCyan}, {"rinter", LightMagenta}, {" ?:", White},
+    {"<", kLightCyan}, {"S", kLightGreen}, {">", kLightCyan}, {"creen", kLightMagenta},  {" or ", kWhite},
+    {"<", kLightCyan}, {"P", kLightGreen}, {">", kLightCyan}, {"rinter", kLightMagenta}, {" ?:", kWhite},
 };
 
 constexpr int kQuestionColumn = 29;
@@ -38,6 +38,6 @@ ListingChoice AskForListing() {
   platform::ClrScr();
   platform::GotoXY(kQuestionColumn, kQuestionRow);
   for (const QuestionPiece& piece : kQuestion) WriteInColour(piece.text, piece.colour);
-  SetForeground(LightCyan);
+  SetForeground(kLightCyan);
   return ChoiceForKey(WaitForKeystroke());
 }

@@ -25,8 +25,8 @@ bool ShowPage(RequestLogReader& log) {
     ShowLogLine(log.NextLineCut(platform::kMaxTextLine));
   }
   platform::GotoXY(kStrikeAnyKeyColumn, kStrikeAnyKeyRow);
-  WriteInColour(kStrikeAnyKey, platform::PcColour::LightGreen);
-  SetForeground(platform::PcColour::LightCyan);
+  WriteInColour(kStrikeAnyKey, platform::PcColour::kLightGreen);
+  SetForeground(platform::PcColour::kLightCyan);
   // Any key turns the page; Esc ends the listing (a log can run to many
   // thousands of pages). The archive and the fresh log follow either way.
   return WaitForKeystroke() != kEsc;

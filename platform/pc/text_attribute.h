@@ -9,22 +9,22 @@
 namespace platform {
 
 enum class PcColour : uint8_t {
-  Black = 0,
-  Blue = 1,
-  Green = 2,
-  Cyan = 3,
-  Red = 4,
-  Magenta = 5,
-  Brown = 6,
-  LightGrey = 7,
-  DarkGrey = 8,
-  LightBlue = 9,
-  LightGreen = 10,
-  LightCyan = 11,
-  LightRed = 12,
-  LightMagenta = 13,
-  Yellow = 14,
-  White = 15,
+  kBlack = 0,
+  kBlue = 1,
+  kGreen = 2,
+  kCyan = 3,
+  kRed = 4,
+  kMagenta = 5,
+  kBrown = 6,
+  kLightGrey = 7,
+  kDarkGrey = 8,
+  kLightBlue = 9,
+  kLightGreen = 10,
+  kLightCyan = 11,
+  kLightRed = 12,
+  kLightMagenta = 13,
+  kYellow = 14,
+  kWhite = 15,
 };
 
 inline constexpr uint8_t kColourBits = 0x07;      // blue, green, red: of either half once shifted down
@@ -56,7 +56,7 @@ constexpr uint8_t WithForeground(uint8_t attribute, PcColour colour) {
 
 // Light grey on black: the screen's colour at start and end, and what
 // ESC[0m gives back.
-inline constexpr uint8_t kLightGreyOnBlack = MakeAttribute(PcColour::LightGrey, PcColour::Black);
+inline constexpr uint8_t kLightGreyOnBlack = MakeAttribute(PcColour::kLightGrey, PcColour::kBlack);
 
 // ANSI colour numbers of the PC colours 0-7 (black, blue, green, cyan, red,
 // magenta, brown, light grey); also the PC colours of the ANSI colours 0-7.
