@@ -37,15 +37,39 @@ if(BUILD_TESTING)
   endif()
 endif()
 
+# Who answers for a package built here: the .deb's Maintainer field and the
+# changelog's signature. The default is a placeholder in the .invalid domain,
+# which no mail reaches; whoever hands the package on sets their own.
+set(DOOR_PACKAGE_MAINTAINER "vorthanex local build <nobody@vorthanex.invalid>"
+    CACHE STRING "Maintainer of the Debian package: Name <address>")
+
+# The copyright and a changelog in Debian's format for a native package
+# (gzipped), beside the sample board.
+set(door_changelog ${CMAKE_BINARY_DIR}/debian/changelog)
+configure_file(cmake/debian/changelog.in ${door_changelog} @ONLY)
+execute_process(COMMAND ${GZIP_PROGRAM} -9nc ${door_changelog} OUTPUT_FILE ${door_changelog}.gz
+                COMMAND_ERROR_IS_FATAL ANY)
+install(FILES cmake/debian/copyright ${door_changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_PACKAGE_NAME vorthanex)
-set(CPACK_PACKAGE_CONTACT "vorthanex maintainers <sysop@localhost>")
+set(CPACK_PACKAGE_CONTACT "${DOOR_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file-request door for Linux bulletin-board systems")
-set(CPACK_PACKAGE_DESCRIPTION "A BBS door: callers browse the file listings of other boards and flag files \
-for the sysop to fetch; flaglist shows, prints and archives the request log.")
+# Lines of the extended description, each under 80 columns.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+       "A bulletin-board door that a BBS starts for one caller. Callers browse the"
+       "file listings of other, out-of-town boards and flag the files they would"
+       "like the sysop to fetch; every flag is appended to a request log."
+       "flaglist, the sysop's tool, shows or prints the log, archives it and starts"
+       "it afresh."
+       "The door reads the drop files of the common BBS families and DOOR32.SYS,"
+       "talks to the caller on a serial device, socket, pty or standard I/O (with"
+       "telnet and UTF-8 layers), and mirrors the session on the sysop's console.")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Run-time dependencies come from the binaries (dpkg-shlibdeps, in dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_DOOR_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/deb-strip-notes.cmake)
 include(CPack)
