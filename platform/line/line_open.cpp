@@ -149,7 +149,8 @@ std::unique_ptr<LineBackend> OpenRawLine(std::string_view spec, std::string& err
   }
   // No kind of line and nothing of that name here: a misspelt kind (tpc:).
   if (spec.find('/') == std::string_view::npos && access(std::string(spec).c_str(), F_OK) != 0) {
-    error = "no such kind of line or device (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, or a device path)";
+    error =
+        "no such kind of line or device (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, unix:PATH, or a device path)";
     return nullptr;
   }
   return OpenDevice(std::string(spec), error);
