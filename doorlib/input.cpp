@@ -11,7 +11,6 @@
 #include "doorlib/sysopkeys.h"
 #include "doorlib/timelimits.h"
 #include "platform/dos/program.h"
-#include "platform/host/doorlog.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
 #include "platform/pc/keyboard.h"

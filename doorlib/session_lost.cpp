@@ -3,7 +3,6 @@
 #include "doorlib/serial.h"
 #include "doorlib/session.h"
 #include "platform/dos/program.h"
-#include "platform/host/doorlog.h"
 #include "platform/pc/keyboard.h"
 
 void EndIfSessionLost() {

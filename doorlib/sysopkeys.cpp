@@ -4,7 +4,6 @@
 #include "doorlib/session.h"
 #include "doorlib/statusline.h"
 #include "platform/dos/program.h"
-#include "platform/host/doorlog.h"
 #include "platform/pc/keyboard.h"
 
 namespace {

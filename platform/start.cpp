@@ -49,7 +49,6 @@ void InstallPlatformHooks() {
   ProgramHostHooks program;
   program.start_console = ConsoleStart;
   program.show_failure = ShowProgramFailure;
-  program.note_end_reason = NoteEndReason;
   program.log_end = DoorLogEnd;
   program.dump_screen = WriteScreenDump;
   program.restore_console = ConsoleRestore;

@@ -29,10 +29,6 @@ void DumpScreen() {
   if (g_host.dump_screen != nullptr) g_host.dump_screen();
 }
 
-void NoteEndReason(std::string_view how) {
-  if (g_host.note_end_reason != nullptr) g_host.note_end_reason(how);
-}
-
 // The handlers stay installed past the Machine's end; then they do nothing.
 void OnEndSignal(int signal_number) {
   if (ProgramState* program = MachineStateIfMade<ProgramState>()) program->end_requested = signal_number;
@@ -164,6 +160,12 @@ void LetGoAtEnd(const std::string& host_path) {
   auto& files = State().scratch_files;
   files.erase(std::remove(files.begin(), files.end(), host_path), files.end());
 }
+
+void NoteEndReason(std::string_view how) {
+  if (State().end_reason.empty()) State().end_reason = std::string(how);
+}
+
+const std::string& EndReason() { return State().end_reason; }
 
 void ProgramExit(int code) {
   State().exiting = true;

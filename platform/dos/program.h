@@ -15,7 +15,6 @@ using ExitHandler = void (*)();
 struct ProgramHostHooks {
   void (*start_console)() = nullptr;
   void (*show_failure)(std::string_view line) = nullptr;  // the console's plain lines and DOOR_LOG
-  void (*note_end_reason)(std::string_view how) = nullptr;
   void (*log_end)(int exit_code) = nullptr;
   void (*dump_screen)() = nullptr;      // DOOR_SCREEN_DUMP, when it is set
   void (*restore_console)() = nullptr;  // the terminal as it was found, the last screen kept
@@ -47,6 +46,12 @@ void LetGoAtEnd(const std::string& host_path);
 // Ends the program with an exit code: runs the exit handlers, restores the
 // terminal, writes the screen dump, exits.
 [[noreturn]] void ProgramExit(int code);
+
+// How the program is ending, for the log's end line: the first reason noted
+// holds ("carrier lost", "SIGHUP", "I/O error 2"); none means the session
+// ran its course.
+void NoteEndReason(std::string_view how);
+const std::string& EndReason();
 
 // The I/O-error end: after the exit handlers, one line on the local console
 // naming the error and the file; exit code = the DOS error number.

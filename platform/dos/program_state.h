@@ -17,6 +17,7 @@ struct ProgramState {
   int pending_io_error = 0;
   std::string pending_io_file;
   std::vector<std::string> scratch_files;  // removed at every end
+  std::string end_reason;                  // the first one noted
   // Set by the signal handlers, acted on at the next wait.
   volatile sig_atomic_t end_requested = 0;
   volatile sig_atomic_t dump_requested = 0;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/dos/doserror.h"
+#include "platform/dos/program.h"
 #include "platform/host/doorlog_state.h"
 #include "platform/host/locale_text.h"
 #include "platform/host/warning.h"
@@ -118,14 +119,10 @@ void DoorLogSessionStarted() {
   State().target.clear();
 }
 
-void NoteEndReason(std::string_view how) {
-  if (State().end_reason.empty()) State().end_reason = std::string(how);
-}
-
 void DoorLogEnd(int exit_code) {
   if (!State().session_started) return;
   State().session_started = false;  // one end line, whatever ends the program after it
-  const std::string how = State().end_reason.empty() ? "session over" : State().end_reason;
+  const std::string how = EndReason().empty() ? "session over" : EndReason();
   DoorLogLine("end: " + how + ", exit code " + std::to_string(exit_code));
 }
 

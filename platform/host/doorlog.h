@@ -18,10 +18,9 @@ void DoorLogLine(std::string_view text);
 void DoorLogFailure(std::string_view text);  // "failure: " + text, syslog priority err
 
 // The end line "end: HOW, exit code N" is written by the program's end once
-// a start has been logged. How it ended is the first reason noted; without
-// one it is "session over".
+// a start has been logged. How it ended is the program's end reason
+// (NoteEndReason, platform/dos/program.h); without one it is "session over".
 void DoorLogSessionStarted();  // also tries the log, once
-void NoteEndReason(std::string_view how);
 void DoorLogEnd(int exit_code);
 
 }  // namespace platform

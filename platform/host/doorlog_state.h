@@ -8,7 +8,6 @@ struct DoorLogState {
   bool looked_up = false;
   std::string target;  // a file's absolute path, "syslog", or "" for no log
   bool session_started = false;
-  std::string end_reason;
 };
 
 }  // namespace platform
