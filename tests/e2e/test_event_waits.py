@@ -1,13 +1,11 @@
 """The door's waits wake on what happens: a caller who hangs up in any key
 wait ends the door at once (exit code 0, the request typed before on disk),
-a burst from either side in chat comes through whole and in order, and an
-idle door sleeps (its wake-ups are counted, not timed)."""
+and a burst from either side in chat comes through whole and in order. How
+often an idle door wakes is measured by bench/idle_wakeups.py."""
 
-import glob
 import os
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -18,19 +16,6 @@ from doorharness import binary_exists  # noqa: E402
 # Far below the inactivity limit's 183 s that a hang-up used to cost, far
 # above the second it takes, so a slow machine never fails it.
 HANG_UP_LIMIT_S = 60
-# An idle door wakes about once a second; one woken by every 55 ms tick
-# would count 18 a second.
-WAKE_UPS_PER_SECOND_LIMIT = 5
-
-
-def context_switches(pid):
-    total = 0
-    for status in glob.glob(f"/proc/{pid}/task/*/status"):
-        with open(status) as f:
-            for line in f:
-                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                    total += int(line.split()[1])
-    return total
 
 
 @unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
@@ -63,15 +48,6 @@ class EventWaitsTest(unittest.TestCase):
         node.door.wait_for_text("pasted by the caller in one write")
         node.door.send(b"typed ahead by the sysop")
         node.caller.wait_for_text("typed ahead by the sysop")
-
-    def test_idle_door_wakes_about_once_a_second(self):
-        node = self.node()
-        node.to_menu()
-        time.sleep(0.5)
-        before, seconds = context_switches(node.proc.pid), 3
-        time.sleep(seconds)
-        wake_ups = context_switches(node.proc.pid) - before
-        self.assertLess(wake_ups, WAKE_UPS_PER_SECOND_LIMIT * seconds)
 
 
 if __name__ == "__main__":
