@@ -91,13 +91,20 @@ class PausedSendTest : public SerialDriverTest {
     OpenCom1();
     Line(1).Type("\x13");
     Settle();
+    WaitPasses = 0;
+    SetSendWaitWatch([] { ++WaitPasses; });
     sender_ = std::thread([this] {
       PortSend('x');
       done_ = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Twice round the send's wait: it has seen the pause and held the byte.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (WaitPasses < 2 && !done_ && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
     Settle();
     ASSERT_FALSE(done_) << "XOFF should hold the byte";
+    ASSERT_GE(WaitPasses, 2) << "the send never waited";
     EXPECT_EQ(Line(1).TakeSent(), "");
   }
   void ExpectSendFinishes() {
@@ -110,10 +117,12 @@ class PausedSendTest : public SerialDriverTest {
       Line(1).SetCarrier(false);
       sender_.join();
     }
+    SetSendWaitWatch(nullptr);
     SerialDriverTest::TearDown();
   }
   std::thread sender_;
   std::atomic<bool> done_{false};
+  static inline std::atomic<int> WaitPasses{0};
 };
 
 TEST_F(PausedSendTest, XonResumesAndNeitherReachesTheRing) {

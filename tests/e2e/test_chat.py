@@ -38,6 +38,19 @@ def bbs_terminal(received):
     return list(screen.display), (screen.cursor.x + 1, screen.cursor.y + 1)
 
 
+def unread_by_door(port):
+    """Bytes waiting in the receive queue of the door's end of the caller's
+    connection (the established socket whose local port is the door's)."""
+    with open("/proc/net/tcp") as f:
+        next(f)
+        for line in f:
+            fields = line.split()
+            local_port = int(fields[1].split(":")[1], 16)
+            if local_port == port and fields[3] == "01":
+                return int(fields[4].split(":")[1], 16)
+    raise AssertionError(f"no connection on port {port}")
+
+
 def repainted_rows(lines):
     """Rows 1-23 as a repaint leaves them: row 23 without columns 79-80."""
     rows = [line[:80].ljust(80) for line in lines[:23]]
@@ -136,13 +149,19 @@ class ChatAndShellTest(unittest.TestCase):
 
         since = len(caller.raw())
         caller.send(b" ")  # typed ahead while the sysop is away
-        time.sleep(0.3)
+        # The door has taken the key off the line while the shell still runs.
+        deadline = time.monotonic() + 15
+        while unread_by_door(self.port) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        self.assertEqual(unread_by_door(self.port), 0, "the door read the key")
         self.assertNotIn(MENU_PROMPT, "".join(caller.screen_lines()))
         open(go, "w").close()
         # The title screen comes back, then the key typed meanwhile takes the
-        # caller on to the menu.
+        # caller on to the menu: nothing of the menu came before it.
         caller.wait_for_text(MENU_PROMPT)
-        self.assertIn(TITLE_PROMPT.encode(), caller.raw()[since:])
+        after_shell = caller.raw()[since:]
+        self.assertIn(TITLE_PROMPT.encode(), after_shell)
+        self.assertLess(after_shell.index(TITLE_PROMPT.encode()), after_shell.index(MENU_PROMPT.encode()))
         door.wait_for_text(MENU_PROMPT)
         self.assert_screens_agree_after_repaint(door, caller, since)
 

@@ -21,6 +21,7 @@
 #include "platform/line/line_tty.h"
 #include "platform/pc/cga_ports.h"
 #include "platform/pc/idle.h"
+#include "platform/pc/pic8259.h"
 #include "platform/pc/portio.h"
 #include "support/line_memory.h"
 #include "support/virtual_clock.h"
@@ -301,6 +302,15 @@ class PortIoTest : public VirtualPcTest {
     platform::outb(0x2FA, 0x01);
     platform::outb(0x21, platform::inb(0x21) & ~0x08);
   }
+  // Waits until IRQ 3 is high in the 8259's request register.
+  static bool Com2RequestRaised() {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((platform::inb(platform::kPicCommandPort) & 0x08) == 0) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+  }
   std::shared_ptr<platform::MemoryLine> line_;
   static inline std::atomic<int> Handled{0};
   static inline std::thread::id InterruptedBy;
@@ -310,7 +320,9 @@ TEST_F(PortIoTest, HandlerRunsOnTheIoThreadAndNeverWhileInterruptsAreDisabled) {
   OpenCom2WithFifoTrigger1();
   platform::DisableInterrupts();
   line_->Type("a");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The byte is in the UART and its request is up at the 8259: only the
+  // disabled interrupts keep the handler from running.
+  ASSERT_TRUE(Com2RequestRaised());
   EXPECT_EQ(Handled, 0);
   platform::EnableInterrupts();
   ASSERT_TRUE(platform::SettleComPortsForTest());
