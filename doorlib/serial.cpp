@@ -320,6 +320,16 @@ bool PortHasInput() {
   return Serial.ReceiveHead.load(std::memory_order_acquire) != Serial.ReceiveTail.load(std::memory_order_acquire);
 }
 
+bool PortInputArriving() {
+  if (!Serial.PortIsOpen) return false;
+  // On one CPU a receive interrupt that has begun ends before the program
+  // goes on; here it runs on the line's thread, so wait for it.
+  platform::DisableInterrupts();
+  const bool arriving = PortHasInput() || (In(kLsr) & kLsrDataReady) != 0;
+  platform::EnableInterrupts();
+  return arriving;
+}
+
 bool CarrierPresent() {
   // With no port open there is no line to have a carrier, and no port is touched.
   if (!Serial.PortIsOpen || Serial.CallerGone) return false;

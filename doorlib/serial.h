@@ -19,6 +19,10 @@ bool PortHasInput();
 // none from the caller for 183 s while the door waited to send: a caller who
 // stopped reading is gone as one who hung up.
 bool CarrierPresent();
+// True when a byte the line brought is in the receive ring or still in the
+// UART for its interrupt to take: a caller who hung up right after typing
+// it has not lost it.
+bool PortInputArriving();
 void PortClose();
 void ReceiveInterrupt();
 // What the send waits look at on every pass besides the signals (the

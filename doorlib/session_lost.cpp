@@ -7,7 +7,8 @@
 
 void EndIfSessionLost() {
   if (Remote()) {
-    if (!CarrierPresent()) platform::ProgramExit(0);  // DoorExit logs the lost carrier
+    // Keys that came before the hang-up are read first.
+    if (!CarrierPresent() && !PortInputArriving()) platform::ProgramExit(0);  // DoorExit logs the lost carrier
     return;
   }
   if (!platform::LocalKeyboardPresent()) {

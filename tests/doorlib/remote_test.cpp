@@ -108,6 +108,23 @@ TEST_F(RemoteSessionTest, LostCarrierEndsTheReadSilently) {
   EXPECT_EQ(Received(), "");
 }
 
+// The line hangs up while the key it brought is still in the UART, its
+// receive interrupt not yet run (it runs on the line's thread): the key is
+// read, then the lost carrier ends the door.
+TEST_F(RemoteSessionTest, KeyStillInTheUartWhenTheCarrierDropsIsRead) {
+  ConnectCaller();
+  constexpr uint16_t kCom1Lsr = 0x3F8 + 5;
+  platform::DisableInterrupts();
+  caller_->Type("k");
+  caller_->SetCarrier(false);
+  for (int i = 0; i < 5000 && !(platform::inb(kCom1Lsr) & 0x01); ++i) usleep(1000);
+  ASSERT_TRUE(platform::inb(kCom1Lsr) & 0x01) << "the key reached the UART";
+  ASSERT_FALSE(CarrierPresent());
+  EXPECT_EQ(DoorReadKey(), 'k');
+  platform::EnableInterrupts();
+  EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);
+}
+
 TEST_F(RemoteSessionTest, SilentCallerIsDroppedWithTheMessageOnBothSides) {
   ConnectCaller();
   EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);
