@@ -41,7 +41,7 @@ class StartupMessagesTest(unittest.TestCase):
         in_use = self.socket_on_a_port(listening=True)
         nobody = self.socket_on_a_port(listening=False)
         # DOOR_COM1, and the reason the message gives
-        for line, reason in (("tpc:127.0.0.1:2323", "no such kind of line or device (stdio, fd:N, tcp:"),
+        for line, reason in (("tpc:127.0.0.1:2323", "no such kind of line or device (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, unix:PATH, or a device path)"),
                              (f"telnet:listen:127.0.0.1:{in_use}", "Address already in use"),
                              (f"tcp:127.0.0.1:{nobody}", "Connection refused"),
                              ("/nonexistent/ttyS0", "No such file or directory")):
