@@ -18,6 +18,7 @@
 
 #include "bench/bench_stats.h"
 #include "doorlib/ansilocal.h"
+#include "doorlib/library.h"
 #include "farewell/farewell_art.h"
 #include "platform/machine.h"
 #include "platform/pc/video.h"
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
   const int runs = std::max(5, bench::IntOption(argc, argv, "runs", 7));
   const int core = bench::ChosenCore(argc, argv);
   bench::PinTo(core);
+  static DoorLibrary library;
   static platform::Machine machine;
   std::printf("on core %d, %d runs of each side in turn, about 10 MB a run\n", core, runs);
   Measure("listing", ListingStream(), runs);

@@ -39,6 +39,7 @@
 #include "door/listing_pager.h"
 #include "door/request_session.h"
 #include "doorlib/input.h"
+#include "doorlib/library.h"
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
 #include "doorlib/session.h"
@@ -265,7 +266,7 @@ class Door {
     long written = line_.Writes();
     for (int i = 0; i < pages; ++i) {
       if (i == 1) line_.Keep(true);
-      if (RequestSession.ListingFile.Eof()) OpenListing();
+      if (RequestSession().ListingFile.Eof()) OpenListing();
       ShowListingPage();
       FlagPrompt();
       if (i == 1) page_ = line_.Kept(), line_.Keep(false);
@@ -296,8 +297,8 @@ class Door {
   }
 
   static void OpenListing() {
-    if (RequestSession.ListingFile.IsOpen()) RequestSession.ListingFile.Close();
-    if (RequestSession.ListingFile.Reset(kListingName) != 0) {
+    if (RequestSession().ListingFile.IsOpen()) RequestSession().ListingFile.Close();
+    if (RequestSession().ListingFile.Reset(kListingName) != 0) {
       std::fprintf(stderr, "serial_roundtrip: cannot open %s\n", kListingName);
       std::exit(1);
     }
@@ -345,17 +346,19 @@ int main(int argc, char** argv) {
   close(commands[0]);
   close(results[1]);
 
+  static DoorLibrary library;
+  static DoorApplication application;
   static platform::Machine machine;
   platform::InstallPlatformHooks();  // the waits release held output, as in the door
   platform::SetComLineOverride(1, std::string(utf8 ? "utf8:" : "") + "fd:" + std::to_string(door_line[0]));
   auto line = std::make_shared<CountingLine>(platform::OpenComLine(1));
   platform::AttachComLineForTest(1, line);
-  DoorSession.BaudRate = 115200;
-  DoorSession.ComPort = 1;
+  DoorSession().BaudRate = 115200;
+  DoorSession().ComPort = 1;
   const platform::TimeOfDay now = platform::GetTime();
-  DoorSession.StartHour = now.hour;
-  DoorSession.StartMinute = now.minute;
-  DoorSession.StartSecond = now.second;
+  DoorSession().StartHour = now.hour;
+  DoorSession().StartMinute = now.minute;
+  DoorSession().StartSecond = now.second;
   PortOpen(1);
   PortSetLine(115200, 8, 0, 1);
   Door door(*line, commands[1], results[0], floor_line[0]);

@@ -49,7 +49,7 @@ void DrawChoicePrompt() {
 int AreaNumberOfKey(uint8_t key) {
   if (key < '1' || key > '9') return 0;
   const int number = key - '0';
-  return number <= RequestSession.AreaCount ? number : 0;
+  return number <= RequestSession().AreaCount ? number : 0;
 }
 
 // A line short of its commas names no listing: the message then says which
@@ -64,8 +64,8 @@ void TakeArea(platform::TextFile& list, int number) {
   for (int n = 1; n <= number; ++n) {
     if (!ReadAreaLine(list, area)) break;  // the list shrank since the menu was drawn
   }
-  RequestSession.AreaLabel = area.log_label;
-  platform::CheckIo(RequestSession.ListingFile.Reset(area.listing_name), ListingNameForMessage(area, number));
+  RequestSession().AreaLabel = area.log_label;
+  platform::CheckIo(RequestSession().ListingFile.Reset(area.listing_name), ListingNameForMessage(area, number));
 }
 
 }  // namespace
@@ -77,21 +77,21 @@ void DrawAreaMenu() {
   OpenAreaList(list);
   DoorSetColor(11, 0);
   WriteAt(23, 2, "You may order Files from These Areas");
-  RequestSession.AreaCount = 0;
+  RequestSession().AreaCount = 0;
   DoorSetColor(kFrameColour, 0);
   WriteAt(kFrameColumn, kFrameTopRow, kFrameTop);
   // Lines past the ninth are not shown: no key could choose them, and the
   // frame would run into the prompt row. An empty list draws an empty frame.
   AreaLine area;
-  while (RequestSession.AreaCount < kMaxAreas) {
+  while (RequestSession().AreaCount < kMaxAreas) {
     DoorSetColor(kAreaColour, 0);
     if (!ReadAreaLine(list, area)) break;
-    ++RequestSession.AreaCount;
-    DrawAreaRow(RequestSession.AreaCount, area.menu_label);
+    ++RequestSession().AreaCount;
+    DrawAreaRow(RequestSession().AreaCount, area.menu_label);
   }
   platform::CheckIo(list.Close(), kAreaListName);
   DoorSetColor(kFrameColour, 0);
-  WriteAt(kFrameColumn, static_cast<int16_t>(kFrameTopRow + 1 + RequestSession.AreaCount), kFrameBottom);
+  WriteAt(kFrameColumn, static_cast<int16_t>(kFrameTopRow + 1 + RequestSession().AreaCount), kFrameBottom);
   DoorSetColor(kAreaColour, 0);
 }
 
@@ -101,12 +101,12 @@ AreaChoice ChooseArea() {
   int number = 0;
   while (number == 0) {
     DrawChoicePrompt();
-    RequestSession.ChoiceKey = DoorReadKey();
-    if (RequestSession.ChoiceKey == 'Q' || RequestSession.ChoiceKey == 'q') {
+    RequestSession().ChoiceKey = DoorReadKey();
+    if (RequestSession().ChoiceKey == 'Q' || RequestSession().ChoiceKey == 'q') {
       platform::CheckIo(list.Close(), kAreaListName);
       return AreaChoice::kQuit;
     }
-    number = AreaNumberOfKey(RequestSession.ChoiceKey);
+    number = AreaNumberOfKey(RequestSession().ChoiceKey);
   }
   TakeArea(list, number);
   platform::CheckIo(list.Close(), kAreaListName);

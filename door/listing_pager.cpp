@@ -54,18 +54,18 @@ constexpr std::array<ColouredPiece, 14> kFlagPromptPieces{{{"<", 11},
                                                            {">", 11},
                                                            {"ONTINUE ?:", 13}}};
 
-void CheckListingIo(int error) { platform::CheckIo(error, RequestSession.ListingFile.Name()); }
+void CheckListingIo(int error) { platform::CheckIo(error, RequestSession().ListingFile.Name()); }
 
 // Past the end of the listing a band reads as empty; that is no failure.
 std::string ReadBand(std::size_t width) {
   std::string band;
-  platform::TextFile& listing = RequestSession.ListingFile;
+  platform::TextFile& listing = RequestSession().ListingFile;
   if (!listing.Eof()) CheckListingIo(listing.Read(band, width));
   return band;
 }
 
 void SkipRestOfLine() {
-  platform::TextFile& listing = RequestSession.ListingFile;
+  platform::TextFile& listing = RequestSession().ListingFile;
   if (!listing.Eof()) CheckListingIo(listing.SkipLn());
 }
 
@@ -128,7 +128,7 @@ bool SkipEscapeSequence() {
 // and its printout never carry a caller's control codes. The request always
 // ends with CR, so every request is a line of its own in the log.
 void ReadRequestText() {
-  std::string& request = RequestSession.RequestText;
+  std::string& request = RequestSession().RequestText;
   request.clear();
   while (request.size() < kRequestKeystrokes) {
     const uint8_t key = DoorReadKey();
@@ -157,9 +157,9 @@ void EnterRequest() {
   DoorWrite("Enter The Name of the File: ");
   DoorSetColor(14, 0);
   ReadRequestText();
-  RequestSession.RequestLog.AppendRequest(DoorSession.UserName, RequestSession.AreaLabel, RequestSession.RequestText,
-                                          !RequestSession.HeaderWritten);
-  RequestSession.HeaderWritten = true;
+  RequestSession().RequestLog.AppendRequest(DoorSession().UserName, RequestSession().AreaLabel,
+                                            RequestSession().RequestText, !RequestSession().HeaderWritten);
+  RequestSession().HeaderWritten = true;
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ void ShowListingPage() {
   do {
     ShowListingLine(row);
     ++row;
-  } while (row < kPastLastPageRow && !RequestSession.ListingFile.Eof());
+  } while (row < kPastLastPageRow && !RequestSession().ListingFile.Eof());
   DoorGotoXY(25, kPromptRow);
   DoorWrite("ENTER CHOICE, OR ");
   WritePieces(kPageQuitPieces);
@@ -180,12 +180,12 @@ void ShowListingPage() {
 uint8_t FlagPrompt() {
   for (;;) {
     DrawFlagPrompt();
-    RequestSession.PromptKey = DoorReadKey();
-    switch (RequestSession.PromptKey) {
+    RequestSession().PromptKey = DoorReadKey();
+    switch (RequestSession().PromptKey) {
       case 'X':
       case 'x':
       case 'C':
-      case 'c': return RequestSession.PromptKey;
+      case 'c': return RequestSession().PromptKey;
       case 'F':
       case 'f': EnterRequest(); break;
       default: break;  // any other key, Q included, only redraws the prompt

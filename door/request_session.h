@@ -1,10 +1,14 @@
 // The door application's state for the whole run, shared by the session
-// flow, the area menu and the listing pager.
+// flow, the area menu and the listing pager. main makes its one instance
+// beside the door library's (a DoorApplication); a test makes a fresh one
+// for each test. Bound as the library's state is (doorlib/bound_state.h).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "door/requestlog.h"
+#include "doorlib/bound_state.h"
 #include "platform/dos/dosfile.h"
 
 struct RequestSessionState {
@@ -18,7 +22,16 @@ struct RequestSessionState {
   std::string RequestText;
 };
 
-extern RequestSessionState RequestSession;
+inline RequestSessionState& RequestSession() { return LibraryState<RequestSessionState>(); }
 
-// Closes the files and puts every field back to its start value (tests).
-void ResetRequestSession();
+// Owns the run's RequestSession and binds it while it lives.
+class DoorApplication {
+ public:
+  DoorApplication();
+  ~DoorApplication();
+  DoorApplication(const DoorApplication&) = delete;
+  DoorApplication& operator=(const DoorApplication&) = delete;
+
+ private:
+  std::unique_ptr<RequestSessionState> request_session_;
+};

@@ -28,15 +28,15 @@ constexpr uint32_t kPauseAfterFarewellMs = 1000;
 void StartRequestSession() {
   WriteFarewellArt();
   platform::InstallExitHandler(RemoveFarewellArt);
-  DoorSession.DoorName = std::string(kDoorTitle);
+  DoorSession().DoorName = std::string(kDoorTitle);
   AskAnsi();
   DoorClrScr();
-  RequestSession.RequestLog.Open();
+  RequestSession().RequestLog.Open();
   ShowTitle();
   DoorClrScr();
   // Once per run, that is once per caller: the first request gets a header,
   // and later ones only when they come from another area.
-  RequestSession.HeaderWritten = false;
+  RequestSession().HeaderWritten = false;
 }
 
 void BrowseOneArea() {
@@ -46,9 +46,9 @@ void BrowseOneArea() {
   for (;;) {
     ShowListingPage();
     if (std::toupper(FlagPrompt()) == 'X') break;
-    if (RequestSession.ListingFile.Eof()) break;
+    if (RequestSession().ListingFile.Eof()) break;
   }
-  platform::CheckIo(RequestSession.ListingFile.Close(), RequestSession.ListingFile.Name());
+  platform::CheckIo(RequestSession().ListingFile.Close(), RequestSession().ListingFile.Name());
 }
 
 void RunRequestSession() {

@@ -3,8 +3,9 @@
 #include <array>
 #include <cstring>
 #include <string>
-#include <utility>
 
+#include "doorlib/bound_state.h"
+#include "doorlib/chatshell_state.h"
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
 #include "doorlib/session.h"
@@ -52,14 +53,7 @@ constexpr uint8_t kBlank = 32;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kDelete = 127;  // what most terminals send for their Backspace key
 
-struct ChatShellState {
-  // Apart, so the shell entered from chat leaves chat its own copy.
-  std::array<uint8_t, platform::kVideoBytes> ChatScreen{};
-  std::array<uint8_t, platform::kVideoBytes> ShellScreen{};
-  std::array<uint8_t, (kLastColumn - 1) * 2> ChatLine{};  // columns 1-79 of the cursor's row
-  std::function<void()> IdleStep;                         // tests only; empty: WaitForEvent
-};
-ChatShellState chat_shell;
+ChatShellState& State() { return LibraryState<ChatShellState>(); }
 
 // On a CGA, touching video memory outside the retrace leaves snow on the
 // screen: wait for the retrace and blank the display for the copy.
@@ -84,7 +78,7 @@ void CopyRectangle(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom,
   uint16_t video_offset = static_cast<uint16_t>((top - 1) * kRowBytes + (left - 1) * 2);
   BlankDisplayForCopy();
   for (int row = 0; row < rows; ++row) {
-    uint8_t* video = platform::RealModePointer(DoorSession.VideoSegment, video_offset);
+    uint8_t* video = platform::RealModePointer(DoorSession().VideoSegment, video_offset);
     uint8_t* line = buffer + row * width_bytes;
     if (direction == CopyDirection::kToBuffer) {
       std::memcpy(line, video, width_bytes);
@@ -150,8 +144,8 @@ void ShowTyped(uint8_t ch) {
 
 // Until a key from either side, a hang-up, or the second of the next status refresh.
 void GiveAwayTimeSlice(const MinutePeriod& refresh) {
-  if (chat_shell.IdleStep) {
-    chat_shell.IdleStep();
+  if (State().IdleStep) {
+    State().IdleStep();
   } else {
     platform::WaitForEvent(MsUntilPeriodCheck(refresh));
   }
@@ -199,7 +193,7 @@ void ChatPutChar(uint8_t ch) {
   }
   // The cursor is in column 80: the row before it is the word being typed.
   const uint16_t row = static_cast<uint16_t>(platform::CursorOnScreen().row);
-  uint8_t* line = chat_shell.ChatLine.data();
+  uint8_t* line = State().ChatLine.data();
   DoorSaveScreen(1, row, kLastColumn - 1, row, line);
   const int blank = LastBlankColumn(line);
   if (blank == 0) {
@@ -219,7 +213,7 @@ void DoorRepaint(const uint8_t* saved_screen) {
     const int last_column = row == kApplicationBottomRow ? kLastRepaintedColumnOfLastRow : kLastColumn;
     for (int column = 1; column <= last_column; ++column) {
       const uint8_t* cell = saved_screen + (row - 1) * kRowBytes + (column - 1) * 2;
-      if (DoorSession.AnsiEnabled && cell[1] != last_attribute) {
+      if (DoorSession().AnsiEnabled && cell[1] != last_attribute) {
         last_attribute = cell[1];
         DoorWrite(AnsiColorString(last_attribute));
       }
@@ -229,27 +223,27 @@ void DoorRepaint(const uint8_t* saved_screen) {
 }
 
 void DoorChat(uint8_t (*sysop_key)()) {
-  DoorSession.InChat = true;
+  DoorSession().InChat = true;
   const SavedPlace place = RememberPlace();
-  DoorSaveScreen(1, 1, platform::kScreenColumns, platform::kScreenRows, chat_shell.ChatScreen.data());
+  DoorSaveScreen(1, 1, platform::kScreenColumns, platform::kScreenRows, State().ChatScreen.data());
 
   DoorSetColor(kChatNoticeColour, kBlack);
   DoorWriteLn();
   DoorWriteLn(kChatEnteredText);
   DoorWriteLn();
   RunChatLoop(sysop_key);
-  DoorSession.InChat = false;
+  DoorSession().InChat = false;
 
   DoorSetColor(kChatNoticeColour, kBlack);
   DoorWriteLn();
   DoorWriteLn(kChatEndedText);
   platform::DelayMs(kChatEndedPauseMs);
-  RepaintBothScreens(chat_shell.ChatScreen.data(), place);
+  RepaintBothScreens(State().ChatScreen.data(), place);
 }
 
 void DoorShell() {
   const SavedPlace place = RememberPlace();
-  DoorSaveScreen(1, 1, platform::kScreenColumns, platform::kScreenRows, chat_shell.ShellScreen.data());
+  DoorSaveScreen(1, 1, platform::kScreenColumns, platform::kScreenRows, State().ShellScreen.data());
 
   DoorSetColor(kShellNoticeColour, kBlack);
   DoorWriteLn();
@@ -265,11 +259,7 @@ void DoorShell() {
 
   platform::SelectDrive(drive);
   platform::CheckIo(platform::ChangeDirectory(directory), directory);
-  DoorRestoreScreen(1, 1, platform::kScreenColumns, platform::kScreenRows, chat_shell.ShellScreen.data());
+  DoorRestoreScreen(1, 1, platform::kScreenColumns, platform::kScreenRows, State().ShellScreen.data());
   platform::GotoXY(place.column, place.row);
-  RepaintBothScreens(chat_shell.ShellScreen.data(), place);
+  RepaintBothScreens(State().ShellScreen.data(), place);
 }
-
-void SetChatIdleStepForTest(std::function<void()> step) { chat_shell.IdleStep = std::move(step); }
-
-void ResetChatShell() { chat_shell = ChatShellState{}; }

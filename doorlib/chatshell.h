@@ -2,7 +2,6 @@
 // repaint they use.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 // Chat reads the sysop's keys through `sysop_key`: `DoorSysopKey`, which
 // starts chat on F10, so F6, F7, F9, Home and Alt+D go on working in chat.
@@ -12,10 +11,3 @@ void DoorSaveScreen(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom
 void DoorRestoreScreen(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom, const uint8_t* buffer);
 void ChatPutChar(uint8_t ch);
 void DoorRepaint(const uint8_t* saved_screen);
-
-// Tests: what one pass of the chat loop does to give the processor away
-// (platform::WaitForEvent unless replaced), so a test can move the clock
-// or make a key arrive between passes; an empty function restores it.
-void SetChatIdleStepForTest(std::function<void()> step);
-// Tests: both saved screens and the line copy blank, the idle step restored.
-void ResetChatShell();

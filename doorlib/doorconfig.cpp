@@ -68,15 +68,15 @@ void LocalLogon() {
     DoorStartupFailure(Message(" ERROR: Local logon needs a terminal at the local console!"));
   do {
     platform::WriteText(Message(" Please enter your name: "));
-    DoorSession.UserName = platform::ReadLine(kMaxText);
-  } while (DoorSession.UserName.empty());
+    DoorSession().UserName = platform::ReadLine(kMaxText);
+  } while (DoorSession().UserName.empty());
 }
 
 // A DOS directory ends in a backslash, a Linux one in a slash, so that the
 // drop file's name can follow either as it stands.
 void EndDropPathWithSeparator() {
-  const char separator = platform::IsHostPathForm(DoorSession.DropPath) ? '/' : '\\';
-  if (DoorSession.DropPath.empty() || DoorSession.DropPath.back() != separator) DoorSession.DropPath += separator;
+  const char separator = platform::IsHostPathForm(DoorSession().DropPath) ? '/' : '\\';
+  if (DoorSession().DropPath.empty() || DoorSession().DropPath.back() != separator) DoorSession().DropPath += separator;
 }
 
 void ReadDropFile(const std::string& bbs_type) {
@@ -106,11 +106,11 @@ void DoorReadConfig() {
     }
     file.Close();
   }
-  DoorSession.BbsType = UpperStr(lines.bbs_type);
-  DoorSession.DropPath = lines.drop_path;
-  DoorSession.BbsName = PrintableText(lines.bbs_name);  // shown to the caller and the sysop
-  DoorSession.ConfigLine4 = lines.line4;
-  DoorSession.LockedBaud = lines.locked_baud;
+  DoorSession().BbsType = UpperStr(lines.bbs_type);
+  DoorSession().DropPath = lines.drop_path;
+  DoorSession().BbsName = PrintableText(lines.bbs_name);  // shown to the caller and the sysop
+  DoorSession().ConfigLine4 = lines.line4;
+  DoorSession().LockedBaud = lines.locked_baud;
 
   if (LocalRequested()) {
     LocalLogon();
@@ -118,7 +118,7 @@ void DoorReadConfig() {
   }
   EndDropPathWithSeparator();
   ReadDropFile(lines.bbs_type);
-  if (DoorSession.LockedBaud != 0) {
-    platform::WriteTextLn(Message(" Serial port locked at: " + std::to_string(DoorSession.LockedBaud)));
+  if (DoorSession().LockedBaud != 0) {
+    platform::WriteTextLn(Message(" Serial port locked at: " + std::to_string(DoorSession().LockedBaud)));
   }
 }

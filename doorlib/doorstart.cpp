@@ -34,17 +34,17 @@ std::string FirstWord(const std::string& name) { return name.substr(0, name.find
 constexpr int16_t kFirstPort = 1;
 constexpr int16_t kLastPort = 4;
 
-bool PortWanted() { return DoorSession.ComPort >= kFirstPort && DoorSession.ComPort <= kLastPort; }
+bool PortWanted() { return DoorSession().ComPort >= kFirstPort && DoorSession().ComPort <= kLastPort; }
 
-std::string PortName() { return "COM" + std::to_string(DoorSession.ComPort); }
+std::string PortName() { return "COM" + std::to_string(DoorSession().ComPort); }
 
 // The line the serial driver will open: DOOR_COMn, or COM1's DOOR32.SYS handle.
 std::string CallersLine() {
   if (!PortWanted()) return {};
-  if (DoorSession.ComPort == kFirstPort && Door32HandleGiven()) {
-    return "DOOR32.SYS handle " + std::to_string(DoorSession.Door32Handle);
+  if (DoorSession().ComPort == kFirstPort && Door32HandleGiven()) {
+    return "DOOR32.SYS handle " + std::to_string(DoorSession().Door32Handle);
   }
-  return platform::ComLineSpec(DoorSession.ComPort);
+  return platform::ComLineSpec(DoorSession().ComPort);
 }
 
 // Behind a BBS the door's terminal is the caller's: with no line named for
@@ -73,32 +73,32 @@ void RequireLocalConsole() {
 // otherwise run on for no caller. The message names the setting to fix.
 void RequireCallersLineOpened() {
   if (!PortWanted()) return;
-  const std::string why = platform::ComLineOpenError(DoorSession.ComPort);
+  const std::string why = platform::ComLineOpenError(DoorSession().ComPort);
   if (why.empty()) return;
   const std::string com = PortName();
-  const std::string setting = DoorSession.ComPort == kFirstPort && Door32HandleGiven()
+  const std::string setting = DoorSession().ComPort == kFirstPort && Door32HandleGiven()
                                   ? CallersLine()
-                                  : "DOOR_" + com + "=" + platform::ComLineSpec(DoorSession.ComPort);
+                                  : "DOOR_" + com + "=" + platform::ComLineSpec(DoorSession().ComPort);
   DoorStartupFailure("\xFE ERROR: Cannot open the caller's line on " + com + " (" + setting + "): " + why + "!");
 }
 
 void LogStart() {
-  std::string line = "start: node " + (DoorSession.NodeNumber.empty() ? std::string("?") : DoorSession.NodeNumber);
+  std::string line = "start: node " + (DoorSession().NodeNumber.empty() ? std::string("?") : DoorSession().NodeNumber);
   if (platform::ParamCount() >= 2 && UpperStr(platform::ParamStr(2)) == "LOCAL") {
     line += ", local logon";
   } else {
-    line += ", BBS type " + DoorSession.BbsType + ", drop files in " + DoorSession.DropPath;
+    line += ", BBS type " + DoorSession().BbsType + ", drop files in " + DoorSession().DropPath;
   }
   if (Remote() && PortWanted()) {
     const std::string named = CallersLine();
     line += ", line " + PortName() + " " + (named.empty() ? std::string("(none named)") : named);
-    line += " at " + std::to_string(DoorSession.BaudRate) + " bps";
+    line += " at " + std::to_string(DoorSession().BaudRate) + " bps";
   } else if (Remote()) {
-    line += ", remote at " + std::to_string(DoorSession.BaudRate) + " bps with no port (COM0)";
+    line += ", remote at " + std::to_string(DoorSession().BaudRate) + " bps with no port (COM0)";
   } else {
     line += ", local session";
   }
-  line += ", caller " + DoorSession.UserName;
+  line += ", caller " + DoorSession().UserName;
   platform::DoorLogLine(line);
 }
 
@@ -115,25 +115,25 @@ void DoorStart() {
   // First, so that a failure anywhere in start-up also runs DoorExit.
   platform::InstallExitHandler(DoorExit);
   platform::DoorLogSessionStarted();
-  if (platform::VideoMode() == kMonochromeTextMode) DoorSession.VideoSegment = platform::kMonoTextSegment;
+  if (platform::VideoMode() == kMonochromeTextMode) DoorSession().VideoSegment = platform::kMonoTextSegment;
   DoorReadConfig();
-  DoorSession.FirstName = FirstWord(DoorSession.UserName);
+  DoorSession().FirstName = FirstWord(DoorSession().UserName);
 
   LogStart();
   RequireCallersLine();
   RequireLocalConsole();
   // A local session opens a port only when its line is named: there is no
   // device to fall back on.
-  if (Remote() || !CallersLine().empty()) PortOpen(DoorSession.ComPort);
+  if (Remote() || !CallersLine().empty()) PortOpen(DoorSession().ComPort);
   RequireCallersLineOpened();
-  const int32_t rate = DoorSession.LockedBaud != 0 ? DoorSession.LockedBaud : DoorSession.BaudRate;
+  const int32_t rate = DoorSession().LockedBaud != 0 ? DoorSession().LockedBaud : DoorSession().BaudRate;
   PortSetLine(rate, kDataBits, kNoParity, kStopBits);
   SetSendWaitWatch(DoorWatchTimeWhileSending);
 
   const platform::TimeOfDay now = platform::GetTime();
-  DoorSession.StartHour = now.hour;
-  DoorSession.StartMinute = now.minute;
-  DoorSession.StartSecond = now.second;
+  DoorSession().StartHour = now.hour;
+  DoorSession().StartMinute = now.minute;
+  DoorSession().StartSecond = now.second;
 
   platform::SetSnowCheck(false);
   platform::SetTextAttr(platform::kLightGreyOnBlack);

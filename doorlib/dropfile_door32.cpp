@@ -26,8 +26,8 @@ int16_t FirstNamedPort() {
 }
 
 void RemoteOn(int16_t port) {
-  DoorSession.ComPort = port;
-  if (DoorSession.BaudRate == 0) DoorSession.BaudRate = kRateWhenNoneGiven;
+  DoorSession().ComPort = port;
+  if (DoorSession().BaudRate == 0) DoorSession().BaudRate = kRateWhenNoneGiven;
 }
 
 // Local: no port, rate 0, unless DOOR_COMn names a line: remote on the first
@@ -36,13 +36,13 @@ void RemoteOn(int16_t port) {
 // caller's session local, so it is taken as the fastest common rate. Any
 // other comm type is no connection we can serve.
 bool TakeConnection() {
-  switch (DoorSession.Door32CommType) {
+  switch (DoorSession().Door32CommType) {
     case kLocal:
-      DoorSession.ComPort = 0;
+      DoorSession().ComPort = 0;
       if (const int16_t port = FirstNamedPort(); port != 0) {
         RemoteOn(port);
       } else {
-        DoorSession.BaudRate = 0;
+        DoorSession().BaudRate = 0;
       }
       return true;
     case kSerial:
@@ -65,6 +65,6 @@ constexpr LineField kDoor32Sys[] = {
 void ReadDoor32Sys() { ReadLineDropFile(kDoor32Names, kDoor32Sys, TakeConnection); }
 
 bool Door32HandleGiven() {
-  return (DoorSession.Door32CommType == kSerial || DoorSession.Door32CommType == kTelnet) &&
-         DoorSession.Door32Handle >= 0;
+  return (DoorSession().Door32CommType == kSerial || DoorSession().Door32CommType == kTelnet) &&
+         DoorSession().Door32Handle >= 0;
 }

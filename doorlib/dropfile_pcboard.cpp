@@ -63,15 +63,15 @@ void ReadWhole(const DropFileNames& names, std::size_t size, int32_t record_numb
 }
 
 void TakeFields(const PcboardRecord& pcboard, const UsersRecord& user) {
-  DoorSession.ComPort = static_cast<int16_t>(pcboard[kPortDigit] - '0');  // a blank gives a negative port: none
-  DoorSession.BaudRate =
+  DoorSession().ComPort = static_cast<int16_t>(pcboard[kPortDigit] - '0');  // a blank gives a negative port: none
+  DoorSession().BaudRate =
       static_cast<int32_t>(WholeNumber(TrimmedText(pcboard.data(), kRateText, kRateWidth)).value_or(0));
-  DoorSession.UserName = PrintableText(TrimmedText(pcboard.data(), kName, kNameWidth));
-  DoorSession.UserCity = PrintableText(TrimmedText(user.data(), kCity, kCityWidth));
-  DoorSession.AnsiEnabled = pcboard[kGraphicsFlag] == 'Y';
-  DoorSession.SecurityLevel = user[kSecurityLevel];
-  DoorSession.MinutesLeft = Int16At(pcboard.data(), kMinutesLeft);
-  DoorSession.UserPhone = PrintableText(TrimmedText(user.data(), kPhone, kPhoneWidth));
+  DoorSession().UserName = PrintableText(TrimmedText(pcboard.data(), kName, kNameWidth));
+  DoorSession().UserCity = PrintableText(TrimmedText(user.data(), kCity, kCityWidth));
+  DoorSession().AnsiEnabled = pcboard[kGraphicsFlag] == 'Y';
+  DoorSession().SecurityLevel = user[kSecurityLevel];
+  DoorSession().MinutesLeft = Int16At(pcboard.data(), kMinutesLeft);
+  DoorSession().UserPhone = PrintableText(TrimmedText(user.data(), kPhone, kPhoneWidth));
 }
 
 }  // namespace

@@ -50,11 +50,11 @@ class LineSource {
 
 // The field's value for a line that is absent: empty text, 0, off.
 void StoreEmpty(const SessionField& field) {
-  std::visit([](auto member) { DoorSession.*member = {}; }, field);
+  std::visit([](auto member) { DoorSession().*member = {}; }, field);
 }
 
 std::string& TextField(const LineField& entry) {
-  return DoorSession.*std::get<std::string DoorSessionRecord::*>(entry.field);
+  return DoorSession().*std::get<std::string DoorSessionRecord::*>(entry.field);
 }
 
 // Converts one line into its field; false when the line is no number. Texts
@@ -69,18 +69,18 @@ bool StoreLine(const LineField& entry, const std::string& line) {
       TextField(entry) = (TextField(entry) + ' ' + PrintableText(line)).substr(0, kMaxText);
       return true;
     case LineKind::kTextFlag:
-      DoorSession.*std::get<bool DoorSessionRecord::*>(entry.field) = line == entry.literal;
+      DoorSession().*std::get<bool DoorSessionRecord::*>(entry.field) = line == entry.literal;
       return true;
     case LineKind::kNumber:
     case LineKind::kNumberFlag: break;
   }
   const std::optional<int64_t> number = entry.number(line);
   if (entry.kind == LineKind::kNumberFlag) {
-    DoorSession.*std::get<bool DoorSessionRecord::*>(entry.field) = number.value_or(0) >= 1;
+    DoorSession().*std::get<bool DoorSessionRecord::*>(entry.field) = number.value_or(0) >= 1;
   } else if (const auto* narrow = std::get_if<int16_t DoorSessionRecord::*>(&entry.field)) {
-    DoorSession.** narrow = static_cast<int16_t>(number.value_or(0));  // the low 16 bits
+    DoorSession().** narrow = static_cast<int16_t>(number.value_or(0));  // the low 16 bits
   } else {
-    DoorSession.*std::get<int32_t DoorSessionRecord::*>(entry.field) = static_cast<int32_t>(number.value_or(0));
+    DoorSession().*std::get<int32_t DoorSessionRecord::*>(entry.field) = static_cast<int32_t>(number.value_or(0));
   }
   return number.has_value();
 }
@@ -88,10 +88,10 @@ bool StoreLine(const LineField& entry, const std::string& line) {
 }  // namespace
 
 std::string ShownDropPath() {
-  return platform::IsHostPathForm(DoorSession.DropPath) ? DoorSession.DropPath : UpperStr(DoorSession.DropPath);
+  return platform::IsHostPathForm(DoorSession().DropPath) ? DoorSession().DropPath : UpperStr(DoorSession().DropPath);
 }
 
-std::string DropFilePath(std::string_view file_name) { return DoorSession.DropPath + std::string(file_name); }
+std::string DropFilePath(std::string_view file_name) { return DoorSession().DropPath + std::string(file_name); }
 
 void DropFileNotFound(const DropFileNames& names) { Fail(kNotFoundFirst, std::string(names.shown) + " not found!"); }
 void DropFileOpenFailed(const DropFileNames& names) { Fail(kOpeningFirst, std::string(names.shown) + "!"); }

@@ -15,7 +15,7 @@ using S = DoorSessionRecord;
 constexpr std::string_view kReadingFirst = "\xFE ERROR reading from file: ";
 
 // DOOR.SYS: the rate on line 2 means something only when line 1 named a port.
-bool PortChosen() { return DoorSession.ComPort != 0; }
+bool PortChosen() { return DoorSession().ComPort != 0; }
 
 constexpr DropFileNames kDoorSysNames{"door.sys", "DOOR.SYS", "\xFE ERROR: Could not read from file: ", "DOOR.SYS"};
 constexpr LineField kDoorSys[] = {
@@ -105,7 +105,7 @@ bool IsDorinfoName(std::string_view name) {
 // with none, or several to choose from, there is no telling.
 std::optional<std::string> TheOneOtherDorinfo() {
   if (FileExists(DropFilePath(kDorinfoNames.file_name))) return std::nullopt;
-  const std::vector<std::string> found = platform::RegularFilesInDosDirectory(DoorSession.DropPath, IsDorinfoName);
+  const std::vector<std::string> found = platform::RegularFilesInDosDirectory(DoorSession().DropPath, IsDorinfoName);
   if (found.size() != 1) return std::nullopt;
   return found.front();
 }
@@ -120,7 +120,7 @@ void ReadDorinfoDef() {
     return;
   }
   const std::string shown = UpperStr(*other);
-  DoorSession.NodeNumber = shown.substr(7, 1);
+  DoorSession().NodeNumber = shown.substr(7, 1);
   ReadLineDropFile(DropFileNames{*other, shown, kReadingFirst, shown}, kDorinfoDef);
 }
 void ReadCallinfoBbs() { ReadLineDropFile(kCallinfoNames, kCallinfoBbs); }

@@ -1,4 +1,4 @@
-// Readers of the BBS drop files; each reads DoorSession.DropPath, fills its
+// Readers of the BBS drop files; each reads DoorSession().DropPath, fills its
 // fields of DoorSession, or reports a failure and ends the program.
 #pragma once
 

@@ -1,8 +1,9 @@
 #include "doorlib/input.h"
 
 #include <string_view>
-#include <utility>
 
+#include "doorlib/bound_state.h"
+#include "doorlib/input_state.h"
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
 #include "doorlib/session.h"
@@ -51,14 +52,11 @@ struct QuietWatch {
   }
 };
 
-struct ReadKeyState {
-  std::function<void()> idle_step;  // empty: platform::WaitForEvent until the next check
-};
-ReadKeyState read_key;
+ReadKeyState& State() { return LibraryState<ReadKeyState>(); }
 
 void IdleStep(const QuietWatch& watch) {
-  if (read_key.idle_step) {
-    read_key.idle_step();
+  if (State().idle_step) {
+    State().idle_step();
   } else {
     platform::WaitForEvent(MsUntilKeyWaitCheck(watch.period));
   }
@@ -97,5 +95,3 @@ uint8_t DoorReadKey() {
 void DoorWatchTimeWhileSending() {
   if (DoorMinutesLeft() < 1) EndSessionWith(kTimeUsedMessage);
 }
-
-void SetReadKeyIdleStepForTest(std::function<void()> step) { read_key.idle_step = std::move(step); }

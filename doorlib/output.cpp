@@ -55,7 +55,7 @@ void DoorWriteLn(std::string_view text) {
 void DoorWriteNum(int16_t number) { DoorWrite(std::to_string(number)); }
 
 void DoorSetColor(int foreground, int background) {
-  if (!DoorSession.AnsiEnabled) return;
+  if (!DoorSession().AnsiEnabled) return;
   LocalSetColor(foreground, background);
   if (Remote()) PortWrite(AnsiColorString(platform::MakeAttribute(foreground, background)));
 }
@@ -69,11 +69,11 @@ int DoorGetFore() { return platform::ForegroundOf(LocalTextWindow().TextAttr());
 int DoorGetBack() { return platform::BackgroundOf(LocalTextWindow().TextAttr()); }
 
 void DoorGotoXY(int16_t column, int16_t row) {
-  if (!DoorSession.AnsiEnabled) return;
+  if (!DoorSession().AnsiEnabled) return;
   DoorWrite("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
 }
 
 void DoorClrScr() {
-  DoorWrite(DoorSession.AnsiEnabled ? std::string_view("\x1b[2J") : std::string_view(kFormFeed));
+  DoorWrite(DoorSession().AnsiEnabled ? std::string_view("\x1b[2J") : std::string_view(kFormFeed));
   DoorStatusLine(false);
 }

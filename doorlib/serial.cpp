@@ -11,6 +11,8 @@
 #include <atomic>
 #include <optional>
 
+#include "doorlib/bound_state.h"
+#include "doorlib/serial_state.h"
 #include "doorlib/session.h"
 #include "platform/line/line_open.h"
 #include "platform/pc/clock.h"
@@ -21,8 +23,6 @@
 
 namespace {
 
-constexpr uint16_t kRingBytes = 1024;
-constexpr int kSendBudgetTicks = platform::BiosTicksIn(1);
 // A line that takes none of the door's bytes and brings none from the caller
 // for as long as the key wait gives a silent caller (183 s) has lost its caller.
 constexpr uint16_t kStalledLineTicks = platform::BiosTicksIn(183);
@@ -37,86 +37,45 @@ constexpr int32_t kHighestRate = 115200;
 using namespace platform::uart;
 constexpr uint8_t kMcrDtrRtsOut2 = kMcrDtr | kMcrRts | kMcrOut2;
 
-// The send time-out: 18 changes of the tick count, shared by the waits of
-// one byte. The tick is first read when a wait begins: a byte the UART takes
-// at once costs no clock reading.
-struct SendBudget {
-  std::optional<uint16_t> noted;
-  int left = kSendBudgetTicks;
-  bool TickChanged() {
-    const uint16_t now = platform::BiosTickCount();
-    if (!noted) noted = now;
-    if (now == *noted) return false;
-    noted = now;
-    return true;
-  }
-  // True when this poll used the last of the budget.
-  bool Spend() { return --left <= 0; }
-  bool Spent() const { return left <= 0; }
-};
+SerialDriverState& State() { return LibraryState<SerialDriverState>(); }
 
-struct SerialDriverState {
-  uint16_t PortBase = 0;
-  uint8_t PortVector = 0;
-  platform::InterruptHandler SavedVector = nullptr;
-  bool PortIsOpen = false;
-  std::atomic<bool> CtsFlow{true};
-  std::atomic<bool> XonXoffFlow{true};
-  std::atomic<bool> OutputPaused{true};
-  std::array<uint8_t, kRingBytes> ReceiveBuffer{};
-  std::atomic<uint16_t> ReceiveHead{0};
-  std::atomic<uint16_t> ReceiveTail{0};
-  // The session's limits, looked at on every pass of a send wait.
-  SendWaitWatch Watch = nullptr;
-  // Since when the send waits have seen the line take nothing and bring
-  // nothing (unset while bytes move); ReceivedCount counts every byte the
-  // interrupt took, ReceivedSeen what the waits last saw of it.
-  std::optional<uint16_t> StalledSince;
-  std::atomic<uint32_t> ReceivedCount{0};
-  uint32_t ReceivedSeen = 0;
-  bool CallerGone = false;
-  // Set once the program ends: its remaining bytes share this one budget.
-  std::optional<SendBudget> FinalBudget;
-};
-SerialDriverState Serial;
-
-uint8_t In(uint16_t offset) { return platform::inb(static_cast<uint16_t>(Serial.PortBase + offset)); }
-void Out(uint16_t offset, uint8_t value) { platform::outb(static_cast<uint16_t>(Serial.PortBase + offset), value); }
+uint8_t In(uint16_t offset) { return platform::inb(static_cast<uint16_t>(State().PortBase + offset)); }
+void Out(uint16_t offset, uint8_t value) { platform::outb(static_cast<uint16_t>(State().PortBase + offset), value); }
 
 uint16_t NextIndex(uint16_t index) { return static_cast<uint16_t>((index + 1) % kRingBytes); }
 
 // The mask bit follows the vector: 0Bh is IRQ 3, 0Ch IRQ 4.
-uint8_t IrqMaskBit() { return static_cast<uint8_t>(1u << (Serial.PortVector - platform::Pic8259::kVectorBase)); }
+uint8_t IrqMaskBit() { return static_cast<uint8_t>(1u << (State().PortVector - platform::Pic8259::kVectorBase)); }
 
 // A DOOR32.SYS handle is the line of COM1: the platform is told before the
 // port is first touched; the library never guesses the telnet layer.
 void HandDoor32LineToCom1(int16_t port) {
   if (port != 1) return;
-  if (DoorSession.Door32CommType != 1 && DoorSession.Door32CommType != 2) return;
-  if (DoorSession.Door32Handle < 0) return;
-  platform::SetComLineOverride(1, "fd:" + std::to_string(DoorSession.Door32Handle));
+  if (DoorSession().Door32CommType != 1 && DoorSession().Door32CommType != 2) return;
+  if (DoorSession().Door32Handle < 0) return;
+  platform::SetComLineOverride(1, "fd:" + std::to_string(DoorSession().Door32Handle));
 }
 
-bool FinalBudgetSpent() { return Serial.FinalBudget && Serial.FinalBudget->Spent(); }
+bool FinalBudgetSpent() { return State().FinalBudget && State().FinalBudget->Spent(); }
 
 // No byte goes to a caller who counts as gone or whom the end has no time left for.
-bool SendingGivenUp() { return Serial.CallerGone || FinalBudgetSpent(); }
+bool SendingGivenUp() { return State().CallerGone || FinalBudgetSpent(); }
 
 // The line moved (a byte went into the transmitter): the caller is reading.
-void NoteLineMoved() { Serial.StalledSince.reset(); }
+void NoteLineMoved() { State().StalledSince.reset(); }
 
 // True once the line has taken no byte and brought none for the stalled-line
 // limit while the door waited to send: the caller counts as gone from then on.
 bool LineStalledTooLong() {
-  const uint32_t received = Serial.ReceivedCount.load(std::memory_order_acquire);
+  const uint32_t received = State().ReceivedCount.load(std::memory_order_acquire);
   const uint16_t now = platform::BiosTickCount();
-  if (!Serial.StalledSince || received != Serial.ReceivedSeen) {
-    Serial.StalledSince = now;
-    Serial.ReceivedSeen = received;
+  if (!State().StalledSince || received != State().ReceivedSeen) {
+    State().StalledSince = now;
+    State().ReceivedSeen = received;
     return false;
   }
-  if (static_cast<uint16_t>(now - *Serial.StalledSince) >= kStalledLineTicks) Serial.CallerGone = true;
-  return Serial.CallerGone;
+  if (static_cast<uint16_t>(now - *State().StalledSince) >= kStalledLineTicks) State().CallerGone = true;
+  return State().CallerGone;
 }
 
 // A send to a caller who hung up, who has taken nothing for the stalled-line
@@ -130,11 +89,11 @@ bool CarrierGone() { return SendingGivenUp() || !(In(kMsr) & kMsrCarrier); }
 // program's end only the shared budget counts. False: the byte is dropped.
 bool SendWaitPass() {
   platform::ReleaseTimeSlice();
-  if (Serial.FinalBudget) {
-    if (Serial.FinalBudget->TickChanged()) Serial.FinalBudget->Spend();
-    return !Serial.FinalBudget->Spent();
+  if (State().FinalBudget) {
+    if (State().FinalBudget->TickChanged()) State().FinalBudget->Spend();
+    return !State().FinalBudget->Spent();
   }
-  if (Serial.Watch != nullptr) Serial.Watch();
+  if (State().Watch != nullptr) State().Watch();
   return !LineStalledTooLong();
 }
 
@@ -142,14 +101,14 @@ bool SendWaitPass() {
 // caller who sends XOFF and nothing more is, after the stalled-line limit,
 // gone like one who stops reading. False: the byte is dropped.
 bool PauseWait() {
-  while (Serial.XonXoffFlow.load() && Serial.OutputPaused.load() && !CarrierGone()) {
+  while (State().XonXoffFlow.load() && State().OutputPaused.load() && !CarrierGone()) {
     if (!SendWaitPass()) return false;
   }
   return !SendingGivenUp();
 }
 
 bool CtsWait(SendBudget& budget) {
-  if (!Serial.CtsFlow.load()) return true;
+  if (!State().CtsFlow.load()) return true;
   while (!(In(kMsr) & kMsrCts)) {
     if (CarrierGone()) return false;
     if (budget.TickChanged() && budget.Spend()) return false;
@@ -172,23 +131,23 @@ bool TransmitterWait(SendBudget& budget) {
 }
 
 void StoreReceived(uint8_t byte) {
-  Serial.ReceivedCount.fetch_add(1, std::memory_order_release);
-  const bool flow = Serial.XonXoffFlow.load();
+  State().ReceivedCount.fetch_add(1, std::memory_order_release);
+  const bool flow = State().XonXoffFlow.load();
   if (flow && byte == kXoff) {
-    Serial.OutputPaused.store(true);
+    State().OutputPaused.store(true);
     return;
   }
   if (flow && byte == kXon) {
-    Serial.OutputPaused.store(false);
+    State().OutputPaused.store(false);
     return;
   }
-  Serial.OutputPaused.store(false);  // any byte from the caller resumes output
-  const uint16_t tail = Serial.ReceiveTail.load(std::memory_order_relaxed);
+  State().OutputPaused.store(false);  // any byte from the caller resumes output
+  const uint16_t tail = State().ReceiveTail.load(std::memory_order_relaxed);
   const uint16_t next = NextIndex(tail);
   // A full ring (1023 unread) drops the new byte rather than losing all 1023.
-  if (next == Serial.ReceiveHead.load(std::memory_order_acquire)) return;
-  Serial.ReceiveBuffer[tail] = byte;
-  Serial.ReceiveTail.store(next, std::memory_order_release);
+  if (next == State().ReceiveHead.load(std::memory_order_acquire)) return;
+  State().ReceiveBuffer[tail] = byte;
+  State().ReceiveTail.store(next, std::memory_order_release);
 }
 
 // Without this the door's last bytes (the sign-off) would die with the
@@ -205,40 +164,40 @@ void WaitForTransmitterEmpty() {
 }  // namespace
 
 void PortOpen(int16_t port) {
-  if (Serial.PortIsOpen) return;
+  if (State().PortIsOpen) return;
   if (port < 1 || port > 4) return;
   HandDoor32LineToCom1(port);
   const platform::ComPortAddress& address = platform::kComPorts[static_cast<size_t>(port - 1)];
-  Serial.PortBase = address.base;
-  Serial.PortVector = static_cast<uint8_t>(platform::Pic8259::kVectorBase + address.irq);
+  State().PortBase = address.base;
+  State().PortVector = static_cast<uint8_t>(platform::Pic8259::kVectorBase + address.irq);
   platform::DisableInterrupts();
-  Serial.SavedVector = platform::GetIntVec(Serial.PortVector);
-  platform::SetIntVec(Serial.PortVector, ReceiveInterrupt);
-  Serial.ReceiveHead.store(0);
-  Serial.ReceiveTail.store(0);
+  State().SavedVector = platform::GetIntVec(State().PortVector);
+  platform::SetIntVec(State().PortVector, ReceiveInterrupt);
+  State().ReceiveHead.store(0);
+  State().ReceiveTail.store(0);
   Out(kMcr, In(kMcr) | kMcrDtrRtsOut2);
   Out(kIer, kIerReceive);
   platform::outb(platform::kPicMaskPort, platform::inb(platform::kPicMaskPort) & static_cast<uint8_t>(~IrqMaskBit()));
   platform::EnableInterrupts();
   PortSetFifo(14);
-  Serial.CtsFlow.store(true);
-  Serial.OutputPaused.store(false);
-  Serial.StalledSince.reset();
-  Serial.CallerGone = false;
-  Serial.FinalBudget.reset();
-  Serial.PortIsOpen = true;
+  State().CtsFlow.store(true);
+  State().OutputPaused.store(false);
+  State().StalledSince.reset();
+  State().CallerGone = false;
+  State().FinalBudget.reset();
+  State().PortIsOpen = true;
   platform::AddWaitReadyCheck(PortHasInput);  // a caller's byte waiting ends a wait at once
 }
 
 void PortSetLine(int32_t rate, int16_t data_bits, int16_t parity, int16_t stop_bits) {
-  if (!Serial.PortIsOpen) return;
+  if (!State().PortIsOpen) return;
   PortSetRate(rate);
   PortSetFormat(data_bits, parity, stop_bits);
 }
 
 void PortSetRate(int32_t rate) {
   // Above 115200 the divisor would be 0 and below 1 there is none: both are ignored like 0.
-  if (!Serial.PortIsOpen || rate < 1 || rate > kHighestRate) return;
+  if (!State().PortIsOpen || rate < 1 || rate > kHighestRate) return;
   const auto divisor = static_cast<uint16_t>(kHighestRate / rate);
   platform::DisableInterrupts();
   const uint8_t lcr = In(kLcr);
@@ -250,7 +209,7 @@ void PortSetRate(int32_t rate) {
 }
 
 void PortSetFormat(int16_t data_bits, int16_t parity, int16_t stop_bits) {
-  if (!Serial.PortIsOpen) return;
+  if (!State().PortIsOpen) return;
   if (parity < 0 || parity > 2 || data_bits < 5 || data_bits > 8 || stop_bits < 1 || stop_bits > 2) return;
   uint8_t lcr = static_cast<uint8_t>(data_bits - 5);
   if (stop_bits == 2) lcr |= kLcrTwoStopBits;
@@ -262,7 +221,7 @@ void PortSetFormat(int16_t data_bits, int16_t parity, int16_t stop_bits) {
 }
 
 void PortSetFifo(int16_t level) {
-  if (!Serial.PortIsOpen && Serial.PortBase == 0) return;
+  if (!State().PortIsOpen && State().PortBase == 0) return;
   uint8_t control = 0x00;
   if (level == 1) control = kFcrEnable | kFcrTrigger1;
   if (level == 4) control = kFcrEnable | kFcrTrigger4;
@@ -272,7 +231,7 @@ void PortSetFifo(int16_t level) {
 }
 
 void PortSend(uint8_t byte) {
-  if (!Serial.PortIsOpen) return;
+  if (!State().PortIsOpen) return;
   SendBudget budget;
   Out(kMcr, In(kMcr) | kMcrDtrRtsOut2);
   if (SendingGivenUp() || !CtsWait(budget) || !PauseWait()) return;
@@ -287,15 +246,15 @@ void PortSend(uint8_t byte) {
 // nothing has to wait: the bytes that flow control or a full transmitter
 // hold up go through PortSend and its waits, one at a time.
 void PortSendString(const uint8_t* bytes, size_t count) {
-  if (!Serial.PortIsOpen || count == 0) return;
+  if (!State().PortIsOpen || count == 0) return;
   Out(kMcr, In(kMcr) | kMcrDtrRtsOut2);
   while (count > 0 && !SendingGivenUp()) {
     size_t sent = 0;
-    const bool clear_to_send = !Serial.CtsFlow.load() || (In(kMsr) & kMsrCts);
-    const bool paused = Serial.XonXoffFlow.load() && Serial.OutputPaused.load();
+    const bool clear_to_send = !State().CtsFlow.load() || (In(kMsr) & kMsrCts);
+    const bool paused = State().XonXoffFlow.load() && State().OutputPaused.load();
     if (clear_to_send && !paused) {
       platform::DisableInterrupts();
-      sent = platform::outsb(static_cast<uint16_t>(Serial.PortBase + kData), bytes, count);
+      sent = platform::outsb(static_cast<uint16_t>(State().PortBase + kData), bytes, count);
       platform::EnableInterrupts();
       if (sent > 0) NoteLineMoved();
     }
@@ -309,15 +268,15 @@ void PortSendString(const uint8_t* bytes, size_t count) {
 }
 
 uint8_t PortRead() {
-  const uint16_t head = Serial.ReceiveHead.load(std::memory_order_relaxed);
-  if (head == Serial.ReceiveTail.load(std::memory_order_acquire)) return 255;
-  const uint8_t byte = Serial.ReceiveBuffer[head];
-  Serial.ReceiveHead.store(NextIndex(head), std::memory_order_release);
+  const uint16_t head = State().ReceiveHead.load(std::memory_order_relaxed);
+  if (head == State().ReceiveTail.load(std::memory_order_acquire)) return 255;
+  const uint8_t byte = State().ReceiveBuffer[head];
+  State().ReceiveHead.store(NextIndex(head), std::memory_order_release);
   return byte;
 }
 
 bool PortHasInput() {
-  return Serial.ReceiveHead.load(std::memory_order_acquire) != Serial.ReceiveTail.load(std::memory_order_acquire);
+  return State().ReceiveHead.load(std::memory_order_acquire) != State().ReceiveTail.load(std::memory_order_acquire);
 }
 
 bool PortInputArriving() {
@@ -332,26 +291,26 @@ bool PortInputArriving() {
 
 bool CarrierPresent() {
   // With no port open there is no line to have a carrier, and no port is touched.
-  if (!Serial.PortIsOpen || Serial.CallerGone) return false;
+  if (!State().PortIsOpen || State().CallerGone) return false;
   return (In(kMsr) & kMsrCarrier) != 0;
 }
 
-void SetSendWaitWatch(SendWaitWatch watch) { Serial.Watch = watch; }
+void SetSendWaitWatch(SendWaitWatch watch) { State().Watch = watch; }
 
 void PortFinalOutput() {
-  if (!Serial.FinalBudget) Serial.FinalBudget = SendBudget{.noted = std::nullopt, .left = kFinalOutputBudgetTicks};
+  if (!State().FinalBudget) State().FinalBudget = SendBudget{.noted = std::nullopt, .left = kFinalOutputBudgetTicks};
 }
 
 void PortClose() {
-  if (!Serial.PortIsOpen) return;
-  Serial.PortIsOpen = false;
+  if (!State().PortIsOpen) return;
+  State().PortIsOpen = false;
   platform::RemoveWaitReadyCheck(PortHasInput);
   PortSetFifo(0);
   platform::DisableInterrupts();
   platform::outb(platform::kPicMaskPort, platform::inb(platform::kPicMaskPort) | IrqMaskBit());
   Out(kIer, 0x00);
   Out(kMcr, In(kMcr) & static_cast<uint8_t>(~kMcrOut2));
-  platform::SetIntVec(Serial.PortVector, Serial.SavedVector);
+  platform::SetIntVec(State().PortVector, State().SavedVector);
   platform::EnableInterrupts();
   Out(kMcr, In(kMcr) & static_cast<uint8_t>(~kMcrRts));
   WaitForTransmitterEmpty();
@@ -365,24 +324,4 @@ void ReceiveInterrupt() {
     } while (In(kLsr) & kLsrDataReady);
   }
   platform::outb(platform::kPicCommandPort, platform::kPicEndOfInterrupt);
-}
-
-void ResetSerialDriverForTest() {
-  platform::RemoveWaitReadyCheck(PortHasInput);
-  Serial.PortBase = 0;
-  Serial.PortVector = 0;
-  Serial.SavedVector = nullptr;
-  Serial.PortIsOpen = false;
-  Serial.CtsFlow.store(true);
-  Serial.XonXoffFlow.store(true);
-  Serial.OutputPaused.store(true);
-  Serial.ReceiveBuffer.fill(0);
-  Serial.ReceiveHead.store(0);
-  Serial.ReceiveTail.store(0);
-  Serial.Watch = nullptr;
-  Serial.StalledSince.reset();
-  Serial.ReceivedCount.store(0);
-  Serial.ReceivedSeen = 0;
-  Serial.CallerGone = false;
-  Serial.FinalBudget.reset();
 }

@@ -32,4 +32,3 @@ void SetSendWaitWatch(SendWaitWatch watch);
 // The program is ending: the bytes it still sends share one budget of half
 // a second, and the send waits look at no limit any more.
 void PortFinalOutput();
-void ResetSerialDriverForTest();

@@ -8,10 +8,6 @@
 #include "platform/pc/cp437.h"
 #include "platform/pc/video.h"
 
-DoorSessionRecord DoorSession;
-
-void ResetDoorSession() { DoorSession = DoorSessionRecord{}; }
-
 std::string UpperStr(std::string_view text) {
   std::string upper(text);
   for (char& byte : upper) {

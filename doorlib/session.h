@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "doorlib/bound_state.h"
+
 struct DoorSessionRecord {
   std::string UserName;
   std::string FirstName;
@@ -36,10 +38,10 @@ struct DoorSessionRecord {
   std::string NodeNumber;
 };
 
-extern DoorSessionRecord DoorSession;
+// The one record of the run, owned by the DoorLibrary (doorlib/library.h).
+inline DoorSessionRecord& DoorSession() { return LibraryState<DoorSessionRecord>(); }
 // A caller on a line; a baud rate of 0 is the sysop's own local session.
-inline bool Remote() { return DoorSession.BaudRate != 0; }
-void ResetDoorSession();  // every field back to its load value
+inline bool Remote() { return DoorSession().BaudRate != 0; }
 
 inline constexpr std::size_t kMaxText = 255;
 

@@ -3,7 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "doorlib/bound_state.h"
 #include "doorlib/session.h"
+#include "doorlib/statusline_state.h"
 #include "doorlib/timelimits.h"
 #include "platform/dos/program.h"
 #include "platform/host/doorlog.h"
@@ -13,15 +15,11 @@
 
 namespace {
 
-constexpr uint16_t kCursorShapeNotRead = 0xFFFF;
 constexpr uint16_t kCursorHidden = 0x2000;
 constexpr uint8_t kStatusAttribute =
     platform::MakeAttribute(platform::PcColour::kBlack, platform::PcColour::kLightGrey);
 
-struct StatusLineState {
-  uint16_t CursorShape = kCursorShapeNotRead;
-};
-StatusLineState status_line;
+StatusLineState& State() { return LibraryState<StatusLineState>(); }
 
 // Pascal's Write(value:3): right-aligned in 3 columns, longer values in full.
 std::string RightAligned3(int value) {
@@ -67,22 +65,22 @@ class StatusRowPen {
 std::string RateText() {
   if (!Remote()) return "(LOCAL)";
   std::string text = "(";
-  text.append(std::to_string(DoorSession.BaudRate));
+  text.append(std::to_string(DoorSession().BaudRate));
   text.push_back(')');
   return text;
 }
 
 void DrawCallerFacts() {
   StatusRowPen pen;
-  pen.WriteAt(2, 24, DoorSession.UserName + " ");
-  pen.WriteAt(CentredColumn(40, DoorSession.DoorName), 24, DoorSession.DoorName);
+  pen.WriteAt(2, 24, DoorSession().UserName + " ");
+  pen.WriteAt(CentredColumn(40, DoorSession().DoorName), 24, DoorSession().DoorName);
   pen.WriteAt(66, 24, "Time On  : " + RightAligned3(DoorMinutesOn()));
-  pen.WriteAt(2, 25, "Security Level: " + std::to_string(DoorSession.SecurityLevel));
+  pen.WriteAt(2, 25, "Security Level: " + std::to_string(DoorSession().SecurityLevel));
   pen.WriteAt(33, 25, "[HOME] For Help");
   const std::string rate = RateText();
   pen.WriteAt(CentredColumn(55, rate), 25, rate);
   // Each row's minutes come from a clock reading of their own.
-  pen.WriteAt(66, 25, "Time Left :" + RightAligned3(DoorSession.MinutesLeft - DoorMinutesOn()));
+  pen.WriteAt(66, 25, "Time Left :" + RightAligned3(DoorSession().MinutesLeft - DoorMinutesOn()));
 }
 
 void DrawFunctionKeyHelp() {
@@ -95,15 +93,15 @@ void DrawFunctionKeyHelp() {
 }
 
 void ReadCursorShapeOnce() {
-  if (status_line.CursorShape == kCursorShapeNotRead) {
-    status_line.CursorShape = platform::BiosGetCursorShape();
+  if (State().CursorShape == kCursorShapeNotRead) {
+    State().CursorShape = platform::BiosGetCursorShape();
   }
 }
 
 }  // namespace
 
 void DoorStatusLine(bool full) {
-  if (!DoorSession.StatusLineEnabled) return;
+  if (!DoorSession().StatusLineEnabled) return;
   DoorHideCursor();
   const int column = platform::WhereX();
   const int row = platform::WhereY();
@@ -112,7 +110,7 @@ void DoorStatusLine(bool full) {
   platform::Window(1, kStatusTopRow, platform::kScreenColumns, kStatusBottomRow);
   platform::SetTextAttr(kStatusAttribute);
   if (full) platform::ClrScr();
-  if (DoorSession.StatusHelpShown) {
+  if (DoorSession().StatusHelpShown) {
     DrawFunctionKeyHelp();
   } else {
     DrawCallerFacts();
@@ -131,7 +129,5 @@ void DoorHideCursor() {
 
 void DoorShowCursor() {
   ReadCursorShapeOnce();
-  platform::BiosSetCursorShape(status_line.CursorShape);
+  platform::BiosSetCursorShape(State().CursorShape);
 }
-
-void ResetStatusLine() { status_line = StatusLineState{}; }

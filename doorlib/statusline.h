@@ -10,4 +10,3 @@ inline constexpr int kStatusBottomRow = 25;
 void DoorStatusLine(bool full);
 void DoorHideCursor();
 void DoorShowCursor();
-void ResetStatusLine();  // CursorShape back to "not read yet"

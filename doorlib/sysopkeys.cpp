@@ -11,7 +11,7 @@ namespace {
 constexpr int16_t kMinutesPerSysopKey = 5;
 
 void ChangeMinutesLeft(int16_t minutes) {
-  DoorSession.MinutesLeft = static_cast<int16_t>(DoorSession.MinutesLeft + minutes);
+  DoorSession().MinutesLeft = static_cast<int16_t>(DoorSession().MinutesLeft + minutes);
   DoorStatusLine(false);
 }
 
@@ -26,10 +26,10 @@ uint8_t DoorSysopKey() {
     case platform::scan::kF7: ChangeMinutesLeft(kMinutesPerSysopKey); break;
     case platform::scan::kF9: platform::NoteEndReason("sysop pressed F9"); platform::ProgramExit(0);
     case platform::scan::kF10:
-      if (!DoorSession.InChat) DoorChat(DoorSysopKey);
+      if (!DoorSession().InChat) DoorChat(DoorSysopKey);
       break;
     case platform::scan::kHome:
-      DoorSession.StatusHelpShown = !DoorSession.StatusHelpShown;
+      DoorSession().StatusHelpShown = !DoorSession().StatusHelpShown;
       DoorStatusLine(true);
       break;
     default: break;

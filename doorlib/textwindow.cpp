@@ -1,5 +1,7 @@
 #include "doorlib/textwindow.h"
 
+#include "doorlib/bound_state.h"
+#include "doorlib/textwindow_state.h"
 #include "platform/pc/video.h"
 
 namespace {
@@ -17,14 +19,16 @@ class VideoTextWindow final : public TextWindow {
   void SetTextAttr(uint8_t attribute) override { platform::SetTextAttr(attribute); }
 };
 
-struct TextWindowSelection {
-  VideoTextWindow video;
-  TextWindow* current = &video;
-};
-TextWindowSelection selection;
+// Holds nothing of its own: every call goes to the platform's window.
+VideoTextWindow video_window;
+
+TextWindowState& State() { return LibraryState<TextWindowState>(); }
 
 }  // namespace
 
-TextWindow& LocalTextWindow() { return *selection.current; }
+TextWindow& LocalTextWindow() {
+  TextWindow* current = State().current;
+  return current != nullptr ? *current : video_window;
+}
 
-void UseLocalTextWindow(TextWindow* window) { selection.current = window != nullptr ? window : &selection.video; }
+void UseLocalTextWindow(TextWindow* window) { State().current = window; }

@@ -13,11 +13,11 @@ constexpr int32_t kPeriodSeconds = 60;  // a period is over once more than this 
 int32_t SecondsOfDay(uint16_t hour, uint16_t minute, uint16_t second) { return hour * 3600 + minute * 60 + second; }
 
 int32_t SessionStartSecondOfDay() {
-  return SecondsOfDay(DoorSession.StartHour, DoorSession.StartMinute, DoorSession.StartSecond);
+  return SecondsOfDay(DoorSession().StartHour, DoorSession().StartMinute, DoorSession().StartSecond);
 }
 
 // The second at which DoorMinutesLeft drops below 1.
-int32_t TimeUpSecondOfDay() { return SessionStartSecondOfDay() + DoorSession.MinutesLeft * 60; }
+int32_t TimeUpSecondOfDay() { return SessionStartSecondOfDay() + DoorSession().MinutesLeft * 60; }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ int16_t DoorMinutesOn() {
   return static_cast<int16_t>(ElapsedSeconds(SessionStartSecondOfDay(), SecondsOfDayNow()) / 60);
 }
 
-int16_t DoorMinutesLeft() { return static_cast<int16_t>(DoorSession.MinutesLeft - DoorMinutesOn()); }
+int16_t DoorMinutesLeft() { return static_cast<int16_t>(DoorSession().MinutesLeft - DoorMinutesOn()); }
 
 bool MinutePeriod::Over() const { return ElapsedSeconds(start_, SecondsOfDayNow()) > kPeriodSeconds; }
 

@@ -26,11 +26,11 @@ constexpr std::array<std::string_view, 10> kQuestionLines{{
 }  // namespace
 
 void AskAnsi() {
-  if (DoorSession.AnsiEnabled) return;
+  if (DoorSession().AnsiEnabled) return;
   for (std::string_view line : kQuestionLines) DoorWriteLn(line);
   const uint8_t key = DoorReadKey();
   if (key == 'T' || key == 't') {
-    DoorSession.AnsiEnabled = true;
+    DoorSession().AnsiEnabled = true;
   } else if (key == 'E' || key == 'e') {
     platform::ProgramExit(0);
   }

@@ -69,7 +69,7 @@ int16_t FarewellOverlayColumn(std::size_t length) {
 
 void ShowFarewell() {
   PlayArtFile();
-  WriteCentred(4, 10, DoorSession.DoorName);
-  WriteCentred(12, 14, DoorSession.BbsName);
+  WriteCentred(4, 10, DoorSession().DoorName);
+  WriteCentred(12, 14, DoorSession().BbsName);
   platform::DelayMs(kHoldMs);
 }

@@ -7,6 +7,7 @@
 
 #include "doorlib/ansilocal.h"
 #include "doorlib/textwindow.h"
+#include "fuzz_library.h"
 #include "fuzz_support.h"
 #include "platform/pc/text_attribute.h"
 
@@ -28,6 +29,7 @@ struct Outcome {
 
 void StartScreen() {
   fuzz::ResetVirtualPc();
+  fuzz::FreshDoorLibrary();
   ResetLocalAnsi();
   UseLocalTextWindow(nullptr);
   // The status rows hold a pattern the interpreter must leave alone.

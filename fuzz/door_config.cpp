@@ -2,17 +2,18 @@
 // beside it: it reads the file or ends with its start-up failure.
 #include "doorlib/doorconfig.h"
 #include "doorlib/session.h"
+#include "fuzz_library.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ResetVirtualPc();
-  ResetDoorSession();
+  fuzz::FreshDoorLibrary();
   const std::string path =
       fuzz::WriteScratchFile("door.cfg", std::string_view(reinterpret_cast<const char*>(data), size));
   fuzz::WriteScratchFile("door.sys", "COM0:\r\n0\r\n8\r\n1\r\nN\r\nY\r\nY\r\nY\r\nAnn Smith\r\n");
   platform::SetCommandLineForTest({"vorthanex", path});
   fuzz::ExitCodeOf(DoorReadConfig);
-  FUZZ_CHECK(DoorSession.BbsName.size() <= kMaxText);
-  FUZZ_CHECK(DoorSession.DropPath.size() <= kMaxText + 1);
+  FUZZ_CHECK(DoorSession().BbsName.size() <= kMaxText);
+  FUZZ_CHECK(DoorSession().DropPath.size() <= kMaxText + 1);
   return 0;
 }

@@ -7,22 +7,23 @@
 
 #include "doorlib/dropfile_formats.h"
 #include "doorlib/session.h"
+#include "fuzz_library.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   fuzz::ResetVirtualPc();
-  ResetDoorSession();
+  fuzz::FreshDoorLibrary();
   const std::span<const DropFileFormat> formats = DropFileFormats();
   const DropFileFormat& format = formats[data[0] % formats.size()];
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   // PCBOARD.SYS names its caller by a record of USERS: the same bytes serve as both.
   fuzz::WriteScratchFile(std::string(format.file_name), bytes);
   fuzz::WriteScratchFile("users", bytes);
-  DoorSession.DropPath = fuzz::ScratchDir() + "/";
+  DoorSession().DropPath = fuzz::ScratchDir() + "/";
   fuzz::ExitCodeOf(format.read);
-  for (const std::string* text : {&DoorSession.UserName, &DoorSession.UserCity, &DoorSession.UserPhone,
-                                  &DoorSession.FirstName, &DoorSession.NodeNumber}) {
+  for (const std::string* text : {&DoorSession().UserName, &DoorSession().UserCity, &DoorSession().UserPhone,
+                                  &DoorSession().FirstName, &DoorSession().NodeNumber}) {
     FUZZ_CHECK(text->size() <= kMaxText);
     // Stored, shown and printed as text: never a control byte.
     FUZZ_CHECK(std::none_of(text->begin(), text->end(), [](char c) { return (c >= 0 && c < 32) || c == 127; }));

@@ -3,6 +3,7 @@
 #include "door/session_flow.h"
 #include "door_test.h"
 #include "farewell/farewell_art.h"
+#include "support/doorlib/fresh_state.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class AreaMenuTest : public DoorAppTest {
     platform::ScriptKeys(keys);
     ChooseArea();
     std::string first_line;
-    RequestSession.ListingFile.ReadLn(first_line);
+    RequestSession().ListingFile.ReadLn(first_line);
     return first_line;
   }
 };
@@ -35,7 +36,7 @@ class AreaMenuTest : public DoorAppTest {
 TEST_F(AreaMenuTest, ThreeAreasDrawAFramedNumberedMenu) {
   WriteFile("view.lst", AreaList(3));
   DrawAreaMenu();
-  EXPECT_EQ(RequestSession.AreaCount, 3);
+  EXPECT_EQ(RequestSession().AreaCount, 3);
   EXPECT_EQ(ScreenText(23, 2, 36), "You may order Files from These Areas");
   EXPECT_EQ(AttributeAt(23, 2), 0x0B);
   EXPECT_EQ(ScreenText(20, 4, 41), kFrameTop);
@@ -55,8 +56,8 @@ TEST_F(AreaMenuTest, ThreeAreasDrawAFramedNumberedMenu) {
 TEST_F(AreaMenuTest, IgnoredKeysRedrawOnlyThePromptThenADigitTakesItsArea) {
   WriteFile("view.lst", AreaList(3));
   EXPECT_EQ(ChooseWith("4907xz\r2"), "listing 2");
-  EXPECT_EQ(RequestSession.ChoiceKey, '2');
-  EXPECT_EQ(RequestSession.AreaLabel, "LABEL 2,") << "the log label keeps its comma";
+  EXPECT_EQ(RequestSession().ChoiceKey, '2');
+  EXPECT_EQ(RequestSession().AreaLabel, "LABEL 2,") << "the log label keeps its comma";
   EXPECT_EQ(ScreenText(25, 22, 24), "<Q>UIT, OR ENTER CHOICE:");
   EXPECT_EQ(AttributeAt(26, 22), 0x0A);
   EXPECT_EQ(AttributeAt(28, 22), 0x0D);
@@ -69,7 +70,7 @@ TEST_F(AreaMenuTest, NineAreasReachRowFourteenAndNineChoosesTheLast) {
   WriteFile("view.lst", AreaList(9));
   EXPECT_EQ(ChooseWith("9"), "listing 9");
   EXPECT_EQ(ScreenText(20, 14, 41), kFrameBottom);
-  EXPECT_EQ(RequestSession.AreaLabel, "LABEL 9,");
+  EXPECT_EQ(RequestSession().AreaLabel, "LABEL 9,");
 }
 
 TEST_F(AreaMenuTest, ListingPathWithDirectoryIsOpenedAsItStands) {
@@ -99,22 +100,22 @@ TEST_F(AreaMenuTest, MalformedAreaListsStillDrawAndChooseConsistently) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetRequestSession();
+    test_support::RenewLibraryState<RequestSessionState>();
     WriteFile("view.lst", c.list);
     DrawAreaMenu();
-    EXPECT_EQ(RequestSession.AreaCount, c.count);
+    EXPECT_EQ(RequestSession().AreaCount, c.count);
     EXPECT_EQ(ScreenText(26, 5, static_cast<int>(c.row5.size())), c.row5);
     EXPECT_EQ(ScreenText(20, 5 + c.count, 41), kFrameBottom);
     platform::ScriptKeys(std::to_string(c.count));
     ChooseArea();
-    EXPECT_EQ(RequestSession.AreaLabel, c.label_of_last);
+    EXPECT_EQ(RequestSession().AreaLabel, c.label_of_last);
   }
 }
 
 TEST_F(AreaMenuTest, EmptyAreaListDrawsAnEmptyFrameWhereOnlyQuitWorks) {
   WriteFile("view.lst", "");
   DrawAreaMenu();
-  EXPECT_EQ(RequestSession.AreaCount, 0);
+  EXPECT_EQ(RequestSession().AreaCount, 0);
   EXPECT_EQ(ScreenText(20, 4, 41), kFrameTop);
   EXPECT_EQ(ScreenText(20, 5, 41), kFrameBottom);
   platform::ScriptKeys("1019q");
@@ -125,7 +126,7 @@ TEST_F(AreaMenuTest, EmptyAreaListDrawsAnEmptyFrameWhereOnlyQuitWorks) {
 TEST_F(AreaMenuTest, MoreThanNineLinesShowNineAreas) {
   WriteFile("view.lst", AreaList(12));
   DrawAreaMenu();
-  EXPECT_EQ(RequestSession.AreaCount, 9);
+  EXPECT_EQ(RequestSession().AreaCount, 9);
   EXPECT_EQ(ScreenText(20, 14, 41), kFrameBottom);
   EXPECT_EQ(RowText(15), "");
 }
@@ -137,7 +138,7 @@ TEST_F(AreaMenuTest, QuitInEitherCaseEndsTheSessionAndDeletesTheArt) {
     platform::ScriptKeys(key);
     EXPECT_EQ(ExitCodeOf([] { BrowseOneArea(); }), 0) << key;
     EXPECT_FALSE(Exists(std::string(kFarewellArtName))) << key;
-    EXPECT_FALSE(RequestSession.ListingFile.IsOpen());
+    EXPECT_FALSE(RequestSession().ListingFile.IsOpen());
   }
 }
 

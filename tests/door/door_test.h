@@ -18,14 +18,12 @@ class DoorAppTest : public DoorlibTest {
     DoorlibTest::SetUp();
     previous_directory_ = std::filesystem::current_path();
     std::filesystem::current_path(ScratchDir());
-    ResetRequestSession();
     UseApplicationWindow();
     platform::SetTextAttr(7);
-    DoorSession.UserName = "Ann Smith";
-    DoorSession.StartHour = 12;  // the virtual clock's start: the caller's hour has just begun
+    DoorSession().UserName = "Ann Smith";
+    DoorSession().StartHour = 12;  // the virtual clock's start: the caller's hour has just begun
   }
   void TearDown() override {
-    ResetRequestSession();
     std::filesystem::current_path(previous_directory_);
     DoorlibTest::TearDown();
   }

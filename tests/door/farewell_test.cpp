@@ -18,8 +18,8 @@ class FarewellTest : public DoorAppTest {
  protected:
   void SetUp() override {
     DoorAppTest::SetUp();
-    DoorSession.DoorName = "FILE ORDERING";
-    DoorSession.BbsName = "The Lantern Room BBS";  // 20 characters
+    DoorSession().DoorName = "FILE ORDERING";
+    DoorSession().BbsName = "The Lantern Room BBS";  // 20 characters
   }
 };
 
@@ -113,7 +113,7 @@ TEST_F(FarewellTest, PlaybackDrawsTheFramedPictureWithTheOverlay) {
 }
 
 TEST_F(FarewellTest, WithoutAnsiTheNamesFollowTheArtAtTheCursor) {
-  DoorSession.AnsiEnabled = false;
+  DoorSession().AnsiEnabled = false;
   WriteFarewellArt();
   ShowFarewell();
   EXPECT_EQ(RowText(23), "FILE ORDERINGThe Lantern Room BBS");
@@ -154,17 +154,17 @@ class AnsiPromptTest : public DoorAppTest {
  protected:
   void SetUp() override {
     DoorAppTest::SetUp();
-    DoorSession.AnsiEnabled = false;
+    DoorSession().AnsiEnabled = false;
   }
 };
 
 TEST_F(AnsiPromptTest, QuestionLinesThenTTurnsAnsiOnInEitherCase) {
   for (const char* key : {"T", "t"}) {
-    DoorSession.AnsiEnabled = false;
+    DoorSession().AnsiEnabled = false;
     DoorClrScr();
     platform::ScriptKeys(key);
     AskAnsi();
-    EXPECT_TRUE(DoorSession.AnsiEnabled) << key;
+    EXPECT_TRUE(DoorSession().AnsiEnabled) << key;
     EXPECT_EQ(RowText(4), "");
     EXPECT_EQ(RowText(5), "                       This Door Uses Ansi code,");
     EXPECT_EQ(RowText(6), "                       Do You wish to Turn Ansi");
@@ -182,14 +182,14 @@ TEST_F(AnsiPromptTest, EEndsTheProgramAndOtherKeysGoOnInPlainText) {
   for (const char* key : {"\r", "x", "Q"}) {
     platform::ScriptKeys(std::string(key) + "T");
     AskAnsi();
-    EXPECT_FALSE(DoorSession.AnsiEnabled) << key;
+    EXPECT_FALSE(DoorSession().AnsiEnabled) << key;
     EXPECT_EQ(platform::ScriptedKeysLeft(), 1u) << "one key, no second question";
     platform::ClearScriptedKeys();
   }
 }
 
 TEST_F(AnsiPromptTest, AnsiFromTheDropFileSkipsTheQuestion) {
-  DoorSession.AnsiEnabled = true;
+  DoorSession().AnsiEnabled = true;
   platform::ScriptKeys("E");
   AskAnsi();
   EXPECT_EQ(RowText(5), "");

@@ -1,6 +1,8 @@
 #include "door/listing_pager.h"
 
 #include "door_test.h"
+#include "support/doorlib/fresh_state.h"
+#include "support/doorlib/idle_steps.h"
 
 namespace {
 
@@ -10,11 +12,11 @@ class ListingPagerTest : public DoorAppTest {
  protected:
   void SetUp() override {
     DoorAppTest::SetUp();
-    RequestSession.AreaLabel = "SILICON PRAIRIE,";
+    RequestSession().AreaLabel = "SILICON PRAIRIE,";
   }
   static void OpenListing(const std::string& bytes) {
     WriteFile("area.lst", bytes);
-    ASSERT_EQ(RequestSession.ListingFile.Reset("area.lst"), 0);
+    ASSERT_EQ(RequestSession().ListingFile.Reset("area.lst"), 0);
   }
   static std::string Lines(int count) {
     std::string bytes;
@@ -23,7 +25,7 @@ class ListingPagerTest : public DoorAppTest {
   }
   static void OpenLog() {
     WriteFile("flagged.dat", "");
-    RequestSession.RequestLog.Open();
+    RequestSession().RequestLog.Open();
   }
   // FlagPrompt with the keys; what the log holds afterwards.
   static std::string FlagWith(const std::string& keys) {
@@ -57,7 +59,7 @@ TEST_F(ListingPagerTest, LinesEndingAtABandBoundaryTakeTheColourOfTheirLastColum
     uint8_t last_attribute;
   } cases[] = {{13, 0x0E}, {14, 0x0A}, {23, 0x0A}, {24, 0x0C}, {33, 0x0C}, {34, 0x0B}, {79, 0x0B}};
   for (const auto& c : cases) {
-    ResetRequestSession();
+    test_support::RenewLibraryState<RequestSessionState>();
     OpenListing(std::string(static_cast<std::size_t>(c.length), 'x') + "\r\nNEXT\r\n");
     ShowListingPage();
     EXPECT_EQ(RowText(2), std::string(static_cast<std::size_t>(c.length), 'x')) << c.length;
@@ -67,7 +69,7 @@ TEST_F(ListingPagerTest, LinesEndingAtABandBoundaryTakeTheColourOfTheirLastColum
 }
 
 TEST_F(ListingPagerTest, WithoutAnsiEachLineIsStillShownWholeOneUnderAnother) {
-  DoorSession.AnsiEnabled = false;
+  DoorSession().AnsiEnabled = false;
   const std::string first = "SQZPAK20.ZIP   118422  03-14-93  Squeeze-Pak archiver";
   OpenListing(first + "\r\nTWO.ZIP\r\n");
   ShowListingPage();
@@ -80,18 +82,18 @@ TEST_F(ListingPagerTest, EighteenLinesFillOnePageAndANineteenthMakesASecond) {
   OpenListing(Lines(18));
   ShowListingPage();
   EXPECT_EQ(RowText(19), "FILE18.ZIP");
-  EXPECT_TRUE(RequestSession.ListingFile.Eof());
-  ResetRequestSession();
+  EXPECT_TRUE(RequestSession().ListingFile.Eof());
+  test_support::RenewLibraryState<RequestSessionState>();
 
   OpenListing(Lines(19));
   ShowListingPage();
   EXPECT_EQ(RowText(2), "FILE1.ZIP");
   EXPECT_EQ(RowText(19), "FILE18.ZIP");
-  EXPECT_FALSE(RequestSession.ListingFile.Eof());
+  EXPECT_FALSE(RequestSession().ListingFile.Eof());
   ShowListingPage();
   EXPECT_EQ(RowText(2), "FILE19.ZIP");
   EXPECT_EQ(RowText(3), "");
-  EXPECT_TRUE(RequestSession.ListingFile.Eof());
+  EXPECT_TRUE(RequestSession().ListingFile.Eof());
 }
 
 TEST_F(ListingPagerTest, EmptyListingShowsOneEmptyRowAndThePrompt) {
@@ -122,13 +124,13 @@ TEST_F(ListingPagerTest, UnusualListingBytesAreShownAndReadingEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetRequestSession();
+    test_support::RenewLibraryState<RequestSessionState>();
     OpenListing(c.bytes);
     ShowListingPage();
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
       EXPECT_EQ(RowText(static_cast<int>(2 + i)), c.rows[i]) << "row " << 2 + i;
     }
-    EXPECT_TRUE(RequestSession.ListingFile.Eof());
+    EXPECT_TRUE(RequestSession().ListingFile.Eof());
   }
 }
 
@@ -141,7 +143,7 @@ TEST_F(ListingPagerTest, VeryLongLineShowsItsFirst288BytesAndTheNextLineFollows)
   EXPECT_EQ(RowText(3), "NEXT" + std::string(76, 'b'));
   EXPECT_EQ(RowText(4), std::string(80, 'b'));
   EXPECT_EQ(RowText(5), std::string(48, 'b'));
-  EXPECT_TRUE(RequestSession.ListingFile.Eof());
+  EXPECT_TRUE(RequestSession().ListingFile.Eof());
 }
 
 TEST_F(ListingPagerTest, FlagPromptIsDrawnInPiecesAtColumn17) {
@@ -160,7 +162,7 @@ TEST_F(ListingPagerTest, PromptReturnsOnCOrXInEitherCaseAndIgnoresOtherKeys) {
   OpenLog();
   for (const char* keys : {"X", "x", "C", "c", "Qq\r9Zx", "\x1b[2Jc"}) {
     FlagWith(keys);
-    EXPECT_EQ(RequestSession.PromptKey, static_cast<uint8_t>(std::string(keys).back())) << keys;
+    EXPECT_EQ(RequestSession().PromptKey, static_cast<uint8_t>(std::string(keys).back())) << keys;
     EXPECT_EQ(platform::ScriptedKeysLeft(), 0u) << keys;
   }
   EXPECT_EQ(ReadFile("flagged.dat"), "");
@@ -184,8 +186,8 @@ TEST_F(ListingPagerTest, RequestsAreLoggedAsTypedUnderOneHeader) {
     const std::string log = FlagWith("F" + c.keys + "x");
     expected += c.logged;
     EXPECT_EQ(log, expected);
-    EXPECT_EQ(RequestSession.RequestText, c.logged);
-    EXPECT_TRUE(RequestSession.HeaderWritten);
+    EXPECT_EQ(RequestSession().RequestText, c.logged);
+    EXPECT_TRUE(RequestSession().HeaderWritten);
   }
 }
 
@@ -193,7 +195,7 @@ TEST_F(ListingPagerTest, CutRequestLeavesTheNextKeyToThePrompt) {
   OpenLog();
   // 13 keystrokes end the entry; the 14th key, C, is the prompt's.
   EXPECT_EQ(FlagWith("fLONGFILENAME1C"), kHeader + "LONGFILENAME1\r");
-  EXPECT_EQ(RequestSession.PromptKey, 'C');
+  EXPECT_EQ(RequestSession().PromptKey, 'C');
 }
 
 TEST_F(ListingPagerTest, RequestEntryEchoesAfterItsLabelAndLogsOnlyWhenItEnds) {
@@ -202,7 +204,7 @@ TEST_F(ListingPagerTest, RequestEntryEchoesAfterItsLabelAndLogsOnlyWhenItEnds) {
   uint8_t label_attribute = 0, echo_attribute = 0;
   // When the scripted caller pauses after "FAB", look at the screen and the
   // log, then let the caller finish the name.
-  SetReadKeyIdleStepForTest([&] {
+  test_support::SetReadKeyIdleStep([&] {
     if (!entry_row.empty()) return;
     entry_row = ScreenText(20, 22, 30);
     label_attribute = AttributeAt(20, 22);
@@ -248,7 +250,7 @@ TEST_F(ListingPagerTest, RegressionBackspaceAndControlBytesWereStoredRaw) {
   }
   // The mended name shows on the local screen as it is stored.
   std::string entry_row;
-  SetReadKeyIdleStepForTest([&] {
+  test_support::SetReadKeyIdleStep([&] {
     if (!entry_row.empty()) return;
     entry_row = ScreenText(48, 22, 4);
     platform::ScriptKeys("\rx");
@@ -269,9 +271,9 @@ TEST_F(ListingPagerTest, RegressionSecondAreasRequestWasFiledUnderTheFirstAreasH
   const std::string owl_header = "\r\nAnn Smith  wants the following file from: NIGHT OWL,:\r\n\r\n";
   OpenLog();
   FlagWith("FONE.ZIP\rX");
-  RequestSession.AreaLabel = "NIGHT OWL,";
+  RequestSession().AreaLabel = "NIGHT OWL,";
   FlagWith("FTWO.ZIP\rFTHREE.ZIP\rX");
-  RequestSession.AreaLabel = "SILICON PRAIRIE,";
+  RequestSession().AreaLabel = "SILICON PRAIRIE,";
   FlagWith("FFOUR.ZIP\rX");
   EXPECT_EQ(ReadFile("flagged.dat"),
             kHeader + "ONE.ZIP\r" + owl_header + "TWO.ZIP\rTHREE.ZIP\r" + kHeader + "FOUR.ZIP\r");

@@ -18,12 +18,12 @@ class RemoteCallerTest : public DoorAppTest, public CallerOnCom1 {
   void SetUp() override {
     DoorAppTest::SetUp();
     AttachCaller();
-    DoorSession.BaudRate = 2400;
-    DoorSession.ComPort = 1;
+    DoorSession().BaudRate = 2400;
+    DoorSession().ComPort = 1;
     PortOpen(1);
     PortSetLine(2400, 8, 0, 1);
-    DoorSession.DoorName = "FILE ORDERING";
-    DoorSession.BbsName = "The Lantern Room BBS";
+    DoorSession().DoorName = "FILE ORDERING";
+    DoorSession().BbsName = "The Lantern Room BBS";
   }
   void TearDown() override {
     DetachCaller();
@@ -32,7 +32,7 @@ class RemoteCallerTest : public DoorAppTest, public CallerOnCom1 {
 };
 
 TEST_F(RemoteCallerTest, WithoutAnsiTheCallerGetsTheArtFileUnchangedThenTheNames) {
-  DoorSession.AnsiEnabled = false;
+  DoorSession().AnsiEnabled = false;
   WriteFarewellArt();
   Received();
   ShowFarewell();
@@ -49,8 +49,8 @@ TEST_F(RemoteCallerTest, WithAnsiTheOverlayIsPlacedAndColoured) {
 
 TEST_F(RemoteCallerTest, RegressionCallersControlBytesReachedTheLog) {
   WriteFile("flagged.dat", "");
-  RequestSession.RequestLog.Open();
-  RequestSession.AreaLabel = "PRAIRIE,";
+  RequestSession().RequestLog.Open();
+  RequestSession().AreaLabel = "PRAIRIE,";
   static const char kTyped[] =
       "F\x00\xFF\x1b]0;title\x07\x1b[2J\x07"
       "AB\x7f\rx";

@@ -9,6 +9,7 @@
 
 #include "door_test.h"
 #include "farewell/farewell_art.h"
+#include "support/doorlib/fresh_state.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ TEST_F(SessionFlowTest, StartUpWritesTheArtAndNamesTheDoorButNeedsAnExistingLog)
   platform::ScriptKeys(" ");
   StartRequestSession();
   EXPECT_EQ(ReadFile(std::string(kFarewellArtName)), FarewellArtBytes());
-  EXPECT_EQ(DoorSession.DoorName, "FILE ORDERING");
+  EXPECT_EQ(DoorSession().DoorName, "FILE ORDERING");
 
-  ResetRequestSession();
+  test_support::RenewLibraryState<RequestSessionState>();
   std::filesystem::remove("flagged.dat");
   platform::ScriptKeys(" ");
   EXPECT_EQ(ExitCodeOf([] { StartRequestSession(); }), 2);
@@ -45,14 +46,14 @@ TEST_F(SessionFlowTest, StartUpWritesTheArtAndNamesTheDoorButNeedsAnExistingLog)
 // question, an I/O error, and (in the end-to-end tests) F9, a lost carrier, a signal.
 TEST_F(SessionFlowTest, EveryEndRemovesTheArtFile) {
   WriteFile("flagged.dat", "old\r\n");
-  DoorSession.AnsiEnabled = false;
+  DoorSession().AnsiEnabled = false;
   platform::ScriptKeys("e");
   EXPECT_EQ(ExitCodeOf([] { StartRequestSession(); }), 0);
   EXPECT_EQ(ReadFile("flagged.dat"), "old\r\n");
   EXPECT_FALSE(Exists(std::string(kFarewellArtName)));
 
   std::filesystem::remove("flagged.dat");
-  DoorSession.AnsiEnabled = true;
+  DoorSession().AnsiEnabled = true;
   EXPECT_EQ(ExitCodeOf([] { StartRequestSession(); }), 2);
   EXPECT_FALSE(Exists(std::string(kFarewellArtName)));
 }
@@ -61,11 +62,11 @@ TEST_F(SessionFlowTest, XFromAMiddlePageAndCOnTheLastPageGoBackToTheMenu) {
   WriteFile("flagged.dat", "");
   platform::ScriptKeys(" ");
   StartRequestSession();
-  EXPECT_FALSE(RequestSession.HeaderWritten);
+  EXPECT_FALSE(RequestSession().HeaderWritten);
 
   platform::ScriptKeys("1CX");  // page 1, page 2 of 3, exit
   BrowseOneArea();
-  EXPECT_FALSE(RequestSession.ListingFile.IsOpen());
+  EXPECT_FALSE(RequestSession().ListingFile.IsOpen());
   EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
 
   platform::ScriptKeys("1CCC");  // all three pages: C on the last one returns
@@ -81,7 +82,7 @@ TEST_F(SessionFlowTest, XFromAMiddlePageAndCOnTheLastPageGoBackToTheMenu) {
 
 TEST_F(SessionFlowTest, EndSessionShowsTheFarewellAndDeletesTheArtByItsDosName) {
   WriteFarewellArt();
-  DoorSession.DoorName = "FILE ORDERING";
+  DoorSession().DoorName = "FILE ORDERING";
   EXPECT_EQ(ExitCodeOf([] { EndSession(); }), 0);
   EXPECT_FALSE(Exists(std::string(kFarewellArtName)));
   EXPECT_EQ(RowText(4), "") << "the screen is cleared after the farewell";
@@ -90,7 +91,7 @@ TEST_F(SessionFlowTest, EndSessionShowsTheFarewellAndDeletesTheArtByItsDosName) 
 // Two nodes share the door's directory: the first caller to leave deletes the
 // shared art file, and the second must still get the farewell and exit 0.
 TEST_F(SessionFlowTest, ArtFileDeletedByAnotherNodeIsWrittenAfreshAtTheEnd) {
-  DoorSession.DoorName = "FILE ORDERING";
+  DoorSession().DoorName = "FILE ORDERING";
   ASSERT_FALSE(Exists(std::string(kFarewellArtName)));
   EXPECT_EQ(ExitCodeOf([] { EndSession(); }), 0);
   EXPECT_FALSE(Exists(std::string(kFarewellArtName)));

@@ -93,7 +93,7 @@ TEST_F(TitleScreenTest, SwitchOnWithoutHeadingFileEndsAfterTheTitleBlock) {
 }
 
 TEST_F(TitleScreenTest, WithoutAnsiTheTextsFollowOneAnotherFromTheTopLeft) {
-  DoorSession.AnsiEnabled = false;
+  DoorSession().AnsiEnabled = false;
   WriteFile("door.cfg", "GAP\r\n");
   platform::GotoXY(30, 12);
   ShowWithKey();

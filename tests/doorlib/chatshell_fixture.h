@@ -64,14 +64,9 @@ class ChatShellTest : public DoorlibTest {
  protected:
   void SetUp() override {
     DoorlibTest::SetUp();
-    ResetChatShell();
     UseApplicationWindow();
     platform::SetTextAttr(7);
     UseLocalTextWindow(&tee_);
-  }
-  void TearDown() override {
-    ResetChatShell();
-    DoorlibTest::TearDown();
   }
 
   static std::string Screen() {

@@ -14,6 +14,7 @@
 #include "platform/pc/idle.h"
 #include "platform/pc/portio.h"
 #include "support/caller_on_com1.h"
+#include "support/doorlib/idle_steps.h"
 #include "support/line_memory.h"
 
 namespace {
@@ -29,10 +30,10 @@ class RemoteChatTest : public chatshell_test::ChatShellTest, public CallerOnCom1
   void SetUp() override {
     ChatShellTest::SetUp();
     AttachCaller();
-    DoorSession.StartHour = 12;
-    DoorSession.MinutesLeft = 600;
-    DoorSession.BaudRate = 2400;
-    DoorSession.ComPort = 1;
+    DoorSession().StartHour = 12;
+    DoorSession().MinutesLeft = 600;
+    DoorSession().BaudRate = 2400;
+    DoorSession().ComPort = 1;
     PortOpen(1);
     PortSetLine(2400, 8, 0, 1);
   }
@@ -42,7 +43,7 @@ class RemoteChatTest : public chatshell_test::ChatShellTest, public CallerOnCom1
   }
   // Once the caller's bytes are all taken, the sysop presses Esc.
   static void SysopEscOnceTheCallerIsRead() {
-    SetChatIdleStepForTest([] {
+    test_support::SetChatIdleStep([] {
       if (!PortHasInput()) platform::ScriptKeys("\x1b");
       platform::AdvanceVirtualClockMs(55);
     });
@@ -111,7 +112,7 @@ TEST_F(RemoteChatTest, CallersBackspaceAndDeleteRubOutTheSameOnBothScreens) {
 
 TEST_F(RemoteChatTest, CarrierLostInChatEndsTheProgramWithoutAWord) {
   int passes = 0;
-  SetChatIdleStepForTest([&] {
+  test_support::SetChatIdleStep([&] {
     if (++passes == 3) caller_->SetCarrier(false);
     EXPECT_TRUE(platform::SettleComPortsForTest());
     platform::AdvanceVirtualClockMs(55);
@@ -165,7 +166,7 @@ TEST_F(RemoteChatTest, RepaintOfOneAttributeSendsOneColourSequenceAnd1838Charact
   ASSERT_EQ(characters.size(), 1838u);
   DoorRepaint(saved.data());
   EXPECT_EQ(Received(), AnsiColorString(0x1E) + characters);
-  DoorSession.AnsiEnabled = false;
+  DoorSession().AnsiEnabled = false;
   DoorRepaint(saved.data());
   EXPECT_EQ(Received(), characters);
 }

@@ -17,6 +17,7 @@
 #include "platform/host/shell.h"
 #include "platform/pc/idle.h"
 #include "platform/pc/keyboard.h"
+#include "support/doorlib/idle_steps.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST_F(ShellTest, AltDInsideChatComesBackToTheChatScreen) {
   platform::ScriptExtendedKey(platform::scan::kAltD);
   std::string screen_after_shell;
   int passes = 0;
-  SetChatIdleStepForTest([&] {
+  test_support::SetChatIdleStep([&] {
     if (screen_after_shell.empty() && !Record().empty()) {
       screen_after_shell = RowText(2) + "|" + RowText(4);
       platform::ScriptKeys("b\x1b");
@@ -204,7 +205,7 @@ TEST_F(ShellTest, AltDInsideChatComesBackToTheChatScreen) {
   });
   DoorChat(DoorSysopKey);
   EXPECT_EQ(screen_after_shell, "Chat mode entered..........|a");
-  EXPECT_FALSE(DoorSession.InChat);
+  EXPECT_FALSE(DoorSession().InChat);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "doorlib/sysopkeys.h"
 #include "platform/pc/cga_ports.h"
 #include "platform/pc/keyboard.h"
+#include "support/doorlib/idle_steps.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(ChatTest, PutCharWrapsTheWordCutAtColumn79) {
 TEST_F(ChatTest, PutCharReadsTheRowAtTheMonochromeSegment) {
   platform::SetVideoModeForTest(7);
   UseApplicationWindow();
-  DoorSession.VideoSegment = platform::kMonoTextSegment;
+  DoorSession().VideoSegment = platform::kMonoTextSegment;
   DoorWrite(Repeat(75, 'x') + " abc");
   ChatPutChar('d');
   EXPECT_EQ(RowText(2), "abcd");
@@ -90,7 +91,7 @@ TEST_F(ChatTest, KeysOfTheSysopInWhiteEnterAsTwoLineEndsEscEnds) {
             "<0D><0A>{0D}Chat mode entered..........{07}<0D><0A><0D><0A>"
             "{0F}hi{07}<0D><0A><0D><0A>{0F}yo"
             "{07}<0D><0A>{0D}Chat mode ended..........{07}<0D><0A>");
-  EXPECT_FALSE(DoorSession.InChat);
+  EXPECT_FALSE(DoorSession().InChat);
   EXPECT_EQ(platform::GetTime().second, 1) << "the ended text stays for a second";
 }
 
@@ -123,7 +124,7 @@ TEST_F(ChatTest, ScreenCursorAndColourAsTheyWereAfterChat) {
 }
 
 TEST_F(ChatTest, WithoutAnsiTheCharactersComeBackInOneColourAndTheCursorStaysAtRow23) {
-  DoorSession.AnsiEnabled = false;
+  DoorSession().AnsiEnabled = false;
   DrawApplicationScreen(10, 5, 0x07);
   std::string expected = RepaintedFrom(Screen(), 0x07);
   for (std::size_t cell = 1; cell < expected.size(); cell += 2) expected[cell] = 0x07;
@@ -152,7 +153,7 @@ TEST_F(ChatTest, F9InsideChatEndsTheProgram) {
 }
 
 TEST_F(ChatTest, RemoteSessionWithoutCarrierEndsTheProgramSilently) {
-  DoorSession.BaudRate = 2400;
+  DoorSession().BaudRate = 2400;
   platform::ScriptKeys("x\x1b");
   tee_.Forget();
   EXPECT_EQ(ExitCodeOf([] { DoorChat(DoorSysopKey); }), 0);
@@ -160,11 +161,11 @@ TEST_F(ChatTest, RemoteSessionWithoutCarrierEndsTheProgramSilently) {
 }
 
 TEST_F(ChatTest, StatusLineRefreshedOnceAMinuteAndNoTimeLimitInChat) {
-  DoorSession.StartHour = 12;
-  DoorSession.MinutesLeft = 1;
+  DoorSession().StartHour = 12;
+  DoorSession().MinutesLeft = 1;
   DoorStatusLine(true);
   std::vector<std::string> minutes_on;
-  SetChatIdleStepForTest([&] {
+  test_support::SetChatIdleStep([&] {
     minutes_on.push_back(ScreenText(77, 24, 3));
     platform::AdvanceVirtualClockMs(30'000);
     if (minutes_on.size() == 8) platform::ScriptKeys("\x1b");
@@ -184,7 +185,7 @@ TEST_F(ChatTest, RepaintSendsOneColourSequenceForAScreenOfOneAttribute) {
   }
   for (bool ansi : {true, false}) {
     SCOPED_TRACE(ansi ? "with ANSI" : "without ANSI");
-    DoorSession.AnsiEnabled = ansi;
+    DoorSession().AnsiEnabled = ansi;
     platform::SetTextAttr(7);
     platform::ClrScr();
     tee_.Forget();

@@ -1,8 +1,7 @@
 // The door library's test fixture: a virtual PC (clock at 12:00:00, scripted
-// keyboard, blank video memory, ProgramExit throwing) plus a fresh session
-// record, serial driver, interpreter state and status line, and readers of
-// the screen. ResetDoorLibrary is the one place a test resets the library's
-// own state; the platform's comes fresh with each test's Machine.
+// keyboard, blank video memory, ProgramExit throwing) and readers of the
+// screen. The library's state comes fresh with each test's DoorLibrary, as
+// the platform's with its Machine (support/doorlib/fresh_library.cpp).
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -26,13 +25,12 @@ class DoorlibTest : public VirtualPcTest {
  protected:
   void SetUp() override {
     VirtualPcTest::SetUp();
-    ResetDoorLibrary();
+    ResetLocalAnsi();
   }
   void TearDown() override {
     if (!directory_before_.empty()) {
       EXPECT_EQ(chdir(directory_before_.c_str()), 0);
     }
-    ResetDoorLibrary();
     VirtualPcTest::TearDown();
   }
 
@@ -42,15 +40,6 @@ class DoorlibTest : public VirtualPcTest {
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     directory_before_ = cwd;
     ASSERT_EQ(chdir(ScratchDir().c_str()), 0);
-  }
-
-  static void ResetDoorLibrary() {
-    ResetDoorSession();
-    ResetSerialDriverForTest();
-    ResetLocalAnsi();
-    ResetStatusLine();
-    UseLocalTextWindow(nullptr);
-    SetReadKeyIdleStepForTest({});
   }
 
   // The application's window, as DoorStart leaves it.

@@ -88,7 +88,7 @@ TEST_F(ControlBytesTest, EveryTextFieldOfEveryFormatKeepsOnlyPrintableBytes) {
     PutDropFile(c.file_name, c.file);
     EXPECT_EQ(ReadWith(c.reader), c.expected);
     if (c.node_too) {
-      EXPECT_EQ(DoorSession.NodeNumber, kShown);
+      EXPECT_EQ(DoorSession().NodeNumber, kShown);
     }
   }
 }

@@ -36,8 +36,8 @@ TEST_F(Door32Test, FieldsAndConnection) {
     SCOPED_TRACE(c.name);
     PutDropFile("DOOR32.SYS", c.file);
     EXPECT_EQ(ReadWith(ReadDoor32Sys), c.expected);
-    EXPECT_EQ(DoorSession.Door32CommType, c.comm_type);
-    EXPECT_EQ(DoorSession.Door32Handle, c.handle);
+    EXPECT_EQ(DoorSession().Door32CommType, c.comm_type);
+    EXPECT_EQ(DoorSession().Door32Handle, c.handle);
   }
 }
 
@@ -60,15 +60,15 @@ TEST_F(Door32Test, LocalTypeWithANamedLineIsRemoteOnIt) {
     setenv("DOOR_COM2", c.com2, 1);
     PutDropFile("DOOR32.SYS", c.file);
     ReadWith(ReadDoor32Sys);
-    EXPECT_EQ(DoorSession.ComPort, c.port);
-    EXPECT_EQ(DoorSession.BaudRate, c.rate);
+    EXPECT_EQ(DoorSession().ComPort, c.port);
+    EXPECT_EQ(DoorSession().BaudRate, c.rate);
     EXPECT_FALSE(Door32HandleGiven());
   }
   unsetenv("DOOR_COM2");
 }
 
 TEST_F(Door32Test, Failures) {
-  DoorSession.DropPath = "c:\\bbs\\node1\\";
+  DoorSession().DropPath = "c:\\bbs\\node1\\";
   EXPECT_EQ(FailureOf(ReadDoor32Sys), "\a\a\xFE ERROR: C:\\BBS\\NODE1\\DOOR32.SYS not found!\r\n");
 
   const std::string f = Fixture("DOOR32.SYS");

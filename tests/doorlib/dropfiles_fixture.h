@@ -12,6 +12,7 @@
 #include "doorlib/dropfile_walker.h"
 #include "doorlib/dropfiles.h"
 #include "doorlib_test.h"
+#include "support/doorlib/fresh_state.h"
 
 // The caller facts a drop file gives, for comparing a whole reading at once.
 struct DropFields {
@@ -24,8 +25,8 @@ struct DropFields {
   bool operator==(const DropFields&) const = default;
 
   static DropFields FromSession() {
-    return {DoorSession.UserName,    DoorSession.UserCity, DoorSession.UserPhone, DoorSession.SecurityLevel,
-            DoorSession.MinutesLeft, DoorSession.BaudRate, DoorSession.ComPort,   DoorSession.AnsiEnabled};
+    return {DoorSession().UserName,    DoorSession().UserCity, DoorSession().UserPhone, DoorSession().SecurityLevel,
+            DoorSession().MinutesLeft, DoorSession().BaudRate, DoorSession().ComPort,   DoorSession().AnsiEnabled};
   }
   friend std::ostream& operator<<(std::ostream& out, const DropFields& f) {
     return out << "{name '" << f.UserName << "', city '" << f.UserCity << "', phone '" << f.UserPhone << "', security "
@@ -82,9 +83,9 @@ class DropFileTest : public DoorlibTest {
   // Puts the drop file into the scratch directory and points DropPath there.
   void PutDropFile(const std::string& name, const std::string& bytes) {
     WriteScratchFile(name, bytes);
-    DoorSession.DropPath = ScratchDir() + "\\";
+    DoorSession().DropPath = ScratchDir() + "\\";
   }
-  void UseEmptyDropDirectory() { DoorSession.DropPath = ScratchDir() + "\\"; }
+  void UseEmptyDropDirectory() { DoorSession().DropPath = ScratchDir() + "\\"; }
 
   // Runs a reader that must fail; gives what it wrote on the local screen.
   static std::string FailureOf(void (*reader)()) {
@@ -106,9 +107,9 @@ class DropFileTest : public DoorlibTest {
 
   // Each case of a table reads into a record at its load values.
   static void FreshSessionKeepingDropPath() {
-    const std::string path = DoorSession.DropPath;
-    ResetDoorSession();
-    DoorSession.DropPath = path;
+    const std::string path = DoorSession().DropPath;
+    test_support::RenewLibraryState<DoorSessionRecord>();
+    DoorSession().DropPath = path;
   }
   static std::string& Echoed() {
     static std::string bytes;

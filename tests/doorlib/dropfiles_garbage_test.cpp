@@ -39,7 +39,7 @@ TEST_F(GarbageDropFileTest, EveryReaderSurvivesRandomFiles) {
       FreshSessionKeepingDropPath();
       const int code = ExitCodeOf(reader.read);
       ASSERT_TRUE(code == -1 || code == 0) << reader.files[0] << " round " << round;
-      for (const std::string* text : {&DoorSession.UserName, &DoorSession.UserCity, &DoorSession.UserPhone}) {
+      for (const std::string* text : {&DoorSession().UserName, &DoorSession().UserCity, &DoorSession().UserPhone}) {
         ASSERT_LE(text->size(), kMaxText);
       }
     }

@@ -94,7 +94,7 @@ TEST_F(LineDropFileTest, DoorSysThroughAMappedDosDrive) {
   std::filesystem::create_directories(ScratchDir() + "/BBS/NODE1");
   WriteScratchFile("BBS/NODE1/DOOR.SYS", Fixture("DOOR.SYS"));
   setenv("DOOR_DRIVE_C", ScratchDir().c_str(), 1);
-  DoorSession.DropPath = "c:\\bbs\\node1\\";
+  DoorSession().DropPath = "c:\\bbs\\node1\\";
   EXPECT_EQ(ReadWith(ReadDoorSys).UserName, "Marta Quill");
   unsetenv("DOOR_DRIVE_C");
 }
@@ -106,7 +106,7 @@ TEST_F(LineDropFileTest, DirectoryInPlaceOfTheDropFileIsAFailureNotACrash) {
 }
 
 TEST_F(LineDropFileTest, DoorSysFailures) {
-  DoorSession.DropPath = "c:\\bbs\\";
+  DoorSession().DropPath = "c:\\bbs\\";
   EXPECT_EQ(FailureOf(ReadDoorSys), "\a\a\xFE ERROR: C:\\BBS\\DOOR.SYS not found!\r\n");
 
   const std::string f = Fixture("DOOR.SYS");
@@ -132,13 +132,13 @@ TEST_F(LineDropFileTest, MessagesShowAHostPathAsGiven) {
       {"/tmp/Enigma/node1\\", ReadDoorSys, "\xFE ERROR: /TMP/ENIGMA/NODE1\\DOOR.SYS not found!"},
   };
   for (const Case& c : cases) {
-    DoorSession.DropPath = c.drop_path;
+    DoorSession().DropPath = c.drop_path;
     EXPECT_EQ(FailureOf(c.reader), "\a\a" + std::string(c.message) + "\r\n") << c.drop_path;
   }
   // The reading failure of a file that is there, in a directory of mixed case.
   std::filesystem::create_directory(ScratchDir() + "/Node1");
   WriteScratchFile("Node1/DOOR.SYS", WithLine(Fixture("DOOR.SYS"), 19, "42,"));
-  DoorSession.DropPath = ScratchDir() + "/Node1/";
+  DoorSession().DropPath = ScratchDir() + "/Node1/";
   EXPECT_EQ(FailureOf(ReadDoorSys),
             "\a\a\xFE ERROR: Could not read from file: " + ScratchDir() + "/Node1/DOOR.SYS\r\n");
 }
@@ -225,9 +225,9 @@ TEST_F(LineDropFileTest, TritelSys) {
 TEST_F(LineDropFileTest, FieldsAfterAFailedReadAreEmptied) {
   PutDropFile("DOOR.SYS", WithLine(Fixture("DOOR.SYS"), 15, "1x0"));
   FailureOf(ReadDoorSys);
-  EXPECT_EQ(DoorSession.UserName, "Marta Quill");
-  EXPECT_EQ(DoorSession.MinutesLeft, 0);
-  EXPECT_FALSE(DoorSession.AnsiEnabled);
+  EXPECT_EQ(DoorSession().UserName, "Marta Quill");
+  EXPECT_EQ(DoorSession().MinutesLeft, 0);
+  EXPECT_FALSE(DoorSession().AnsiEnabled);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(WwivDropFileTest, ChainTxtFailures) {
 // PCBOARD.SYS comes without a USERS file.
 TEST_F(WwivDropFileTest, OtherFormatsAsTheirReadersTakeThem) {
   unsetenv("DOOR_COM1");
-  DoorSession.DropPath = CapturedDir() + "/";
+  DoorSession().DropPath = CapturedDir() + "/";
   struct Case {
     const char* type;
     void (*reader)();

@@ -5,6 +5,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
 #include "platform/pc/keyboard.h"
+#include "support/doorlib/idle_steps.h"
 #include "support/virtual_clock.h"
 
 namespace {
@@ -18,15 +19,15 @@ class ReadKeyTest : public DoorlibTest {
   void SetUp() override {
     DoorlibTest::SetUp();
     UseApplicationWindow();
-    DoorSession.MinutesLeft = 600;  // only the inactivity limit matters unless a test says so
+    DoorSession().MinutesLeft = 600;  // only the inactivity limit matters unless a test says so
     StartDoorNow();
   }
 
   static void StartDoorNow() {
     const platform::TimeOfDay now = platform::GetTime();
-    DoorSession.StartHour = now.hour;
-    DoorSession.StartMinute = now.minute;
-    DoorSession.StartSecond = now.second;
+    DoorSession().StartHour = now.hour;
+    DoorSession().StartMinute = now.minute;
+    DoorSession().StartSecond = now.second;
   }
   static void StartClockAt(uint16_t hour, uint16_t minute, uint16_t second) {
     test_support::UseVirtualClock({hour, minute, second, 0});
@@ -36,16 +37,16 @@ class ReadKeyTest : public DoorlibTest {
   // The door started `minutes_on` minutes before 12:00:00, the clock's time now.
   static void StartedMinutesAgo(uint16_t minutes_on, int16_t minutes_left) {
     test_support::UseVirtualClock({12, 0, 0, 0});
-    DoorSession.StartHour = 11;
-    DoorSession.StartMinute = static_cast<uint16_t>(60 - minutes_on);
-    DoorSession.StartSecond = 0;
-    DoorSession.MinutesLeft = minutes_left;
+    DoorSession().StartHour = 11;
+    DoorSession().StartMinute = static_cast<uint16_t>(60 - minutes_on);
+    DoorSession().StartSecond = 0;
+    DoorSession().MinutesLeft = minutes_left;
   }
 
   // From the next wait on, `action` runs once, when `seconds` have passed since now.
   static void AtSecondsFromNow(int32_t seconds, std::function<void()> action) {
     const int32_t from = SecondsOfDayNow();
-    SetReadKeyIdleStepForTest([from, seconds, action, done = false]() mutable {
+    test_support::SetReadKeyIdleStep([from, seconds, action, done = false]() mutable {
       platform::ReleaseTimeSlice();
       if (!done && ElapsedSeconds(from, SecondsOfDayNow()) >= seconds) {
         done = true;
@@ -82,9 +83,9 @@ TEST(ElapsedSecondsTest, WrapsOnceAtMidnight) {
 }
 
 TEST_F(ReadKeyTest, MinutesOnAcrossMidnight) {
-  DoorSession.StartHour = 23;
-  DoorSession.StartMinute = 50;
-  DoorSession.MinutesLeft = 45;
+  DoorSession().StartHour = 23;
+  DoorSession().StartMinute = 50;
+  DoorSession().MinutesLeft = 45;
   test_support::UseVirtualClock({0, 20, 59, 0});
   EXPECT_EQ(DoorMinutesOn(), 30);
   EXPECT_EQ(DoorMinutesLeft(), 15);
@@ -107,7 +108,7 @@ TEST_F(ReadKeyTest, QuietPeriodsCountAcrossMidnight) {
 TEST_F(ReadKeyTest, KeyInThirdPeriodIsReturnedAndNextCallCountsAfresh) {
   AtSecondsFromNow(150, [] { platform::ScriptKeys("x"); });
   EXPECT_EQ(DoorReadKey(), 'x');
-  SetReadKeyIdleStepForTest({});
+  test_support::SetReadKeyIdleStep({});
   EXPECT_EQ(SecondsUntilDrop(), 184);
 }
 
@@ -117,7 +118,7 @@ TEST_F(ReadKeyTest, SysopKeyAfterTwoPeriodsRestartsTheCount) {
   EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);
   // 130 s before F7, then three full periods and the pause.
   EXPECT_EQ(ElapsedSeconds(from, SecondsOfDayNow()), 130 + 184);
-  EXPECT_EQ(DoorSession.MinutesLeft, 605);
+  EXPECT_EQ(DoorSession().MinutesLeft, 605);
   ExpectEndMessage(kInactivityMessage);
 }
 
@@ -133,7 +134,7 @@ TEST_F(ReadKeyTest, TakingTimeBelowTheMinutesUsedEndsTheNextPass) {
   StartedMinutesAgo(1, 6);
   platform::ScriptExtendedKey(platform::scan::kF6);
   EXPECT_EQ(SecondsUntilDrop(), 1);
-  EXPECT_EQ(DoorSession.MinutesLeft, 1);
+  EXPECT_EQ(DoorSession().MinutesLeft, 1);
   ExpectEndMessage(kTimeUsedMessage);
 }
 
@@ -142,7 +143,7 @@ TEST_F(ReadKeyTest, KeyWaitingAfterFunctionKeyIsReturnedBeforeTheTimeCheck) {
   platform::ScriptExtendedKey(platform::scan::kF6);
   platform::ScriptKeys("a");
   EXPECT_EQ(DoorReadKey(), 'a');
-  EXPECT_EQ(DoorSession.MinutesLeft, 1);
+  EXPECT_EQ(DoorSession().MinutesLeft, 1);
 }
 
 TEST_F(ReadKeyTest, ExtendedKeysAreConsumedAndNeverReturned) {
@@ -150,7 +151,7 @@ TEST_F(ReadKeyTest, ExtendedKeysAreConsumedAndNeverReturned) {
   platform::ScriptExtendedKey(platform::scan::kHome);
   platform::ScriptKeys("q");
   EXPECT_EQ(DoorReadKey(), 'q');
-  EXPECT_TRUE(DoorSession.StatusHelpShown);
+  EXPECT_TRUE(DoorSession().StatusHelpShown);
   EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
 }
 
@@ -176,10 +177,10 @@ TEST_F(ReadKeyTest, WaitsWakeAtTheLimitsOwnMomentsAboutOnceASecond) {
     SCOPED_TRACE(c.name);
     test_support::UseVirtualClock(c.start);
     const int32_t started = (SecondsOfDayNow() - 90 + 86400) % 86400;
-    DoorSession.StartHour = static_cast<uint16_t>(started / 3600);
-    DoorSession.StartMinute = static_cast<uint16_t>(started / 60 % 60);
-    DoorSession.StartSecond = static_cast<uint16_t>(started % 60);
-    DoorSession.MinutesLeft = c.minutes_left;
+    DoorSession().StartHour = static_cast<uint16_t>(started / 3600);
+    DoorSession().StartMinute = static_cast<uint16_t>(started / 60 % 60);
+    DoorSession().StartSecond = static_cast<uint16_t>(started % 60);
+    DoorSession().MinutesLeft = c.minutes_left;
     if (c.minutes_left == 600) StartDoorNow();
     const uint64_t from_ms = platform::MonotonicMs();
     const uint64_t waits_before = platform::WaitsBlockedSoFar();

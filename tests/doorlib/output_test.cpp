@@ -53,7 +53,7 @@ TEST_F(OutputTest, SetColorWithBlinkRoundTripsThroughGetters) {
 }
 
 TEST_F(OutputTest, WithoutAnsiColourAndCursorRequestsDoNothing) {
-  DoorSession.AnsiEnabled = false;
+  DoorSession().AnsiEnabled = false;
   platform::SetTextAttr(0x1E);
   platform::GotoXY(5, 5);
   const std::string before = Screen();
@@ -79,7 +79,7 @@ TEST_F(OutputTest, LineEndInGreyThenTheColourTheTextSet) {
 }
 
 TEST_F(OutputTest, LineEndWithoutAnsiKeepsTheColour) {
-  DoorSession.AnsiEnabled = false;
+  DoorSession().AnsiEnabled = false;
   platform::SetTextAttr(0x1E);
   platform::GotoXY(1, 23);
   DoorWriteLn("x");
@@ -107,7 +107,7 @@ TEST_F(OutputTest, GotoXYRowFirstAndOutsideTheWindowStays) {
 
 TEST_F(OutputTest, ClearScreenClearsTheWindowAndRefreshesTheStatusLine) {
   for (bool ansi : {true, false}) {
-    DoorSession.AnsiEnabled = ansi;
+    DoorSession().AnsiEnabled = ansi;
     platform::Window(1, 1, 80, 25);
     platform::GotoXY(1, 25);
     platform::WriteText("#");

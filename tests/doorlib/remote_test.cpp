@@ -27,8 +27,8 @@ class RemoteSessionTest : public DoorlibTest, public CallerOnCom1 {
     DoorlibTest::SetUp();
     AttachCaller();
     UseApplicationWindow();
-    DoorSession.StartHour = 12;
-    DoorSession.MinutesLeft = 600;
+    DoorSession().StartHour = 12;
+    DoorSession().MinutesLeft = 600;
   }
   void TearDown() override {
     DetachCaller();
@@ -37,8 +37,8 @@ class RemoteSessionTest : public DoorlibTest, public CallerOnCom1 {
 
   // A caller at 2400 bps on COM1.
   static void ConnectCaller() {
-    DoorSession.BaudRate = 2400;
-    DoorSession.ComPort = 1;
+    DoorSession().BaudRate = 2400;
+    DoorSession().ComPort = 1;
     PortOpen(1);
     PortSetLine(2400, 8, 0, 1);
   }
@@ -51,7 +51,7 @@ TEST_F(RemoteSessionTest, LineEndIsSentInGreyThenTheColourAgain) {
   DoorWriteLn("T");
   EXPECT_EQ(Received(), "T" + E + "[0;37;40m\r\n" + E + "[0;1;33;40m");
 
-  DoorSession.AnsiEnabled = false;
+  DoorSession().AnsiEnabled = false;
   DoorWriteLn("T");
   EXPECT_EQ(Received(), "T\r\n");
 }
@@ -65,7 +65,7 @@ TEST_F(RemoteSessionTest, CursorAndClearSequencesAsSent) {
   EXPECT_EQ(platform::WhereY(), 2);
   DoorClrScr();
   EXPECT_EQ(Received(), E + "[2J");
-  DoorSession.AnsiEnabled = false;
+  DoorSession().AnsiEnabled = false;
   DoorClrScr();
   DoorGotoXY(3, 3);
   DoorSetColor(1, 1);
@@ -78,7 +78,7 @@ TEST_F(RemoteSessionTest, CursorAndClearSequencesAsSent) {
 
 TEST_F(RemoteSessionTest, LocalSessionSendsNothingEvenWithAPortOpen) {
   ConnectCaller();
-  DoorSession.BaudRate = 0;
+  DoorSession().BaudRate = 0;
   DoorWrite("text");
   DoorWriteLn("line");
   DoorSetColor(12, 8);
@@ -155,8 +155,8 @@ class RemoteStartTest : public RemoteSessionTest {
 
 TEST_F(RemoteStartTest, LockedRateRunsThePortWhileTheStatusLineShowsTheCallersRate) {
   StartWithLockedRate("38400");
-  EXPECT_EQ(DoorSession.BaudRate, 2400);
-  EXPECT_EQ(DoorSession.LockedBaud, 38400);
+  EXPECT_EQ(DoorSession().BaudRate, 2400);
+  EXPECT_EQ(DoorSession().LockedBaud, 38400);
   EXPECT_EQ(caller_->LastFormat().rate_bps, 38400u);
   EXPECT_EQ(ScreenText(52, 25, 6), "(2400)");
   EXPECT_EQ(Received(), "") << "start-up writes nothing to the caller";
@@ -220,7 +220,7 @@ class StalledCallerTest : public RemoteStartTest {
 };
 
 TEST_F(StalledCallerTest, TimeLimitEndsTheSessionAtItsMinute) {
-  DoorSession.MinutesLeft = 1;
+  DoorSession().MinutesLeft = 1;
   EXPECT_EQ(ExitCodeOf(SendPage), 0);
   EXPECT_GE(ElapsedMs(), 60'000u);
   EXPECT_LE(ElapsedMs(), 60'000u + 1'000 + 1'000) << "the minute, the message's pause, the end's half second";

@@ -143,8 +143,8 @@ TEST_F(SerialDriverTest, Door32HandleBecomesTheLineOfCom1) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   const std::string handle = "fd:" + std::to_string(pair[0]);
-  DoorSession.Door32CommType = 2;
-  DoorSession.Door32Handle = pair[0];
+  DoorSession().Door32CommType = 2;
+  DoorSession().Door32Handle = pair[0];
   platform::AttachComLineForTest(1, nullptr);  // no test line: COM1 opens its configured line
   unsetenv("DOOR_COM1");
   PortOpen(1);

@@ -11,6 +11,7 @@
 #include "doorlib_test.h"
 #include "platform/host/doorlog.h"
 #include "platform/pc/keyboard.h"
+#include "support/doorlib/fresh_state.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(SessionTest, ConfigurationFailuresShowTheirMessageAndEndWithCodeZero) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform::SetVideoModeForTest(3);
-    ResetDoorSession();
+    test_support::RenewLibraryState<DoorSessionRecord>();
     unlink("door.cfg");
     if (!c.config.empty()) WriteConfig(c.config);
     const uint32_t bells_before = platform::BellsRung();
@@ -101,11 +102,11 @@ TEST_F(SessionTest, LockedRateLineTable) {
       {"38400", 38400}, {"  38400 baud", 38400}, {"\t-5x", -5}, {"+7", 7}, {"0", 0}, {"", 0}, {"   ", 0},
   };
   for (const Case& c : cases) {
-    ResetDoorSession();
+    test_support::RenewLibraryState<DoorSessionRecord>();
     WriteConfig(std::string("GAP\r\nC:\\BBS\r\nBoard\r\nLine four\r\n") + c.line5 + "\r\nline 6\r\n");
     platform::ScriptKeys("Ann\r");
     EXPECT_EQ(ReadConfigWith({"door.cfg", "LOCAL"}), -1) << c.line5;
-    EXPECT_EQ(DoorSession.LockedBaud, c.locked) << c.line5;
+    EXPECT_EQ(DoorSession().LockedBaud, c.locked) << c.line5;
   }
 }
 
@@ -113,10 +114,10 @@ TEST_F(SessionTest, ShortFileGivesEmptyTextsAndNoLock) {
   WriteConfig("nonsense\r\nC:\\BBS");
   platform::ScriptKeys("Ann\r");
   EXPECT_EQ(ReadConfigWith({"door.cfg", "local"}), -1);
-  EXPECT_EQ(DoorSession.DropPath, "C:\\BBS") << "kept as read in local mode";
-  EXPECT_EQ(DoorSession.BbsName, "");
-  EXPECT_EQ(DoorSession.ConfigLine4, "");
-  EXPECT_EQ(DoorSession.LockedBaud, 0);
+  EXPECT_EQ(DoorSession().DropPath, "C:\\BBS") << "kept as read in local mode";
+  EXPECT_EQ(DoorSession().BbsName, "");
+  EXPECT_EQ(DoorSession().ConfigLine4, "");
+  EXPECT_EQ(DoorSession().LockedBaud, 0);
 }
 
 // The farewell screen shows the BBS name to the caller and the sysop: its
@@ -125,21 +126,21 @@ TEST_F(SessionTest, BbsNameKeepsOnlyPrintableBytes) {
   WriteConfig("GAP\r\n.\r\nThe \x1B[2JLantern\x07 Room\x7F \xFE\r\nfour\x1B\r\n0\r\n");
   platform::ScriptKeys("Ann\r");
   EXPECT_EQ(ReadConfigWith({"door.cfg", "LOCAL"}), -1);
-  EXPECT_EQ(DoorSession.BbsName, "The ?[2JLantern? Room? \xFE");
-  EXPECT_EQ(DoorSession.ConfigLine4, "four\x1B") << "stored as read, shown nowhere";
+  EXPECT_EQ(DoorSession().BbsName, "The ?[2JLantern? Room? \xFE");
+  EXPECT_EQ(DoorSession().ConfigLine4, "four\x1B") << "stored as read, shown nowhere";
 }
 
 TEST_F(SessionTest, LocalInAnyCaseAsksForANameUntilOneIsTyped) {
   for (const char* word : {"LOCAL", "local", "LoCaL"}) {
-    ResetDoorSession();
+    test_support::RenewLibraryState<DoorSessionRecord>();
     platform::SetVideoModeForTest(3);
     WriteConfig("no such bbs\r\n\r\nThe Board\r\nfour\r\n0\r\n");
     platform::ScriptKeys("\r\r  Ann Lee\r");
     EXPECT_EQ(ReadConfigWith({"door.cfg", word}), -1) << word;
-    EXPECT_EQ(DoorSession.UserName, "  Ann Lee") << "stored as typed";
-    EXPECT_EQ(DoorSession.BaudRate, 0);
-    EXPECT_EQ(DoorSession.BbsName, "The Board");
-    EXPECT_EQ(DoorSession.ConfigLine4, "four");
+    EXPECT_EQ(DoorSession().UserName, "  Ann Lee") << "stored as typed";
+    EXPECT_EQ(DoorSession().BaudRate, 0);
+    EXPECT_EQ(DoorSession().BbsName, "The Board");
+    EXPECT_EQ(DoorSession().ConfigLine4, "four");
     EXPECT_EQ(RowText(1), kMark + std::string(" Local Logon"));
     EXPECT_EQ(ScreenText(1, 2, 26), kMark + std::string(" Please enter your name: "));
     EXPECT_EQ(ScreenText(1, 4, 26), kMark + std::string(" Please enter your name: ")) << "asked three times";
@@ -150,7 +151,7 @@ TEST_F(SessionTest, NameLongerThan255IsCut) {
   WriteConfig("x\r\n");
   platform::ScriptKeys(std::string(300, 'n') + "\r");
   EXPECT_EQ(ReadConfigWith({"door.cfg", "LOCAL"}), -1);
-  EXPECT_EQ(DoorSession.UserName, std::string(255, 'n'));
+  EXPECT_EQ(DoorSession().UserName, std::string(255, 'n'));
 }
 
 // A DOS path gets a backslash, a Linux path a slash, each only once.
@@ -171,10 +172,10 @@ TEST_F(SessionTest, DropPathEndsInOneSeparatorBeforeTheDispatch) {
       {"/", "/"},
   };
   for (const Case& c : cases) {
-    ResetDoorSession();
+    test_support::RenewLibraryState<DoorSessionRecord>();
     WriteConfig(std::string("unknown\r\n") + c.line2 + "\r\n");
     EXPECT_EQ(ReadConfigWith({"door.cfg"}), 0);
-    EXPECT_EQ(DoorSession.DropPath, c.drop_path);
+    EXPECT_EQ(DoorSession().DropPath, c.drop_path);
   }
 }
 
@@ -189,7 +190,7 @@ TEST_F(SessionTest, KeywordInLowerCaseSelectsItsReader) {
                      {"door32", "DOOR32.SYS"}, {"wwiv", "CHAIN.TXT"}};
   for (const Case& c : cases) {
     platform::SetVideoModeForTest(3);
-    ResetDoorSession();
+    test_support::RenewLibraryState<DoorSessionRecord>();
     WriteConfig(std::string(c.type) + "\r\n.\r\n");
     EXPECT_EQ(ReadConfigWith({"door.cfg"}), 0) << c.type;
     EXPECT_EQ(RowText(1).find("invalid BBS type"), std::string::npos) << c.type << ": " << RowText(1);
@@ -202,9 +203,9 @@ TEST_F(SessionTest, LocalStartFillsTheSessionAndDrawsTheStatusLine) {
   platform::ScriptKeys("Ann Mary Lee\r");
   platform::SetCommandLineForTest({"vorthanex", "door.cfg", "local"});
   DoorStart();
-  EXPECT_EQ(DoorSession.FirstName, "Ann");
-  EXPECT_EQ(DoorSession.StartHour, 12);
-  EXPECT_EQ(DoorSession.VideoSegment, platform::kColourTextSegment);
+  EXPECT_EQ(DoorSession().FirstName, "Ann");
+  EXPECT_EQ(DoorSession().StartHour, 12);
+  EXPECT_EQ(DoorSession().VideoSegment, platform::kColourTextSegment);
   EXPECT_FALSE(platform::SnowCheck());
   EXPECT_EQ(RowText(1), "") << "start-up text cleared";
   EXPECT_EQ(ScreenText(52, 25, 7), "(LOCAL)");
@@ -222,13 +223,13 @@ TEST_F(SessionTest, FirstNameIsTheTextBeforeTheFirstBlank) {
     const char* first;
   } const cases[] = {{"Ann Mary Lee", "Ann"}, {"Prince", "Prince"}, {" Lee", ""}};
   for (const Case& c : cases) {
-    ResetDoorSession();
+    test_support::RenewLibraryState<DoorSessionRecord>();
     RestartPc();
     WriteConfig("x\r\n");
     platform::ScriptKeys(std::string(c.typed) + "\r");
     platform::SetCommandLineForTest({"vorthanex", "door.cfg", "LOCAL"});
     DoorStart();
-    EXPECT_EQ(DoorSession.FirstName, c.first) << c.typed;
+    EXPECT_EQ(DoorSession().FirstName, c.first) << c.typed;
   }
 }
 
@@ -238,7 +239,7 @@ TEST_F(SessionTest, MonochromeScreenUsesSegmentB000) {
   platform::ScriptKeys("Ann\r");
   platform::SetCommandLineForTest({"vorthanex", "door.cfg", "LOCAL"});
   DoorStart();
-  EXPECT_EQ(DoorSession.VideoSegment, platform::kMonoTextSegment);
+  EXPECT_EQ(DoorSession().VideoSegment, platform::kMonoTextSegment);
 }
 
 TEST_F(SessionTest, EndAfterStartSignsOffAndClearsTheStatusRows) {

@@ -17,10 +17,10 @@ class StatusLineTest : public DoorlibTest {
   void SetUp() override {
     DoorlibTest::SetUp();
     UseApplicationWindow();
-    DoorSession.UserName = "Ann Lee";
-    DoorSession.DoorName = "Vorthanex 1.0";  // 13 characters
-    DoorSession.SecurityLevel = 30;
-    DoorSession.StartHour = 12;
+    DoorSession().UserName = "Ann Lee";
+    DoorSession().DoorName = "Vorthanex 1.0";  // 13 characters
+    DoorSession().SecurityLevel = 30;
+    DoorSession().StartHour = 12;
   }
   static void PutMarker(int column, int row) {
     uint8_t* cell = platform::VideoMemory() + (row - 1) * 160 + (column - 1) * 2;
@@ -53,7 +53,7 @@ TEST_F(StatusLineTest, RateTextCentredOnColumn55) {
     const char* text;
   } const cases[] = {{2400, 52, "(2400)"}, {38400, 52, "(38400)"}, {300, 53, "(300)"}, {115200, 51, "(115200)"}};
   for (const Case& c : cases) {
-    DoorSession.BaudRate = c.rate;
+    DoorSession().BaudRate = c.rate;
     DoorStatusLine(true);
     EXPECT_EQ(ScreenText(c.column, 25, static_cast<int>(std::strlen(c.text))), c.text) << c.rate;
   }
@@ -67,7 +67,7 @@ TEST_F(StatusLineTest, MinutesRightAlignedInThreeColumnsOrInFull) {
       {-5, "Time Left : -5"}, {0, "Time Left :  0"}, {1000, "Time Left :1000"}, {-100, "Time Left :-100"}};
   test_support::UseVirtualClock({12, 5, 30, 0});  // 5 minutes on
   for (const Case& c : cases) {
-    DoorSession.MinutesLeft = static_cast<int16_t>(c.minutes_left + 5);
+    DoorSession().MinutesLeft = static_cast<int16_t>(c.minutes_left + 5);
     DoorStatusLine(true);
     EXPECT_EQ(ScreenText(66, 25, static_cast<int>(std::strlen(c.shown))), c.shown);
   }
@@ -76,7 +76,7 @@ TEST_F(StatusLineTest, MinutesRightAlignedInThreeColumnsOrInFull) {
 
 TEST_F(StatusLineTest, RegressionFourDigitTimeLeftScrolledTheStatusRows) {
   // Writing into column 80 of row 25 through the window scrolls rows 24-25 up.
-  DoorSession.MinutesLeft = 1440;
+  DoorSession().MinutesLeft = 1440;
   DoorStatusLine(true);
   EXPECT_EQ(ScreenText(66, 25, 15), "Time Left :1440");
   EXPECT_EQ(ScreenText(2, 24, 8), "Ann Lee ");
@@ -87,8 +87,8 @@ TEST_F(StatusLineTest, RegressionFourDigitTimeLeftScrolledTheStatusRows) {
 TEST_F(StatusLineTest, LongNameWrapsOntoRow25AndControlsShowAsGlyphs) {
   // 79 letters fill row 24 from column 2, the other 21 and the controls go on
   // row 25; the later texts are written over them.
-  DoorSession.UserName = std::string(100, 'N') + "\r\n\a";
-  DoorSession.DoorName = "";
+  DoorSession().UserName = std::string(100, 'N') + "\r\n\a";
+  DoorSession().DoorName = "";
   DoorStatusLine(true);
   EXPECT_EQ(ScreenText(2, 24, 64), std::string(64, 'N'));
   EXPECT_EQ(ScreenText(66, 24, 15), "Time On  :   0N");
@@ -135,7 +135,7 @@ TEST_F(StatusLineTest, RefreshOverwritesOnlyItsTextsAndFullRedrawClears) {
 }
 
 TEST_F(StatusLineTest, DisabledStatusLineDrawsNothing) {
-  DoorSession.StatusLineEnabled = false;
+  DoorSession().StatusLineEnabled = false;
   const std::string before(reinterpret_cast<const char*>(platform::VideoMemory()), platform::kVideoBytes);
   DoorStatusLine(true);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(platform::VideoMemory()), platform::kVideoBytes), before);
@@ -146,7 +146,7 @@ TEST_F(StatusLineTest, HomeTogglesHelpWithAFullRedrawEachTime) {
   PutMarker(50, 25);
   platform::ScriptExtendedKey(platform::scan::kHome);
   EXPECT_EQ(DoorSysopKey(), 0);
-  EXPECT_TRUE(DoorSession.StatusHelpShown);
+  EXPECT_TRUE(DoorSession().StatusHelpShown);
   EXPECT_EQ(RowText(24), " [F6] Take 5 Minutes" + std::string(9, ' ') + "[ALT]+[D] Drop To DOS" + std::string(14, ' ') +
                              "[F9] Quit Door");
   EXPECT_EQ(RowText(25), " [F7] Give 5 Minutes" + std::string(9, ' ') + "[F10] Chat Mode");
@@ -155,25 +155,25 @@ TEST_F(StatusLineTest, HomeTogglesHelpWithAFullRedrawEachTime) {
   PutMarker(50, 25);
   platform::ScriptExtendedKey(platform::scan::kHome);
   EXPECT_EQ(DoorSysopKey(), 0);
-  EXPECT_FALSE(DoorSession.StatusHelpShown);
+  EXPECT_FALSE(DoorSession().StatusHelpShown);
   EXPECT_EQ(ScreenText(2, 24, 8), "Ann Lee ");
   EXPECT_EQ(ScreenText(50, 25, 1), " ");
 }
 
 TEST_F(StatusLineTest, TimeKeysChangeMinutesAndRefreshWithoutClearing) {
-  DoorSession.StatusHelpShown = true;
+  DoorSession().StatusHelpShown = true;
   DoorStatusLine(true);
   PutMarker(50, 25);
   platform::ScriptExtendedKey(platform::scan::kF6);
   EXPECT_EQ(DoorSysopKey(), 0);
-  EXPECT_EQ(DoorSession.MinutesLeft, 55);
+  EXPECT_EQ(DoorSession().MinutesLeft, 55);
   EXPECT_EQ(ScreenText(50, 25, 1), "#");
   EXPECT_EQ(ScreenText(2, 24, 19), "[F6] Take 5 Minutes");
 
-  DoorSession.StatusHelpShown = false;
+  DoorSession().StatusHelpShown = false;
   for (int i = 0; i < 3; ++i) platform::ScriptExtendedKey(platform::scan::kF7);
   for (int i = 0; i < 3; ++i) DoorSysopKey();
-  EXPECT_EQ(DoorSession.MinutesLeft, 70);
+  EXPECT_EQ(DoorSession().MinutesLeft, 70);
   EXPECT_EQ(ScreenText(66, 25, 14), "Time Left : 70");
 }
 
@@ -182,19 +182,19 @@ TEST_F(StatusLineTest, OrdinaryKeysPassAndUnknownExtendedKeysDoNothing) {
   EXPECT_EQ(DoorSysopKey(), 'a');
   EXPECT_EQ(DoorSysopKey(), 0xFF);
   DoorStatusLine(true);
-  const DoorSessionRecord before = DoorSession;
+  const DoorSessionRecord before = DoorSession();
   const std::string screen(reinterpret_cast<const char*>(platform::VideoMemory()), platform::kVideoBytes);
   for (uint8_t scan : {platform::scan::kF1, platform::scan::kF8, platform::scan::kPgDn, platform::scan::kEnd}) {
     platform::ScriptExtendedKey(scan);
     EXPECT_EQ(DoorSysopKey(), 0) << int{scan};
   }
-  EXPECT_EQ(DoorSession.MinutesLeft, before.MinutesLeft);
-  EXPECT_EQ(DoorSession.StatusHelpShown, before.StatusHelpShown);
+  EXPECT_EQ(DoorSession().MinutesLeft, before.MinutesLeft);
+  EXPECT_EQ(DoorSession().StatusHelpShown, before.StatusHelpShown);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(platform::VideoMemory()), platform::kVideoBytes), screen);
 }
 
 TEST_F(StatusLineTest, F10DuringChatDoesNothing) {
-  DoorSession.InChat = true;
+  DoorSession().InChat = true;
   platform::ScriptExtendedKey(platform::scan::kF10);
   platform::ScriptKeys("n");
   EXPECT_EQ(DoorSysopKey(), 0);

@@ -3,19 +3,40 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/machine.h"
 
 namespace {
 
-std::optional<platform::Machine>& TestMachine() {
-  static std::optional<platform::Machine> machine;
-  return machine;
+struct TestState {
+  std::vector<std::function<std::shared_ptr<void>()>> makers;
+  std::vector<std::shared_ptr<void>> beside;  // made in the makers' order
+  std::optional<platform::Machine> machine;
+};
+
+TestState& Test() {
+  static TestState state;
+  return state;
+}
+
+void Start() {
+  TestState& test = Test();
+  for (const auto& make : test.makers) test.beside.push_back(make());
+  test.machine.emplace();
+}
+
+// The Machine first, its device threads with it; then the rest, last made first.
+void Stop() {
+  TestState& test = Test();
+  test.machine.reset();
+  while (!test.beside.empty()) test.beside.pop_back();
 }
 
 class FreshMachinePerTest : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { TestMachine().emplace(); }
-  void OnTestEnd(const ::testing::TestInfo&) override { TestMachine().reset(); }
+  void OnTestStart(const ::testing::TestInfo&) override { Start(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { Stop(); }
 };
 
 // Registered before gtest_main runs the tests; gtest owns the listener.
@@ -29,8 +50,10 @@ class FreshMachinePerTest : public ::testing::EmptyTestEventListener {
 namespace test_support {
 
 void RestartMachine() {
-  TestMachine().reset();
-  TestMachine().emplace();
+  Stop();
+  Start();
 }
+
+void MakeFreshBesideMachine(std::function<std::shared_ptr<void>()> make) { Test().makers.push_back(std::move(make)); }
 
 }  // namespace test_support
