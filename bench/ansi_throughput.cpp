@@ -114,7 +114,7 @@ double MegabytesPerSecond(std::size_t bytes, double seconds) { return bytes / (1
 void Measure(const char* name, const std::string& stream, int runs) {
   platform::SetVideoModeForTest(3);
   platform::Window(1, 1, kColumns, kRows);
-  ResetLocalAnsi();
+  const DoorLibrary library;  // the interpreter as just loaded, for each stream
   VTerm* vt = vterm_new(kRows, kColumns);
   vterm_set_utf8(vt, 0);
   VTermScreen* screen = vterm_obtain_screen(vt);
@@ -147,7 +147,6 @@ int main(int argc, char** argv) {
   const int runs = std::max(5, bench::IntOption(argc, argv, "runs", 7));
   const int core = bench::ChosenCore(argc, argv);
   bench::PinTo(core);
-  static DoorLibrary library;
   static platform::Machine machine;
   std::printf("on core %d, %d runs of each side in turn, about 10 MB a run\n", core, runs);
   Measure("listing", ListingStream(), runs);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "doorlib/ansilocal_state.h"
+#include "doorlib/bound_state.h"
 #include "doorlib/textwindow.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/text_attribute.h"
@@ -32,10 +34,11 @@ uint8_t ApplyAttributeValue(uint8_t attribute, uint16_t value) {
 
 // Carries out on a text window what the parser finds; the one place that
 // knows what a control or a sequence does.
+// Made for each write, on the window in use and the cursor the
+// interpreter's state keeps saved between writes.
 class WindowPerformer final : public AnsiPerformer {
  public:
-  void UseWindow(TextWindow& window) { window_ = &window; }
-  SavedCursor Saved() const { return saved_; }
+  WindowPerformer(TextWindow& window, SavedCursor& saved) : window_(&window), saved_(&saved) {}
 
   void Print(std::string_view glyphs) override { window_->PutGlyphs(glyphs); }
 
@@ -70,10 +73,10 @@ class WindowPerformer final : public AnsiPerformer {
         break;
       case 's':
         if (parameters.Empty())
-          saved_ = {static_cast<uint16_t>(window_->WhereX()), static_cast<uint16_t>(window_->WhereY())};
+          *saved_ = {static_cast<uint16_t>(window_->WhereX()), static_cast<uint16_t>(window_->WhereY())};
         break;
       case 'u':
-        if (parameters.Empty()) window_->GotoXY(saved_.x, saved_.y);
+        if (parameters.Empty()) window_->GotoXY(saved_->x, saved_->y);
         break;
       case 'm':
         if (!parameters.Empty()) SetAttributes(parameters);
@@ -124,28 +127,18 @@ class WindowPerformer final : public AnsiPerformer {
     window_->PutChar(kBackspace);
   }
 
-  TextWindow* window_ = nullptr;
-  SavedCursor saved_;
+  TextWindow* window_;
+  SavedCursor* saved_;
 };
 
-// The interpreter's state between writes: every local output shares it.
-struct LocalAnsiInterpreter {
-  AnsiParser parser;
-  WindowPerformer performer;
-};
-LocalAnsiInterpreter interpreter;
+LocalAnsiState& State() { return LibraryState<LocalAnsiState>(); }
 
 }  // namespace
 
 void LocalPutChar(uint8_t byte) { LocalWrite(std::string_view(reinterpret_cast<const char*>(&byte), 1)); }
 
 void LocalWrite(std::string_view text) {
-  interpreter.performer.UseWindow(LocalTextWindow());
-  interpreter.parser.Advance(interpreter.performer, text);
+  LocalAnsiState& state = State();
+  WindowPerformer performer(LocalTextWindow(), state.saved);
+  state.parser.Advance(performer, text);
 }
-
-void ResetLocalAnsi() { interpreter = LocalAnsiInterpreter{}; }
-
-const AnsiParser& LocalAnsiParser() { return interpreter.parser; }
-
-SavedCursor LocalAnsiSavedCursor() { return interpreter.performer.Saved(); }

@@ -17,13 +17,3 @@
 
 void LocalPutChar(uint8_t byte);
 void LocalWrite(std::string_view text);
-void ResetLocalAnsi();  // text state, no sequence, saved cursor 1,1
-
-// What the interpreter holds between writes, for tests to compare.
-struct SavedCursor {
-  uint16_t x = 1;
-  uint16_t y = 1;
-  bool operator==(const SavedCursor&) const = default;
-};
-const AnsiParser& LocalAnsiParser();
-SavedCursor LocalAnsiSavedCursor();

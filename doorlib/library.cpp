@@ -1,6 +1,7 @@
 // The library's parts, bound for the modules to reach.
 #include "doorlib/library.h"
 
+#include "doorlib/ansilocal_state.h"
 #include "doorlib/bound_state.h"
 #include "doorlib/chatshell_state.h"
 #include "doorlib/input_state.h"
@@ -12,6 +13,7 @@
 struct DoorLibraryParts {
   DoorSessionRecord session;
   SerialDriverState serial;
+  LocalAnsiState local_ansi;
   StatusLineState status_line;
   ReadKeyState read_key;
   ChatShellState chat_shell;
@@ -24,6 +26,7 @@ namespace {
 void BindAll(DoorLibraryParts* parts) {
   BindLibraryState(parts != nullptr ? &parts->session : nullptr);
   BindLibraryState(parts != nullptr ? &parts->serial : nullptr);
+  BindLibraryState(parts != nullptr ? &parts->local_ansi : nullptr);
   BindLibraryState(parts != nullptr ? &parts->status_line : nullptr);
   BindLibraryState(parts != nullptr ? &parts->read_key : nullptr);
   BindLibraryState(parts != nullptr ? &parts->chat_shell : nullptr);

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "doorlib/ansilocal.h"
+#include "doorlib/ansilocal_state.h"
+#include "doorlib/bound_state.h"
 #include "doorlib/textwindow.h"
 #include "fuzz_library.h"
 #include "fuzz_support.h"
@@ -30,7 +32,6 @@ struct Outcome {
 void StartScreen() {
   fuzz::ResetVirtualPc();
   fuzz::FreshDoorLibrary();
-  ResetLocalAnsi();
   UseLocalTextWindow(nullptr);
   // The status rows hold a pattern the interpreter must leave alone.
   uint8_t* video = platform::VideoMemory();
@@ -52,10 +53,11 @@ Outcome Capture() {
   outcome.column = platform::WhereX();
   outcome.row = platform::WhereY();
   outcome.attribute = platform::TextAttr();
-  outcome.state = LocalAnsiParser().State();
-  outcome.escape_length = LocalAnsiParser().EscapeLength();
-  outcome.parameters = LocalAnsiParser().Parameters();
-  outcome.saved = LocalAnsiSavedCursor();
+  const LocalAnsiState& interpreter = LibraryState<LocalAnsiState>();
+  outcome.state = interpreter.parser.State();
+  outcome.escape_length = interpreter.parser.EscapeLength();
+  outcome.parameters = interpreter.parser.Parameters();
+  outcome.saved = interpreter.saved;
   return outcome;
 }
 

@@ -5,23 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "doorlib/ansilocal_state.h"
+#include "doorlib/bound_state.h"
 #include "doorlib_test.h"
 #include "recording_window.h"
+#include "support/doorlib/fresh_state.h"
 
 namespace {
 
 struct InterpreterCase;
 
+// What the interpreter keeps between writes.
+const LocalAnsiState& Interpreter() { return LibraryState<LocalAnsiState>(); }
+
 class LocalAnsiTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetLocalAnsi();
-    UseLocalTextWindow(&window);
-  }
-  void TearDown() override {
-    UseLocalTextWindow(nullptr);
-    ResetLocalAnsi();
-  }
+  void SetUp() override { UseLocalTextWindow(&window); }
   // Starts the case's window afresh, writes its texts, checks where it ends.
   void ExpectCase(const InterpreterCase& c);
   RecordingWindow window;
@@ -87,7 +86,7 @@ const InterpreterCase kCases[] = {
 
 void LocalAnsiTest::ExpectCase(const InterpreterCase& c) {
   SCOPED_TRACE(c.name);
-  ResetLocalAnsi();
+  test_support::RenewLibraryState<LocalAnsiState>();
   window = RecordingWindow{};
   window.x = c.column;
   window.y = c.row;
@@ -97,7 +96,7 @@ void LocalAnsiTest::ExpectCase(const InterpreterCase& c) {
   EXPECT_EQ(window.x, c.end_column);
   EXPECT_EQ(window.y, c.end_row);
   EXPECT_EQ(window.attribute, c.end_attribute);
-  EXPECT_EQ(LocalAnsiParser().EscapeLength(), 0u) << "sequence left open";
+  EXPECT_EQ(Interpreter().parser.EscapeLength(), 0u) << "sequence left open";
 }
 
 TEST_F(LocalAnsiTest, CarriesOutSequencesAndControls) {
@@ -131,7 +130,7 @@ TEST_F(LocalAnsiTest, ByteAtATimeMatchesOneWrite) {
   const RecordingWindow whole = window;
 
   window = RecordingWindow{};
-  ResetLocalAnsi();
+  test_support::RenewLibraryState<LocalAnsiState>();
   for (char byte : stream) LocalPutChar(static_cast<uint8_t>(byte));
   EXPECT_EQ(window.trace, whole.trace);
   EXPECT_EQ(window.attribute, whole.attribute);
@@ -143,18 +142,18 @@ TEST_F(LocalAnsiTest, ParametersPastTheBufferAreDropped) {
   // ESC [ and 252 zeros and a 5 fill the 255 bytes; the digits after are lost,
   // so the row read is 5, not 5555.
   LocalWrite(E + "[" + std::string(252, '0') + "5");
-  EXPECT_EQ(LocalAnsiParser().EscapeLength(), kEscapeBufferCapacity);
+  EXPECT_EQ(Interpreter().parser.EscapeLength(), kEscapeBufferCapacity);
   LocalWrite(std::string(1000, '5'));
-  EXPECT_EQ(LocalAnsiParser().EscapeLength(), kEscapeBufferCapacity);
+  EXPECT_EQ(Interpreter().parser.EscapeLength(), kEscapeBufferCapacity);
   LocalWrite("H");
   EXPECT_EQ(window.trace, "@1,5");
-  EXPECT_EQ(LocalAnsiParser().EscapeLength(), 0u);
+  EXPECT_EQ(Interpreter().parser.EscapeLength(), 0u);
 }
 
 TEST_F(LocalAnsiTest, StateSurvivesBetweenWritesUntilReset) {
   LocalWrite(E + "[1");
-  EXPECT_EQ(LocalAnsiParser().EscapeLength(), 3u);
-  ResetLocalAnsi();
+  EXPECT_EQ(Interpreter().parser.EscapeLength(), 3u);
+  test_support::RenewLibraryState<LocalAnsiState>();
   LocalWrite("5H");
   EXPECT_EQ(window.trace, "5H");
 }
@@ -212,7 +211,7 @@ TEST_F(LocalAnsiOnVideoTest, RandomBytesKeepTheCursorInsideTheWindow) {
   EXPECT_LE(platform::WhereX(), 80);
   EXPECT_GE(platform::WhereY(), 1);
   EXPECT_LE(platform::WhereY(), 23);
-  EXPECT_LE(LocalAnsiParser().EscapeLength(), kEscapeBufferCapacity);
+  EXPECT_LE(Interpreter().parser.EscapeLength(), kEscapeBufferCapacity);
   EXPECT_EQ(RowText(24), "");
 }
 

@@ -23,10 +23,6 @@
 
 class DoorlibTest : public VirtualPcTest {
  protected:
-  void SetUp() override {
-    VirtualPcTest::SetUp();
-    ResetLocalAnsi();
-  }
   void TearDown() override {
     if (!directory_before_.empty()) {
       EXPECT_EQ(chdir(directory_before_.c_str()), 0);
