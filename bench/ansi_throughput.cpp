@@ -22,6 +22,7 @@
 #include "farewell/farewell_art.h"
 #include "platform/machine.h"
 #include "platform/pc/video.h"
+#include "support/machine_controls.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ double MegabytesPerSecond(std::size_t bytes, double seconds) { return bytes / (1
 // Runs of ours and libvterm's in turn on the same stream, the one first in
 // every other run; MB/s of each run.
 void Measure(const char* name, const std::string& stream, int runs) {
-  platform::SetVideoModeForTest(3);
+  test_support::SetVideoMode(3);
   platform::Window(1, 1, kColumns, kRows);
   const DoorLibrary library;  // the interpreter as just loaded, for each stream
   VTerm* vt = vterm_new(kRows, kColumns);

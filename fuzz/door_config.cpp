@@ -4,6 +4,7 @@
 #include "doorlib/session.h"
 #include "fuzz_library.h"
 #include "fuzz_support.h"
+#include "support/machine_controls.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ResetVirtualPc();
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path =
       fuzz::WriteScratchFile("door.cfg", std::string_view(reinterpret_cast<const char*>(data), size));
   fuzz::WriteScratchFile("door.sys", "COM0:\r\n0\r\n8\r\n1\r\nN\r\nY\r\nY\r\nY\r\nAnn Smith\r\n");
-  platform::SetCommandLineForTest({"vorthanex", path});
+  test_support::SetCommandLine({"vorthanex", path});
   fuzz::ExitCodeOf(DoorReadConfig);
   FUZZ_CHECK(DoorSession().BbsName.size() <= kMaxText);
   FUZZ_CHECK(DoorSession().DropPath.size() <= kMaxText + 1);

@@ -21,6 +21,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/video.h"
+#include "support/machine_controls.h"
 #include "support/virtual_clock.h"
 
 #define FUZZ_CHECK(condition)                                                                 \
@@ -38,7 +39,7 @@ inline void ResetVirtualPc() {
   static std::optional<platform::Machine> machine;
   machine.reset();
   machine.emplace();
-  platform::ThrowOnExitForTest(true);
+  test_support::ThrowOnExit(true);
   test_support::UseVirtualClock({12, 0, 0, 0});
   platform::ClearScriptedKeys();
 }

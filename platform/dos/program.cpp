@@ -142,8 +142,6 @@ std::string ParamStr(int index) {
   return State().args[static_cast<std::size_t>(index)];
 }
 
-void SetCommandLineForTest(std::initializer_list<std::string> args) { State().args.assign(args); }
-
 void InstallExitHandler(ExitHandler handler) {
   if (handler != nullptr) State().exit_chain.push_back(handler);
 }
@@ -200,7 +198,5 @@ void ServicePendingSignals() {
     ProgramExit(0);
   }
 }
-
-void ThrowOnExitForTest(bool enabled) { State().throw_on_exit = enabled; }
 
 }  // namespace platform

@@ -1,7 +1,6 @@
 // Program life: the exit-handler chain, ending the program from anywhere,
 // the I/O-error end, the command line, and the signals a BBS sends a door.
 #pragma once
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -31,7 +30,6 @@ void InstallProgramSignalHandlers();
 // The command line as DOS keeps it: ParamStr(0) is the program, 1.. the arguments.
 int ParamCount();
 std::string ParamStr(int index);
-void SetCommandLineForTest(std::initializer_list<std::string> args);
 
 // Exit handlers run once each at every end, the one installed last first
 // (each handler saw the chain as it was when it was installed).
@@ -62,11 +60,11 @@ const std::string& EndReason();
 // pending SIGUSR1 writes the screen dump.
 void ServicePendingSignals();
 
-// Tests: instead of ending the process, ProgramExit/IoErrorExit run the chain
-// and then call this hook, which must not return (it throws ProgramEnded).
+// What ProgramExit and IoErrorExit throw, once the chain has run, instead
+// of ending the process when the program state says so (throw_on_exit: the
+// unit tests' virtual PC).
 struct ProgramEnded {
   int code;
 };
-void ThrowOnExitForTest(bool enabled);
 
 }  // namespace platform

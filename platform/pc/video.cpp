@@ -240,6 +240,6 @@ ScreenPosition CursorOnScreen() { return {State().cursor_column, State().cursor_
 
 VideoState::VideoState() { SetUp(*this, ModeFromEnvironment()); }
 
-void SetVideoModeForTest(uint8_t mode) { SetUp(State(), mode); }
+void VideoState::StartInMode(uint8_t mode) { SetUp(*this, mode); }
 
 }  // namespace platform

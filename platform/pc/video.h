@@ -65,8 +65,4 @@ struct ScreenPosition {
 };
 ScreenPosition CursorOnScreen();  // screen coordinates, not window ones
 
-// Tests: the screen as the BIOS leaves it at start in the given mode (a blank
-// screen, attribute 7, window 1-80 x 1-25, cursor at 1,1).
-void SetVideoModeForTest(uint8_t mode);
-
 }  // namespace platform

@@ -18,7 +18,10 @@ struct ScreenRect {
 };
 
 struct VideoState {
-  VideoState();                                    // as the BIOS leaves it at start, in the mode DOOR_VIDEO names
+  VideoState();  // as the BIOS leaves it at start, in the mode DOOR_VIDEO names
+  // The screen as the BIOS leaves it at start in the given mode (a blank
+  // screen, attribute 7, window 1-80 x 1-25, cursor at 1,1).
+  void StartInMode(uint8_t mode);
   std::array<uint8_t, kVideoSegmentBytes> text{};  // the current mode's text segment
   std::array<uint8_t, kVideoSegmentBytes> bios{};  // segment 0040h
   std::array<uint8_t, kVideoSegmentBytes> scratch{};

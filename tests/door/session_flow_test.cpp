@@ -10,6 +10,7 @@
 #include "door_test.h"
 #include "farewell/farewell_art.h"
 #include "support/doorlib/fresh_state.h"
+#include "support/machine_controls.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class SessionFlowTest : public DoorAppTest {
  protected:
   void SetUp() override {
     DoorAppTest::SetUp();
-    platform::SetCommandLineForTest({"vorthanex", "door.cfg"});
+    test_support::SetCommandLine({"vorthanex", "door.cfg"});
     WriteFile("door.cfg", "GAP\r\n\\\r\nThe Lantern Room BBS\r\n");
     WriteFile("view.lst", "Prairie,PRAIRIE,long.lst\r\nOwl,OWL,short.lst\r\n");
     std::string long_listing;

@@ -1,6 +1,7 @@
 #include "door/title_screen.h"
 
 #include "door_test.h"
+#include "support/machine_controls.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class TitleScreenTest : public DoorAppTest {
  protected:
   void SetUp() override {
     DoorAppTest::SetUp();
-    platform::SetCommandLineForTest({"vorthanex", "door.cfg"});
+    test_support::SetCommandLine({"vorthanex", "door.cfg"});
   }
   static void ConfigWithLine7(const std::string& line7) {
     WriteFile("door.cfg", "GAP\r\nC:\\BBS\r\nBoard\r\nText\r\n0\r\nsix\r\n" + line7 + "\r\n");

@@ -12,6 +12,7 @@
 #include "platform/pc/cga_ports.h"
 #include "platform/pc/keyboard.h"
 #include "support/doorlib/idle_steps.h"
+#include "support/machine_controls.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST_F(ChatTest, PutCharWrapsTheWordCutAtColumn79) {
 }
 
 TEST_F(ChatTest, PutCharReadsTheRowAtTheMonochromeSegment) {
-  platform::SetVideoModeForTest(7);
+  test_support::SetVideoMode(7);
   UseApplicationWindow();
   DoorSession().VideoSegment = platform::kMonoTextSegment;
   DoorWrite(Repeat(75, 'x') + " abc");

@@ -12,6 +12,7 @@
 #include "platform/host/doorlog.h"
 #include "platform/pc/keyboard.h"
 #include "support/doorlib/fresh_state.h"
+#include "support/machine_controls.h"
 
 namespace {
 
@@ -29,10 +30,10 @@ class SessionTest : public DoorlibTest {
 
   static void SetArguments(const std::vector<std::string>& a) {
     switch (a.size()) {
-      case 0: platform::SetCommandLineForTest({"vorthanex"}); break;
-      case 1: platform::SetCommandLineForTest({"vorthanex", a[0]}); break;
-      case 2: platform::SetCommandLineForTest({"vorthanex", a[0], a[1]}); break;
-      default: platform::SetCommandLineForTest({"vorthanex", a[0], a[1], a[2]}); break;
+      case 0: test_support::SetCommandLine({"vorthanex"}); break;
+      case 1: test_support::SetCommandLine({"vorthanex", a[0]}); break;
+      case 2: test_support::SetCommandLine({"vorthanex", a[0], a[1]}); break;
+      default: test_support::SetCommandLine({"vorthanex", a[0], a[1], a[2]}); break;
     }
   }
   // DoorReadConfig with these arguments; the exit code, or -1 when it returned.
@@ -83,7 +84,7 @@ TEST_F(SessionTest, ConfigurationFailuresShowTheirMessageAndEndWithCodeZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::SetVideoModeForTest(3);
+    test_support::SetVideoMode(3);
     test_support::RenewLibraryState<DoorSessionRecord>();
     unlink("door.cfg");
     if (!c.config.empty()) WriteConfig(c.config);
@@ -133,7 +134,7 @@ TEST_F(SessionTest, BbsNameKeepsOnlyPrintableBytes) {
 TEST_F(SessionTest, LocalInAnyCaseAsksForANameUntilOneIsTyped) {
   for (const char* word : {"LOCAL", "local", "LoCaL"}) {
     test_support::RenewLibraryState<DoorSessionRecord>();
-    platform::SetVideoModeForTest(3);
+    test_support::SetVideoMode(3);
     WriteConfig("no such bbs\r\n\r\nThe Board\r\nfour\r\n0\r\n");
     platform::ScriptKeys("\r\r  Ann Lee\r");
     EXPECT_EQ(ReadConfigWith({"door.cfg", word}), -1) << word;
@@ -189,7 +190,7 @@ TEST_F(SessionTest, KeywordInLowerCaseSelectsItsReader) {
                      {"rbbs", "DORINFO1.DEF"}, {"wc", "CALLINFO.BBS"}, {"tritel", "TRITEL.SYS"},
                      {"door32", "DOOR32.SYS"}, {"wwiv", "CHAIN.TXT"}};
   for (const Case& c : cases) {
-    platform::SetVideoModeForTest(3);
+    test_support::SetVideoMode(3);
     test_support::RenewLibraryState<DoorSessionRecord>();
     WriteConfig(std::string(c.type) + "\r\n.\r\n");
     EXPECT_EQ(ReadConfigWith({"door.cfg"}), 0) << c.type;
@@ -201,7 +202,7 @@ TEST_F(SessionTest, KeywordInLowerCaseSelectsItsReader) {
 TEST_F(SessionTest, LocalStartFillsTheSessionAndDrawsTheStatusLine) {
   WriteConfig("GAP\r\nC:\\BBS\r\nBoard\r\n\r\n0\r\n");
   platform::ScriptKeys("Ann Mary Lee\r");
-  platform::SetCommandLineForTest({"vorthanex", "door.cfg", "local"});
+  test_support::SetCommandLine({"vorthanex", "door.cfg", "local"});
   DoorStart();
   EXPECT_EQ(DoorSession().FirstName, "Ann");
   EXPECT_EQ(DoorSession().StartHour, 12);
@@ -227,17 +228,17 @@ TEST_F(SessionTest, FirstNameIsTheTextBeforeTheFirstBlank) {
     RestartPc();
     WriteConfig("x\r\n");
     platform::ScriptKeys(std::string(c.typed) + "\r");
-    platform::SetCommandLineForTest({"vorthanex", "door.cfg", "LOCAL"});
+    test_support::SetCommandLine({"vorthanex", "door.cfg", "LOCAL"});
     DoorStart();
     EXPECT_EQ(DoorSession().FirstName, c.first) << c.typed;
   }
 }
 
 TEST_F(SessionTest, MonochromeScreenUsesSegmentB000) {
-  platform::SetVideoModeForTest(7);
+  test_support::SetVideoMode(7);
   WriteConfig("x\r\n");
   platform::ScriptKeys("Ann\r");
-  platform::SetCommandLineForTest({"vorthanex", "door.cfg", "LOCAL"});
+  test_support::SetCommandLine({"vorthanex", "door.cfg", "LOCAL"});
   DoorStart();
   EXPECT_EQ(DoorSession().VideoSegment, platform::kMonoTextSegment);
 }
@@ -245,7 +246,7 @@ TEST_F(SessionTest, MonochromeScreenUsesSegmentB000) {
 TEST_F(SessionTest, EndAfterStartSignsOffAndClearsTheStatusRows) {
   WriteConfig("x\r\n");
   platform::ScriptKeys("Ann\r");
-  platform::SetCommandLineForTest({"vorthanex", "door.cfg", "LOCAL"});
+  test_support::SetCommandLine({"vorthanex", "door.cfg", "LOCAL"});
   DoorStart();
   DoorSetColor(14, 1);
   EXPECT_EQ(ExitCodeOf([] { platform::ProgramExit(0); }), 0);
@@ -259,7 +260,7 @@ TEST_F(SessionTest, EndAfterStartSignsOffAndClearsTheStatusRows) {
 }
 
 TEST_F(SessionTest, FailureBeforeAnyDropFileStillRunsTheExitHandlerOnce) {
-  platform::SetCommandLineForTest({"vorthanex"});
+  test_support::SetCommandLine({"vorthanex"});
   EXPECT_EQ(ExitCodeOf([] { DoorStart(); }), 0);
   EXPECT_EQ(RowText(1), kMark + std::string(" ERROR: Config file name not specified on command line!"));
   int sign_offs = 0;

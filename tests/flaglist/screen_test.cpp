@@ -8,6 +8,7 @@
 #include "flaglist_test.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/video.h"
+#include "support/machine_controls.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_F(ScreenTest, FortyFiveLinesGivePagesOfTwentyTwentyAndFive) {
     int lines;
   };
   for (const Page& page : {Page{0, 1, 20}, Page{1, 21, 20}, Page{2, 41, 5}}) {
-    platform::SetVideoModeForTest(3);
+    test_support::SetVideoMode(3);
     platform::SetTextAttr(0x0B);
     ASSERT_FALSE(ListWithKeys(std::string(page.keys_before, ' ')));
     for (int row = 1; row <= 23; ++row) {

@@ -12,6 +12,7 @@
 #include "platform/pc/idle.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/video.h"
+#include "support/machine_controls.h"
 #include "support/virtual_clock.h"
 
 namespace platform {
@@ -21,7 +22,7 @@ namespace {
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetVideoModeForTest(3);
+    test_support::SetVideoMode(3);
     ASSERT_EQ(::pipe(keys_), 0);
     ASSERT_EQ(::pipe(screen_), 0);
     ::fcntl(screen_[0], F_SETFL, O_NONBLOCK);
@@ -137,7 +138,7 @@ TEST_F(ConsoleTest, ClosedTerminalStopsTheReadingAfterTheKeysTypedBeforeIt) {
 }
 
 TEST(HeadlessConsoleTest, StartUpLinesGoToStandardErrorAndNoKeysAreRead) {
-  SetVideoModeForTest(3);
+  test_support::SetVideoMode(3);
   int err[2];
   ASSERT_EQ(::pipe(err), 0);
   ::fcntl(err[0], F_SETFL, O_NONBLOCK);

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "platform/pc/video.h"
+#include "support/machine_controls.h"
 
 namespace platform {
 namespace {
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 class ScreenDumpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetVideoModeForTest(3);
+    test_support::SetVideoMode(3);
     dir_ = fs::temp_directory_path() / ("screendump-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }

@@ -8,6 +8,7 @@
 
 #include "platform/pc/clock.h"
 #include "screentext.h"
+#include "support/machine_controls.h"
 
 namespace platform {
 namespace {
@@ -45,7 +46,7 @@ TEST_F(VideoTest, GlyphRunsDrawWhatByteByByteWritingDraws) {
     std::string run;
     for (int i = 0; i < c.length; ++i) run += static_cast<char>(0x20 + i * 7 % 0xDF);  // no controls
     const auto draw = [&](void (*write)(std::string_view)) {
-      SetVideoModeForTest(3);
+      test_support::SetVideoMode(3);
       for (int cell = 0; cell < kScreenColumns * kScreenRows; ++cell) VideoMemory()[cell * 2] = 'a' + cell % 26;
       Window(c.left, c.top, c.right, c.bottom);
       GotoXY(c.column, c.row);
@@ -164,7 +165,7 @@ TEST_F(VideoTest, ImpossibleWindowIsIgnored) {
 
 TEST_F(VideoTest, TextSegmentFollowsTheModeAndTheOtherOneIsNotTheScreen) {
   for (uint8_t mode : {3, 7}) {
-    SetVideoModeForTest(mode);
+    test_support::SetVideoMode(mode);
     const uint16_t text = mode == 7 ? kMonoTextSegment : kColourTextSegment;
     const uint16_t other = mode == 7 ? kColourTextSegment : kMonoTextSegment;
     EXPECT_EQ(VideoMode(), mode);
@@ -186,7 +187,7 @@ TEST_F(VideoTest, CursorShapeStartsAsTheBiosLeavesIt) {
   EXPECT_EQ(BiosGetCursorShape(), 0x0607);
   BiosSetCursorShape(0x2000);
   EXPECT_EQ(BiosGetCursorShape(), 0x2000);
-  SetVideoModeForTest(3);
+  test_support::SetVideoMode(3);
   EXPECT_EQ(BiosGetCursorShape(), 0x0607);
 }
 

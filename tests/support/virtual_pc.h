@@ -21,6 +21,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/video.h"
 #include "support/fresh_machine.h"
+#include "support/machine_controls.h"
 #include "support/virtual_clock.h"
 
 class VirtualPcTest : public ::testing::Test {
@@ -44,13 +45,13 @@ class VirtualPcTest : public ::testing::Test {
   }
 
   static void StartPc() {
-    platform::ThrowOnExitForTest(true);
+    test_support::ThrowOnExit(true);
     test_support::UseVirtualClock({12, 0, 0, 0});
     platform::ClearScriptedKeys();
   }
 
   // The command line as the program sees it: ParamStr(0) first.
-  static void SetCommandLine(std::initializer_list<std::string> args) { platform::SetCommandLineForTest(args); }
+  static void SetCommandLine(std::initializer_list<std::string> args) { test_support::SetCommandLine(args); }
 
   // A fresh directory for this test's files, as a host path without a trailing slash.
   const std::string& ScratchDir() {
