@@ -194,7 +194,12 @@ int PrinterWrite(std::string_view bytes) {
     const ssize_t written = WriteWithoutSigpipe(s.fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      if (errno != EPIPE) return DosWriteErrorFromErrno(errno);
+      if (errno != EPIPE) {
+        // A device or file that takes no more (a full disk, a printer gone).
+        const int error = errno;
+        s.failure = PrinterDestination() + ": " + HostErrorText(error) + std::string(kSettingHint);
+        return DosWriteErrorFromErrno(error);
+      }
       // The spooler stopped reading: its end says why.
       if (s.spooler > 0) WaitForSpooler();
       return kDosDiskWriteError;

@@ -121,6 +121,8 @@ class FlaglistTest(unittest.TestCase):
                 ("|lp -d office", no_commands, 101, "LPT1: print command not found: lp -d office" + hint),
                 ("|false", None, 101, "LPT1: print command false ended with status 1" + hint),
                 ("|exit 3", None, 101, "LPT1: print command exit 3 ended with status 3" + hint),
+                ("/dev/full", None, 101,
+                 "I/O error 101 (disk write error): LPT1: /dev/full: No space left on device" + hint),
                 ("/dev/no-such-printer", None, 2,
                  "I/O error 2 (file not found): LPT1: /dev/no-such-printer: No such file or directory" + hint)):
             with self.subTest(printer=printer):
