@@ -280,7 +280,7 @@ bool PortHasInput() {
 }
 
 bool PortInputArriving() {
-  if (!Serial.PortIsOpen) return false;
+  if (!State().PortIsOpen) return false;
   // On one CPU a receive interrupt that has begun ends before the program
   // goes on; here it runs on the line's thread, so wait for it.
   platform::DisableInterrupts();
