@@ -137,7 +137,9 @@ LocalAnsiState& State() { return LibraryState<LocalAnsiState>(); }
 
 void LocalPutChar(uint8_t byte) { LocalWrite(std::string_view(reinterpret_cast<const char*>(&byte), 1)); }
 
-void LocalWrite(std::string_view text) {
+// The parser's steps and the performer's calls in one body, so the split
+// costs nothing per sequence; the throughput benchmark holds it to that.
+[[gnu::flatten]] void LocalWrite(std::string_view text) {
   LocalAnsiState& state = State();
   WindowPerformer performer(LocalTextWindow(), state.saved);
   state.parser.Advance(performer, text);
