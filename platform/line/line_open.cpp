@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +128,14 @@ std::unique_ptr<LineBackend> OpenDevice(const std::string& path, std::string& er
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = HostErrorText(errno);
+    return nullptr;
+  }
+  // A file is no line: the door would take its bytes for keys and write its
+  // screens over it (DOOR_COM1=flagged.dat).
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    close(fd);
+    error = "a regular file, not a device, socket or FIFO";
     return nullptr;
   }
   if (!isatty(fd)) return std::make_unique<FdLine>(fd, fd);

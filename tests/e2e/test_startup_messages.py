@@ -38,13 +38,15 @@ class StartupMessagesTest(unittest.TestCase):
         return s.getsockname()[1]
 
     def test_a_line_that_cannot_be_opened_is_a_startup_failure(self):
+        areas = self.board.read("view.lst")
         in_use = self.socket_on_a_port(listening=True)
         nobody = self.socket_on_a_port(listening=False)
         # DOOR_COM1, and the reason the message gives
         for line, reason in (("tpc:127.0.0.1:2323", "no such kind of line or device (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, unix:PATH, or a device path)"),
                              (f"telnet:listen:127.0.0.1:{in_use}", "Address already in use"),
                              (f"tcp:127.0.0.1:{nobody}", "Connection refused"),
-                             ("/nonexistent/ttyS0", "No such file or directory")):
+                             ("/nonexistent/ttyS0", "No such file or directory"),
+                             ("view.lst", "a regular file, not a device, socket or FIFO")):
             with self.subTest(line=line):
                 log, stderr = self.board.path("door.log"), self.board.path("stderr")
                 if os.path.exists(log):
@@ -65,6 +67,7 @@ class StartupMessagesTest(unittest.TestCase):
                 self.assertIn("] failure: " + message, failure)
                 self.assertTrue(end.endswith("] end: start-up failure, exit code 0"), end)
         self.assertEqual(self.board.read("flagged.dat"), b"")
+        self.assertEqual(self.board.read("view.lst"), areas, "a file named as the line is left alone")
 
     def test_listen_line_says_where_it_waits_until_the_caller_comes(self):
         port = free_port()
