@@ -7,6 +7,7 @@
 
 #include "doorlib/dropfile_formats.h"
 #include "doorlib/session.h"
+#include "doorlib/session_lost.h"
 #include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dosnames.h"
@@ -69,6 +70,7 @@ void LocalLogon() {
   do {
     platform::WriteText(Message(" Please enter your name: "));
     DoorSession().UserName = platform::ReadLine(kMaxText);
+    EndIfSessionLost();  // the terminal hung up before Enter
   } while (DoorSession().UserName.empty());
 }
 

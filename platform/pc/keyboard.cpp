@@ -2,6 +2,7 @@
 // from a test's script, and DOS-style line input.
 #include "platform/pc/keyboard.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "platform/pc/idle.h"
@@ -45,6 +46,17 @@ uint8_t TakeKey() {
   return key;
 }
 
+// A key, or none once no key can ever come (the terminal's input ended).
+std::optional<uint8_t> NextKeyWhileKeysCanCome() {
+  while (!KeyPressed()) {
+    // A script that ran dry would wait forever: the test scripted too few keys.
+    if (State().scripted) throw std::logic_error("ReadKey: the scripted keyboard has no more keys");
+    if (!LocalKeyboardPresent()) return std::nullopt;
+    WaitForEvent(kNoDeadlineMs);
+  }
+  return TakeKey();
+}
+
 }  // namespace
 
 bool KeyPressed() {
@@ -54,12 +66,10 @@ bool KeyPressed() {
 }
 
 uint8_t ReadKey() {
-  while (!KeyPressed()) {
-    // A script that ran dry would wait forever: the test scripted too few keys.
-    if (State().scripted) throw std::logic_error("ReadKey: the scripted keyboard has no more keys");
-    WaitForEvent(kNoDeadlineMs);
+  for (;;) {
+    if (const std::optional<uint8_t> key = NextKeyWhileKeysCanCome()) return *key;
+    WaitForEvent(kNoDeadlineMs);  // as a DOS program would, for good
   }
-  return TakeKey();
 }
 
 bool KeyBuffered() { return !State().buffer.empty(); }
@@ -72,7 +82,9 @@ bool LocalKeyboardPresent() {
 std::string ReadLine(std::size_t max) {
   std::string line;
   for (;;) {
-    const uint8_t key = ReadKey();
+    const std::optional<uint8_t> next = NextKeyWhileKeysCanCome();
+    if (!next) return line;
+    const uint8_t key = *next;
     if (key == 0) {
       ReadKey();  // an extended key has no place in a line
     } else if (key == 13) {

@@ -30,7 +30,8 @@ bool KeyPressed();  // services pending signals; never blocks
 bool KeyBuffered();
 uint8_t ReadKey();  // blocks (in WaitForEvent) until a key; extended: 0, then the scan code
 // Reads a line typed at the local keyboard with ordinary editing (Backspace,
-// Enter), echoed through the text window; at most max bytes are kept.
+// Enter), echoed through the text window; at most max bytes are kept. Should
+// the terminal's input end first, it returns what was typed by then.
 std::string ReadLine(std::size_t max);
 
 // Scripted keyboard for tests: bytes as ReadKey returns them (0, scan for an

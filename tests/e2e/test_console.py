@@ -130,9 +130,15 @@ class ConsoleTest(unittest.TestCase):
         # The terminal closes while the door waits for a key; the door must not
         # wait out the three-minute inactivity limit holding the node.
         board, env = self.local_board()
-        for wait in ("title", "chat"):
-            with self.subTest(wait), Door([board.config], cwd=board.dir, env=env) as door:
-                door.wait_for_text(TITLE)
+        for wait in ("name entry", "title", "chat"):
+            args = [board.config, "LOCAL"] if wait == "name entry" else [board.config]
+            with self.subTest(wait), Door(args, cwd=board.dir, env=env) as door:
+                if wait == "name entry":
+                    door.wait_for_text("Please enter your name:")
+                    door.send(b"Ann")
+                    door.wait_for_text("Please enter your name: Ann")
+                else:
+                    door.wait_for_text(TITLE)
                 if wait == "chat":
                     door.send_key("F10")
                     door.wait_for_text("Chat mode entered")

@@ -61,6 +61,20 @@ TEST_F(KeyboardTest, ReadLineKeepsAtMostMaxBytesAndIgnoresControlKeys) {
   EXPECT_EQ(ReadLine(3), "") << "an empty line is a line";
 }
 
+// The sysop's terminal hangs up halfway through a name: the line ends there,
+// rather than wait for an Enter that can never come.
+TEST(KeyboardLineTest, ReadLineEndsWithWhatWasTypedWhenTheTerminalsInputEnds) {
+  int keys[2];
+  ASSERT_EQ(::pipe(keys), 0);
+  int screen = ::open("/dev/null", O_WRONLY);
+  ConsoleStartOnFds(keys[0], screen);
+  ASSERT_EQ(::write(keys[1], "Jo", 2), 2);
+  ::close(keys[1]);
+  EXPECT_EQ(ReadLine(255), "Jo");
+  EXPECT_FALSE(LocalKeyboardPresent());
+  for (int fd : {keys[0], screen}) ::close(fd);
+}
+
 TEST(KeyboardBufferTest, RegressionFullBufferCutAnExtendedKeyAfterItsZero) {
   // One letter and 512 F6 keys typed while the door is busy: 1025 key bytes
   // for a buffer of 1024. The last F6 must go whole, or the "C" typed next
