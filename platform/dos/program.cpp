@@ -21,12 +21,11 @@ namespace {
 
 ProgramState& State() { return MachineState<ProgramState>(); }
 
-ProgramHostHooks g_host;  // wiring set once at start, kept across Machines
 // The process's own: its one atexit registration outlives any Machine.
 bool AtexitRegistered = false;
 
 void DumpScreen() {
-  if (g_host.dump_screen != nullptr) g_host.dump_screen();
+  if (State().host.dump_screen != nullptr) State().host.dump_screen();
 }
 
 // The handlers stay installed past the Machine's end; then they do nothing.
@@ -90,13 +89,13 @@ void ShowPendingIoError() {
     WriteText("\r\n");  // the message is a line of its own
   }
   WriteTextLn(line);
-  if (g_host.show_failure != nullptr) g_host.show_failure(line);
+  if (State().host.show_failure != nullptr) State().host.show_failure(line);
   NoteEndReason("I/O error " + std::to_string(error));
 }
 
 void LeaveTerminalAsFound() {
   DumpScreen();
-  if (g_host.restore_console != nullptr) g_host.restore_console();
+  if (State().host.restore_console != nullptr) State().host.restore_console();
   std::fflush(nullptr);
 }
 
@@ -120,12 +119,12 @@ void InstallProgramSignalHandlers() {
   signal(SIGXFSZ, SIG_IGN);  // a file-size limit shows as a failed write (error 101), not a silent death
 }
 
-void SetProgramHostHooks(const ProgramHostHooks& hooks) { g_host = hooks; }
+void SetProgramHostHooks(const ProgramHostHooks& hooks) { State().host = hooks; }
 
 void ProgramBegin(int argc, char** argv) {
   State().args.assign(argv, argv + argc);
   InstallProgramSignalHandlers();
-  if (g_host.start_console != nullptr) g_host.start_console();
+  if (State().host.start_console != nullptr) State().host.start_console();
   // After the console has its state, so that state outlives this handler
   // (atexit handlers run before the destruction of what existed when they
   // were registered). The programs end through ProgramExit; this is the net.
@@ -170,7 +169,7 @@ void ProgramExit(int code) {
   RunExitChain();
   RemoveScratchFiles();
   ShowPendingIoError();
-  if (g_host.log_end != nullptr) g_host.log_end(code);
+  if (State().host.log_end != nullptr) State().host.log_end(code);
   if (State().throw_on_exit) {
     State().exiting = false;  // the test goes on, and may end the "program" again
     throw ProgramEnded{code};

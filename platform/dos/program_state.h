@@ -10,6 +10,7 @@
 namespace platform {
 
 struct ProgramState {
+  ProgramHostHooks host;  // the wiring platform/start installs in each Machine
   std::vector<std::string> args;
   std::vector<ExitHandler> exit_chain;  // the last installed runs first
   bool exiting = false;

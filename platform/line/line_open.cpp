@@ -33,7 +33,6 @@ constexpr std::string_view kAutoPrefix = "auto:";
 constexpr std::string_view kDoor32 = "door32";
 
 LineOpenState& State() { return MachineState<LineOpenState>(); }
-LineReports Reports;  // wiring set once at start, kept across Machines
 
 enum class Charset { kCp437, kUtf8, kAuto };
 
@@ -109,7 +108,7 @@ std::unique_ptr<LineBackend> OpenSocketLine(std::string_view where, bool listen,
     return nullptr;
   }
   const auto waiting = [where] {
-    if (Reports.waiting_for_caller != nullptr) Reports.waiting_for_caller(where);
+    if (State().reports.waiting_for_caller != nullptr) State().reports.waiting_for_caller(where);
   };
   const int fd = listen ? WaitForOneCaller(host, port, error, waiting) : ConnectToCaller(host, port, error);
   if (fd < 0) return nullptr;
@@ -194,10 +193,10 @@ bool AnyComLineOnStandardFds() {
 void SetComLineOverride(int com, const std::string& spec) {
   if (com >= 1 && com <= 4) State().overrides[static_cast<size_t>(com - 1)] = spec;
   // The console started before the BBS's handle was known.
-  if (AnyComLineOnStandardFds() && Reports.on_standard_fds != nullptr) Reports.on_standard_fds();
+  if (AnyComLineOnStandardFds() && State().reports.on_standard_fds != nullptr) State().reports.on_standard_fds();
 }
 
-void SetLineReports(const LineReports& reports) { Reports = reports; }
+void SetLineReports(const LineReports& reports) { State().reports = reports; }
 
 std::string ComLineSpec(int com) {
   const std::string name = "DOOR_COM" + std::to_string(com);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/start.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void Start() {
   TestState& test = Test();
   for (const auto& make : test.makers) test.beside.push_back(make());
   test.machine.emplace();
+  platform::InstallPlatformHooks();  // as the programs wire their Machine at the start
 }
 
 // The Machine first, its device threads with it; then the rest, last made first.
