@@ -21,6 +21,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/video.h"
+#include "support/keyboard_script.h"
 #include "support/machine_controls.h"
 #include "support/virtual_clock.h"
 
@@ -41,7 +42,7 @@ inline void ResetVirtualPc() {
   machine.emplace();
   test_support::ThrowOnExit(true);
   test_support::UseVirtualClock({12, 0, 0, 0});
-  platform::ClearScriptedKeys();
+  test_support::ClearScriptedKeys();
 }
 
 // A directory of this process's own, made once and entered, removed when the run ends.

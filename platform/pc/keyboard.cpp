@@ -105,23 +105,4 @@ std::string ReadLine(std::size_t max) {
   }
 }
 
-void ScriptKeys(std::string_view keys) {
-  State().scripted = true;
-  State().buffer.append(keys);
-}
-
-void ScriptExtendedKey(uint8_t scan_code) {
-  const char key[2] = {'\0', static_cast<char>(scan_code)};
-  ScriptKeys(std::string_view(key, 2));
-}
-
-// Leaves an empty script installed: a test that starts from a clear keyboard
-// must never fall through to the real terminal.
-void ClearScriptedKeys() {
-  State().buffer.clear();
-  State().scripted = true;
-}
-
-std::size_t ScriptedKeysLeft() { return State().scripted ? State().buffer.size() : 0; }
-
 }  // namespace platform

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace platform {
 
@@ -33,14 +32,5 @@ uint8_t ReadKey();  // blocks (in WaitForEvent) until a key; extended: 0, then t
 // Enter), echoed through the text window; at most max bytes are kept. Should
 // the terminal's input end first, it returns what was typed by then.
 std::string ReadLine(std::size_t max);
-
-// Scripted keyboard for tests: bytes as ReadKey returns them (0, scan for an
-// extended key). Once a test has called any of these, the real console is not
-// read again; ClearScriptedKeys leaves an empty script. ReadKey on a script
-// that has run out throws std::logic_error instead of waiting for ever.
-void ScriptKeys(std::string_view keys);
-void ScriptExtendedKey(uint8_t scan_code);
-void ClearScriptedKeys();
-std::size_t ScriptedKeysLeft();
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include "door_test.h"
 #include "farewell/farewell_art.h"
 #include "support/doorlib/fresh_state.h"
+#include "support/keyboard_script.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class AreaMenuTest : public DoorAppTest {
   // Draws the menu, then chooses with the given keys; the listing's first line.
   static std::string ChooseWith(const std::string& keys) {
     DrawAreaMenu();
-    platform::ScriptKeys(keys);
+    test_support::ScriptKeys(keys);
     ChooseArea();
     std::string first_line;
     RequestSession().ListingFile.ReadLn(first_line);
@@ -106,7 +107,7 @@ TEST_F(AreaMenuTest, MalformedAreaListsStillDrawAndChooseConsistently) {
     EXPECT_EQ(RequestSession().AreaCount, c.count);
     EXPECT_EQ(ScreenText(26, 5, static_cast<int>(c.row5.size())), c.row5);
     EXPECT_EQ(ScreenText(20, 5 + c.count, 41), kFrameBottom);
-    platform::ScriptKeys(std::to_string(c.count));
+    test_support::ScriptKeys(std::to_string(c.count));
     ChooseArea();
     EXPECT_EQ(RequestSession().AreaLabel, c.label_of_last);
   }
@@ -118,9 +119,9 @@ TEST_F(AreaMenuTest, EmptyAreaListDrawsAnEmptyFrameWhereOnlyQuitWorks) {
   EXPECT_EQ(RequestSession().AreaCount, 0);
   EXPECT_EQ(ScreenText(20, 4, 41), kFrameTop);
   EXPECT_EQ(ScreenText(20, 5, 41), kFrameBottom);
-  platform::ScriptKeys("1019q");
+  test_support::ScriptKeys("1019q");
   EXPECT_EQ(ChooseArea(), AreaChoice::kQuit);
-  EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
+  EXPECT_EQ(test_support::ScriptedKeysLeft(), 0u);
 }
 
 TEST_F(AreaMenuTest, MoreThanNineLinesShowNineAreas) {
@@ -135,7 +136,7 @@ TEST_F(AreaMenuTest, QuitInEitherCaseEndsTheSessionAndDeletesTheArt) {
   for (const char* key : {"Q", "q"}) {
     WriteFile("view.lst", AreaList(2));
     WriteFarewellArt();
-    platform::ScriptKeys(key);
+    test_support::ScriptKeys(key);
     EXPECT_EQ(ExitCodeOf([] { BrowseOneArea(); }), 0) << key;
     EXPECT_FALSE(Exists(std::string(kFarewellArtName))) << key;
     EXPECT_FALSE(RequestSession().ListingFile.IsOpen());
@@ -146,7 +147,7 @@ TEST_F(AreaMenuTest, MissingFilesEndWithFileNotFound) {
   EXPECT_EQ(ExitCodeOf([] { DrawAreaMenu(); }), 2) << "no view.lst";
   WriteFile("view.lst", "Gone,GONE,gone.lst\r\n");
   DrawAreaMenu();
-  platform::ScriptKeys("1");
+  test_support::ScriptKeys("1");
   EXPECT_EQ(ExitCodeOf([] { ChooseArea(); }), 2) << "no listing file";
 }
 
@@ -156,7 +157,7 @@ TEST_F(AreaMenuTest, RegressionAreaWithoutListingNameEndsNamingTheAreaList) {
   WriteFile("view.lst", "One,ONE,a.lst\r\nLonely\r\n");
   WriteFile("a.lst", "A\r\n");
   DrawAreaMenu();
-  platform::ScriptKeys("2");
+  test_support::ScriptKeys("2");
   EXPECT_EQ(ExitCodeOf([] { ChooseArea(); }), 2);
   std::string screen;
   for (int row = 1; row <= 25; ++row) screen += RowText(row) + "\n";

@@ -6,6 +6,7 @@
 #include "farewell/ansi_prompt.h"
 #include "farewell/farewell_art.h"
 #include "farewell/farewell_screen.h"
+#include "support/keyboard_script.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ TEST_F(AnsiPromptTest, QuestionLinesThenTTurnsAnsiOnInEitherCase) {
   for (const char* key : {"T", "t"}) {
     DoorSession().AnsiEnabled = false;
     DoorClrScr();
-    platform::ScriptKeys(key);
+    test_support::ScriptKeys(key);
     AskAnsi();
     EXPECT_TRUE(DoorSession().AnsiEnabled) << key;
     EXPECT_EQ(RowText(4), "");
@@ -176,24 +177,24 @@ TEST_F(AnsiPromptTest, QuestionLinesThenTTurnsAnsiOnInEitherCase) {
 
 TEST_F(AnsiPromptTest, EEndsTheProgramAndOtherKeysGoOnInPlainText) {
   for (const char* key : {"E", "e"}) {
-    platform::ScriptKeys(key);
+    test_support::ScriptKeys(key);
     EXPECT_EQ(ExitCodeOf([] { AskAnsi(); }), 0) << key;
   }
   for (const char* key : {"\r", "x", "Q"}) {
-    platform::ScriptKeys(std::string(key) + "T");
+    test_support::ScriptKeys(std::string(key) + "T");
     AskAnsi();
     EXPECT_FALSE(DoorSession().AnsiEnabled) << key;
-    EXPECT_EQ(platform::ScriptedKeysLeft(), 1u) << "one key, no second question";
-    platform::ClearScriptedKeys();
+    EXPECT_EQ(test_support::ScriptedKeysLeft(), 1u) << "one key, no second question";
+    test_support::ClearScriptedKeys();
   }
 }
 
 TEST_F(AnsiPromptTest, AnsiFromTheDropFileSkipsTheQuestion) {
   DoorSession().AnsiEnabled = true;
-  platform::ScriptKeys("E");
+  test_support::ScriptKeys("E");
   AskAnsi();
   EXPECT_EQ(RowText(5), "");
-  EXPECT_EQ(platform::ScriptedKeysLeft(), 1u);
+  EXPECT_EQ(test_support::ScriptedKeysLeft(), 1u);
 }
 
 }  // namespace

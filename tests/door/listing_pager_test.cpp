@@ -3,6 +3,7 @@
 #include "door_test.h"
 #include "support/doorlib/fresh_state.h"
 #include "support/doorlib/idle_steps.h"
+#include "support/keyboard_script.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class ListingPagerTest : public DoorAppTest {
   }
   // FlagPrompt with the keys; what the log holds afterwards.
   static std::string FlagWith(const std::string& keys) {
-    platform::ScriptKeys(keys);
+    test_support::ScriptKeys(keys);
     FlagPrompt();
     return ReadFile("flagged.dat");
   }
@@ -163,7 +164,7 @@ TEST_F(ListingPagerTest, PromptReturnsOnCOrXInEitherCaseAndIgnoresOtherKeys) {
   for (const char* keys : {"X", "x", "C", "c", "Qq\r9Zx", "\x1b[2Jc"}) {
     FlagWith(keys);
     EXPECT_EQ(RequestSession().PromptKey, static_cast<uint8_t>(std::string(keys).back())) << keys;
-    EXPECT_EQ(platform::ScriptedKeysLeft(), 0u) << keys;
+    EXPECT_EQ(test_support::ScriptedKeysLeft(), 0u) << keys;
   }
   EXPECT_EQ(ReadFile("flagged.dat"), "");
 }
@@ -210,7 +211,7 @@ TEST_F(ListingPagerTest, RequestEntryEchoesAfterItsLabelAndLogsOnlyWhenItEnds) {
     label_attribute = AttributeAt(20, 22);
     echo_attribute = AttributeAt(48, 22);
     log_during_entry = ReadFile("flagged.dat");
-    platform::ScriptKeys("\rx");
+    test_support::ScriptKeys("\rx");
   });
   EXPECT_EQ(FlagWith("FAB"), kHeader + "AB\r");
   EXPECT_EQ(entry_row, "Enter The Name of the File: AB");
@@ -253,7 +254,7 @@ TEST_F(ListingPagerTest, RegressionBackspaceAndControlBytesWereStoredRaw) {
   test_support::SetReadKeyIdleStep([&] {
     if (!entry_row.empty()) return;
     entry_row = ScreenText(48, 22, 4);
-    platform::ScriptKeys("\rx");
+    test_support::ScriptKeys("\rx");
   });
   FlagWith("FAB\bC\x1b[2J");
   EXPECT_EQ(entry_row, "AC  ");

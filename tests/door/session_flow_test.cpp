@@ -10,6 +10,7 @@
 #include "door_test.h"
 #include "farewell/farewell_art.h"
 #include "support/doorlib/fresh_state.h"
+#include "support/keyboard_script.h"
 #include "support/machine_controls.h"
 
 namespace {
@@ -30,17 +31,17 @@ class SessionFlowTest : public DoorAppTest {
 
 TEST_F(SessionFlowTest, StartUpWritesTheArtAndNamesTheDoorButNeedsAnExistingLog) {
   WriteFile("flagged.dat", "");
-  platform::ScriptKeys(" ");
+  test_support::ScriptKeys(" ");
   StartRequestSession();
   EXPECT_EQ(ReadFile(std::string(kFarewellArtName)), FarewellArtBytes());
   EXPECT_EQ(DoorSession().DoorName, "FILE ORDERING");
 
   test_support::RenewLibraryState<RequestSessionState>();
   std::filesystem::remove("flagged.dat");
-  platform::ScriptKeys(" ");
+  test_support::ScriptKeys(" ");
   EXPECT_EQ(ExitCodeOf([] { StartRequestSession(); }), 2);
   EXPECT_FALSE(Exists("flagged.dat")) << "the door never creates the log";
-  EXPECT_EQ(platform::ScriptedKeysLeft(), 1u) << "it ends before the title screen";
+  EXPECT_EQ(test_support::ScriptedKeysLeft(), 1u) << "it ends before the title screen";
 }
 
 // Every end, not only Q at the menu, takes the art file away: E at the ANSI
@@ -48,7 +49,7 @@ TEST_F(SessionFlowTest, StartUpWritesTheArtAndNamesTheDoorButNeedsAnExistingLog)
 TEST_F(SessionFlowTest, EveryEndRemovesTheArtFile) {
   WriteFile("flagged.dat", "old\r\n");
   DoorSession().AnsiEnabled = false;
-  platform::ScriptKeys("e");
+  test_support::ScriptKeys("e");
   EXPECT_EQ(ExitCodeOf([] { StartRequestSession(); }), 0);
   EXPECT_EQ(ReadFile("flagged.dat"), "old\r\n");
   EXPECT_FALSE(Exists(std::string(kFarewellArtName)));
@@ -61,21 +62,21 @@ TEST_F(SessionFlowTest, EveryEndRemovesTheArtFile) {
 
 TEST_F(SessionFlowTest, XFromAMiddlePageAndCOnTheLastPageGoBackToTheMenu) {
   WriteFile("flagged.dat", "");
-  platform::ScriptKeys(" ");
+  test_support::ScriptKeys(" ");
   StartRequestSession();
   EXPECT_FALSE(RequestSession().HeaderWritten);
 
-  platform::ScriptKeys("1CX");  // page 1, page 2 of 3, exit
+  test_support::ScriptKeys("1CX");  // page 1, page 2 of 3, exit
   BrowseOneArea();
   EXPECT_FALSE(RequestSession().ListingFile.IsOpen());
-  EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
+  EXPECT_EQ(test_support::ScriptedKeysLeft(), 0u);
 
-  platform::ScriptKeys("1CCC");  // all three pages: C on the last one returns
+  test_support::ScriptKeys("1CCC");  // all three pages: C on the last one returns
   BrowseOneArea();
   EXPECT_EQ(RowText(2), "LONG37.ZIP");
-  EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
+  EXPECT_EQ(test_support::ScriptedKeysLeft(), 0u);
 
-  platform::ScriptKeys("2c");
+  test_support::ScriptKeys("2c");
   BrowseOneArea();
   EXPECT_EQ(RowText(2), "SHORT.ZIP");
   EXPECT_EQ(ReadFile("flagged.dat"), "");

@@ -1,6 +1,7 @@
 #include "door/title_screen.h"
 
 #include "door_test.h"
+#include "support/keyboard_script.h"
 #include "support/machine_controls.h"
 
 namespace {
@@ -29,7 +30,7 @@ class TitleScreenTest : public DoorAppTest {
     WriteFile("door.cfg", "GAP\r\nC:\\BBS\r\nBoard\r\nText\r\n0\r\nsix\r\n" + line7 + "\r\n");
   }
   static void ShowWithKey() {
-    platform::ScriptKeys(" ");
+    test_support::ScriptKeys(" ");
     ShowTitle();
   }
   static void ExpectRowInColour(int column, int row, const std::string& text, uint8_t attribute) {
@@ -65,7 +66,7 @@ TEST_F(TitleScreenTest, SwitchOffShowsTheTitleBlockAndTheBuiltInBox) {
   EXPECT_EQ(platform::CursorOnScreen().column, 12);
   EXPECT_EQ(platform::CursorOnScreen().row, 2);
   EXPECT_EQ(platform::TextAttr(), 0x0B) << "light cyan on black after the key";
-  EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
+  EXPECT_EQ(test_support::ScriptedKeysLeft(), 0u);
 }
 
 TEST_F(TitleScreenTest, SwitchOnShowsTheHeadingLinesInABlankBox) {

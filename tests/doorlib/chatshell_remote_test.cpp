@@ -15,6 +15,7 @@
 #include "platform/pc/portio.h"
 #include "support/caller_on_com1.h"
 #include "support/doorlib/idle_steps.h"
+#include "support/keyboard_script.h"
 #include "support/line_memory.h"
 
 namespace {
@@ -44,7 +45,7 @@ class RemoteChatTest : public chatshell_test::ChatShellTest, public CallerOnCom1
   // Once the caller's bytes are all taken, the sysop presses Esc.
   static void SysopEscOnceTheCallerIsRead() {
     test_support::SetChatIdleStep([] {
-      if (!PortHasInput()) platform::ScriptKeys("\x1b");
+      if (!PortHasInput()) test_support::ScriptKeys("\x1b");
       platform::AdvanceVirtualClockMs(55);
     });
   }
@@ -116,7 +117,7 @@ TEST_F(RemoteChatTest, CarrierLostInChatEndsTheProgramWithoutAWord) {
     if (++passes == 3) caller_->SetCarrier(false);
     EXPECT_TRUE(platform::SettleComPortsForTest());
     platform::AdvanceVirtualClockMs(55);
-    if (passes == 1000) platform::ScriptKeys("\x1b");  // never reached when the carrier is watched
+    if (passes == 1000) test_support::ScriptKeys("\x1b");  // never reached when the carrier is watched
   });
   EXPECT_EQ(ExitCodeOf([] { DoorChat(DoorSysopKey); }), 0);
   EXPECT_EQ(Received().find("Chat mode ended"), std::string::npos);
@@ -129,7 +130,7 @@ TEST_F(RemoteChatTest, BurstsFromBothSidesAreTakenWithoutWaiting) {
   const std::string callers = "the caller pasted a long line!";
   const std::string sysops = "THE SYSOP TYPED KEYS AHEAD TOO";  // both fit on one row: no word wrap
   CallerTypes(callers);
-  platform::ScriptKeys(sysops + "\x1b");
+  test_support::ScriptKeys(sysops + "\x1b");
   const uint64_t from_ms = platform::MonotonicMs();
   const uint64_t waits_before = platform::WaitsBlockedSoFar();
   DoorChat(DoorSysopKey);

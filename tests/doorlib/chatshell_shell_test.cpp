@@ -18,6 +18,7 @@
 #include "platform/pc/idle.h"
 #include "platform/pc/keyboard.h"
 #include "support/doorlib/idle_steps.h"
+#include "support/keyboard_script.h"
 
 namespace {
 
@@ -190,16 +191,16 @@ TEST_F(ShellTest, DirectoryTheInterpreterLeftIsNotTheDoors) {
 
 TEST_F(ShellTest, AltDInsideChatComesBackToTheChatScreen) {
   ScopedEnv comspec("COMSPEC", WriteInterpreter());
-  platform::ScriptKeys("a");
-  platform::ScriptExtendedKey(platform::scan::kAltD);
+  test_support::ScriptKeys("a");
+  test_support::ScriptExtendedKey(platform::scan::kAltD);
   std::string screen_after_shell;
   int passes = 0;
   test_support::SetChatIdleStep([&] {
     if (screen_after_shell.empty() && !Record().empty()) {
       screen_after_shell = RowText(2) + "|" + RowText(4);
-      platform::ScriptKeys("b\x1b");
+      test_support::ScriptKeys("b\x1b");
     } else if (++passes == 100) {
-      platform::ScriptKeys("\x1b");  // the shell never ran: end the chat all the same
+      test_support::ScriptKeys("\x1b");  // the shell never ran: end the chat all the same
     }
     platform::AdvanceVirtualClockMs(55);
   });

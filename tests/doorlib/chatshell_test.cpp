@@ -12,6 +12,7 @@
 #include "platform/pc/cga_ports.h"
 #include "platform/pc/keyboard.h"
 #include "support/doorlib/idle_steps.h"
+#include "support/keyboard_script.h"
 #include "support/machine_controls.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST_F(ChatTest, PutCharReadsTheRowAtTheMonochromeSegment) {
 }
 
 TEST_F(ChatTest, KeysOfTheSysopInWhiteEnterAsTwoLineEndsEscEnds) {
-  platform::ScriptKeys("hi\ryo\x1b");
+  test_support::ScriptKeys("hi\ryo\x1b");
   tee_.Forget();
   DoorChat(DoorSysopKey);
   const std::string until_clear = tee_.trace.substr(0, tee_.trace.find("[clear]"));
@@ -103,7 +104,7 @@ TEST_F(ChatTest, BlankAndBackspaceInColumn80AreWrittenWithoutAWrap) {
   } const cases[] = {{' ', " "}, {'\b', kErased}};
   const std::string row = "aa " + Repeat(76, 'a');  // a blank to wrap at, were it a letter
   for (const Case& c : cases) {
-    platform::ScriptKeys(row + c.key + "\x1b");
+    test_support::ScriptKeys(row + c.key + "\x1b");
     tee_.Forget();
     DoorChat(DoorSysopKey);
     const std::size_t typed = tee_.trace.find("{0F}");
@@ -116,7 +117,7 @@ TEST_F(ChatTest, BlankAndBackspaceInColumn80AreWrittenWithoutAWrap) {
 TEST_F(ChatTest, ScreenCursorAndColourAsTheyWereAfterChat) {
   DrawApplicationScreen(10, 5, 0x1E);
   const std::string before = Screen();
-  platform::ScriptKeys("some words typed in chat\r\rmore\x1b");
+  test_support::ScriptKeys("some words typed in chat\r\rmore\x1b");
   DoorChat(DoorSysopKey);
   EXPECT_EQ(Screen().substr(0, 23 * 160), RepaintedFrom(before, 0x1E));
   EXPECT_EQ(platform::WhereX(), 10);
@@ -129,7 +130,7 @@ TEST_F(ChatTest, WithoutAnsiTheCharactersComeBackInOneColourAndTheCursorStaysAtR
   DrawApplicationScreen(10, 5, 0x07);
   std::string expected = RepaintedFrom(Screen(), 0x07);
   for (std::size_t cell = 1; cell < expected.size(); cell += 2) expected[cell] = 0x07;
-  platform::ScriptKeys("x\x1b");
+  test_support::ScriptKeys("x\x1b");
   DoorChat(DoorSysopKey);
   EXPECT_EQ(Screen().substr(0, 23 * 160), expected);
   EXPECT_EQ(platform::WhereX(), 79);
@@ -137,8 +138,8 @@ TEST_F(ChatTest, WithoutAnsiTheCharactersComeBackInOneColourAndTheCursorStaysAtR
 }
 
 TEST_F(ChatTest, F10InsideChatDoesNothing) {
-  platform::ScriptExtendedKey(platform::scan::kF10);
-  platform::ScriptKeys("x\x1b");
+  test_support::ScriptExtendedKey(platform::scan::kF10);
+  test_support::ScriptKeys("x\x1b");
   tee_.Forget();
   DoorChat(DoorSysopKey);
   const std::string& trace = tee_.trace;
@@ -149,13 +150,13 @@ TEST_F(ChatTest, F10InsideChatDoesNothing) {
 }
 
 TEST_F(ChatTest, F9InsideChatEndsTheProgram) {
-  platform::ScriptExtendedKey(platform::scan::kF9);
+  test_support::ScriptExtendedKey(platform::scan::kF9);
   EXPECT_EQ(ExitCodeOf([] { DoorChat(DoorSysopKey); }), 0);
 }
 
 TEST_F(ChatTest, RemoteSessionWithoutCarrierEndsTheProgramSilently) {
   DoorSession().BaudRate = 2400;
-  platform::ScriptKeys("x\x1b");
+  test_support::ScriptKeys("x\x1b");
   tee_.Forget();
   EXPECT_EQ(ExitCodeOf([] { DoorChat(DoorSysopKey); }), 0);
   EXPECT_EQ(tee_.trace.find("{0F}x"), std::string::npos) << "nothing was typed after the carrier went";
@@ -169,7 +170,7 @@ TEST_F(ChatTest, StatusLineRefreshedOnceAMinuteAndNoTimeLimitInChat) {
   test_support::SetChatIdleStep([&] {
     minutes_on.push_back(ScreenText(77, 24, 3));
     platform::AdvanceVirtualClockMs(30'000);
-    if (minutes_on.size() == 8) platform::ScriptKeys("\x1b");
+    if (minutes_on.size() == 8) test_support::ScriptKeys("\x1b");
   });
   EXPECT_EQ(ExitCodeOf([] { DoorChat(DoorSysopKey); }), -1) << "chat outlasts the caller's minute";
   // Passes at 0, 30, 60 s see no refresh; more than 60 s, at 90 s, does, and

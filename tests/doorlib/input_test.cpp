@@ -6,6 +6,7 @@
 #include "platform/pc/idle.h"
 #include "platform/pc/keyboard.h"
 #include "support/doorlib/idle_steps.h"
+#include "support/keyboard_script.h"
 #include "support/virtual_clock.h"
 
 namespace {
@@ -106,7 +107,7 @@ TEST_F(ReadKeyTest, QuietPeriodsCountAcrossMidnight) {
 }
 
 TEST_F(ReadKeyTest, KeyInThirdPeriodIsReturnedAndNextCallCountsAfresh) {
-  AtSecondsFromNow(150, [] { platform::ScriptKeys("x"); });
+  AtSecondsFromNow(150, [] { test_support::ScriptKeys("x"); });
   EXPECT_EQ(DoorReadKey(), 'x');
   test_support::SetReadKeyIdleStep({});
   EXPECT_EQ(SecondsUntilDrop(), 184);
@@ -114,7 +115,7 @@ TEST_F(ReadKeyTest, KeyInThirdPeriodIsReturnedAndNextCallCountsAfresh) {
 
 TEST_F(ReadKeyTest, SysopKeyAfterTwoPeriodsRestartsTheCount) {
   const int32_t from = SecondsOfDayNow();
-  AtSecondsFromNow(130, [] { platform::ScriptExtendedKey(platform::scan::kF7); });
+  AtSecondsFromNow(130, [] { test_support::ScriptExtendedKey(platform::scan::kF7); });
   EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);
   // 130 s before F7, then three full periods and the pause.
   EXPECT_EQ(ElapsedSeconds(from, SecondsOfDayNow()), 130 + 184);
@@ -124,7 +125,7 @@ TEST_F(ReadKeyTest, SysopKeyAfterTwoPeriodsRestartsTheCount) {
 
 TEST_F(ReadKeyTest, TimeUsedUpEndsTheSessionInTheFirstIteration) {
   StartedMinutesAgo(31, 30);
-  platform::ScriptKeys("k");
+  test_support::ScriptKeys("k");
   EXPECT_EQ(DoorReadKey(), 'k') << "a waiting key comes before the time check";
   EXPECT_EQ(SecondsUntilDrop(), 1);
   ExpectEndMessage(kTimeUsedMessage);
@@ -132,7 +133,7 @@ TEST_F(ReadKeyTest, TimeUsedUpEndsTheSessionInTheFirstIteration) {
 
 TEST_F(ReadKeyTest, TakingTimeBelowTheMinutesUsedEndsTheNextPass) {
   StartedMinutesAgo(1, 6);
-  platform::ScriptExtendedKey(platform::scan::kF6);
+  test_support::ScriptExtendedKey(platform::scan::kF6);
   EXPECT_EQ(SecondsUntilDrop(), 1);
   EXPECT_EQ(DoorSession().MinutesLeft, 1);
   ExpectEndMessage(kTimeUsedMessage);
@@ -140,19 +141,19 @@ TEST_F(ReadKeyTest, TakingTimeBelowTheMinutesUsedEndsTheNextPass) {
 
 TEST_F(ReadKeyTest, KeyWaitingAfterFunctionKeyIsReturnedBeforeTheTimeCheck) {
   StartedMinutesAgo(1, 6);
-  platform::ScriptExtendedKey(platform::scan::kF6);
-  platform::ScriptKeys("a");
+  test_support::ScriptExtendedKey(platform::scan::kF6);
+  test_support::ScriptKeys("a");
   EXPECT_EQ(DoorReadKey(), 'a');
   EXPECT_EQ(DoorSession().MinutesLeft, 1);
 }
 
 TEST_F(ReadKeyTest, ExtendedKeysAreConsumedAndNeverReturned) {
-  platform::ScriptExtendedKey(platform::scan::kF1);
-  platform::ScriptExtendedKey(platform::scan::kHome);
-  platform::ScriptKeys("q");
+  test_support::ScriptExtendedKey(platform::scan::kF1);
+  test_support::ScriptExtendedKey(platform::scan::kHome);
+  test_support::ScriptKeys("q");
   EXPECT_EQ(DoorReadKey(), 'q');
   EXPECT_TRUE(DoorSession().StatusHelpShown);
-  EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
+  EXPECT_EQ(test_support::ScriptedKeysLeft(), 0u);
 }
 
 // The wait sleeps until the next moment the loop has something to check, so
@@ -212,7 +213,7 @@ TEST(MsUntilSecondOfDayTest, CountsFromThePartSecondAndWrapsAtMidnight) {
 
 TEST_F(ReadKeyTest, EveryCallRefreshesTheStatusLine) {
   platform::AdvanceVirtualClockMs(125'000);
-  platform::ScriptKeys("z");
+  test_support::ScriptKeys("z");
   DoorReadKey();
   EXPECT_EQ(ScreenText(66, 24, 14), "Time On  :   2");
   EXPECT_EQ(ScreenText(66, 25, 14), "Time Left :598");

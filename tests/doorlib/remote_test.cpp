@@ -15,6 +15,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/portio.h"
 #include "support/caller_on_com1.h"
+#include "support/keyboard_script.h"
 #include "support/line_memory.h"
 
 namespace {
@@ -93,7 +94,7 @@ TEST_F(RemoteSessionTest, CallerBytesComeBackAsSentAndTheSysopKeyFirst) {
   EXPECT_EQ(DoorReadKey(), 0);
   EXPECT_EQ(DoorReadKey(), 0xFF);
   CallerTypes("c");
-  platform::ScriptKeys("s");
+  test_support::ScriptKeys("s");
   EXPECT_EQ(DoorReadKey(), 's') << "the local keyboard has priority";
   EXPECT_EQ(DoorReadKey(), 'c');
   EXPECT_EQ(Received(), "") << "no echo";
@@ -103,7 +104,7 @@ TEST_F(RemoteSessionTest, LostCarrierEndsTheReadSilently) {
   ConnectCaller();
   caller_->SetCarrier(false);
   EXPECT_TRUE(platform::SettleComPortsForTest());
-  platform::ScriptKeys("k");
+  test_support::ScriptKeys("k");
   EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0) << "tested before a waiting key is taken";
   EXPECT_EQ(Received(), "");
 }

@@ -12,6 +12,7 @@
 #include "platform/host/doorlog.h"
 #include "platform/pc/keyboard.h"
 #include "support/doorlib/fresh_state.h"
+#include "support/keyboard_script.h"
 #include "support/machine_controls.h"
 
 namespace {
@@ -105,7 +106,7 @@ TEST_F(SessionTest, LockedRateLineTable) {
   for (const Case& c : cases) {
     test_support::RenewLibraryState<DoorSessionRecord>();
     WriteConfig(std::string("GAP\r\nC:\\BBS\r\nBoard\r\nLine four\r\n") + c.line5 + "\r\nline 6\r\n");
-    platform::ScriptKeys("Ann\r");
+    test_support::ScriptKeys("Ann\r");
     EXPECT_EQ(ReadConfigWith({"door.cfg", "LOCAL"}), -1) << c.line5;
     EXPECT_EQ(DoorSession().LockedBaud, c.locked) << c.line5;
   }
@@ -113,7 +114,7 @@ TEST_F(SessionTest, LockedRateLineTable) {
 
 TEST_F(SessionTest, ShortFileGivesEmptyTextsAndNoLock) {
   WriteConfig("nonsense\r\nC:\\BBS");
-  platform::ScriptKeys("Ann\r");
+  test_support::ScriptKeys("Ann\r");
   EXPECT_EQ(ReadConfigWith({"door.cfg", "local"}), -1);
   EXPECT_EQ(DoorSession().DropPath, "C:\\BBS") << "kept as read in local mode";
   EXPECT_EQ(DoorSession().BbsName, "");
@@ -125,7 +126,7 @@ TEST_F(SessionTest, ShortFileGivesEmptyTextsAndNoLock) {
 // control bytes must not act there.
 TEST_F(SessionTest, BbsNameKeepsOnlyPrintableBytes) {
   WriteConfig("GAP\r\n.\r\nThe \x1B[2JLantern\x07 Room\x7F \xFE\r\nfour\x1B\r\n0\r\n");
-  platform::ScriptKeys("Ann\r");
+  test_support::ScriptKeys("Ann\r");
   EXPECT_EQ(ReadConfigWith({"door.cfg", "LOCAL"}), -1);
   EXPECT_EQ(DoorSession().BbsName, "The ?[2JLantern? Room? \xFE");
   EXPECT_EQ(DoorSession().ConfigLine4, "four\x1B") << "stored as read, shown nowhere";
@@ -136,7 +137,7 @@ TEST_F(SessionTest, LocalInAnyCaseAsksForANameUntilOneIsTyped) {
     test_support::RenewLibraryState<DoorSessionRecord>();
     test_support::SetVideoMode(3);
     WriteConfig("no such bbs\r\n\r\nThe Board\r\nfour\r\n0\r\n");
-    platform::ScriptKeys("\r\r  Ann Lee\r");
+    test_support::ScriptKeys("\r\r  Ann Lee\r");
     EXPECT_EQ(ReadConfigWith({"door.cfg", word}), -1) << word;
     EXPECT_EQ(DoorSession().UserName, "  Ann Lee") << "stored as typed";
     EXPECT_EQ(DoorSession().BaudRate, 0);
@@ -150,7 +151,7 @@ TEST_F(SessionTest, LocalInAnyCaseAsksForANameUntilOneIsTyped) {
 
 TEST_F(SessionTest, NameLongerThan255IsCut) {
   WriteConfig("x\r\n");
-  platform::ScriptKeys(std::string(300, 'n') + "\r");
+  test_support::ScriptKeys(std::string(300, 'n') + "\r");
   EXPECT_EQ(ReadConfigWith({"door.cfg", "LOCAL"}), -1);
   EXPECT_EQ(DoorSession().UserName, std::string(255, 'n'));
 }
@@ -201,7 +202,7 @@ TEST_F(SessionTest, KeywordInLowerCaseSelectsItsReader) {
 
 TEST_F(SessionTest, LocalStartFillsTheSessionAndDrawsTheStatusLine) {
   WriteConfig("GAP\r\nC:\\BBS\r\nBoard\r\n\r\n0\r\n");
-  platform::ScriptKeys("Ann Mary Lee\r");
+  test_support::ScriptKeys("Ann Mary Lee\r");
   test_support::SetCommandLine({"vorthanex", "door.cfg", "local"});
   DoorStart();
   EXPECT_EQ(DoorSession().FirstName, "Ann");
@@ -227,7 +228,7 @@ TEST_F(SessionTest, FirstNameIsTheTextBeforeTheFirstBlank) {
     test_support::RenewLibraryState<DoorSessionRecord>();
     RestartPc();
     WriteConfig("x\r\n");
-    platform::ScriptKeys(std::string(c.typed) + "\r");
+    test_support::ScriptKeys(std::string(c.typed) + "\r");
     test_support::SetCommandLine({"vorthanex", "door.cfg", "LOCAL"});
     DoorStart();
     EXPECT_EQ(DoorSession().FirstName, c.first) << c.typed;
@@ -237,7 +238,7 @@ TEST_F(SessionTest, FirstNameIsTheTextBeforeTheFirstBlank) {
 TEST_F(SessionTest, MonochromeScreenUsesSegmentB000) {
   test_support::SetVideoMode(7);
   WriteConfig("x\r\n");
-  platform::ScriptKeys("Ann\r");
+  test_support::ScriptKeys("Ann\r");
   test_support::SetCommandLine({"vorthanex", "door.cfg", "LOCAL"});
   DoorStart();
   EXPECT_EQ(DoorSession().VideoSegment, platform::kMonoTextSegment);
@@ -245,7 +246,7 @@ TEST_F(SessionTest, MonochromeScreenUsesSegmentB000) {
 
 TEST_F(SessionTest, EndAfterStartSignsOffAndClearsTheStatusRows) {
   WriteConfig("x\r\n");
-  platform::ScriptKeys("Ann\r");
+  test_support::ScriptKeys("Ann\r");
   test_support::SetCommandLine({"vorthanex", "door.cfg", "LOCAL"});
   DoorStart();
   DoorSetColor(14, 1);

@@ -6,6 +6,7 @@
 #include "doorlib_test.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
+#include "support/keyboard_script.h"
 #include "support/virtual_clock.h"
 
 namespace {
@@ -144,7 +145,7 @@ TEST_F(StatusLineTest, DisabledStatusLineDrawsNothing) {
 TEST_F(StatusLineTest, HomeTogglesHelpWithAFullRedrawEachTime) {
   DoorStatusLine(true);
   PutMarker(50, 25);
-  platform::ScriptExtendedKey(platform::scan::kHome);
+  test_support::ScriptExtendedKey(platform::scan::kHome);
   EXPECT_EQ(DoorSysopKey(), 0);
   EXPECT_TRUE(DoorSession().StatusHelpShown);
   EXPECT_EQ(RowText(24), " [F6] Take 5 Minutes" + std::string(9, ' ') + "[ALT]+[D] Drop To DOS" + std::string(14, ' ') +
@@ -153,7 +154,7 @@ TEST_F(StatusLineTest, HomeTogglesHelpWithAFullRedrawEachTime) {
   EXPECT_TRUE(StatusRowsAllInStatusColour());
 
   PutMarker(50, 25);
-  platform::ScriptExtendedKey(platform::scan::kHome);
+  test_support::ScriptExtendedKey(platform::scan::kHome);
   EXPECT_EQ(DoorSysopKey(), 0);
   EXPECT_FALSE(DoorSession().StatusHelpShown);
   EXPECT_EQ(ScreenText(2, 24, 8), "Ann Lee ");
@@ -164,28 +165,28 @@ TEST_F(StatusLineTest, TimeKeysChangeMinutesAndRefreshWithoutClearing) {
   DoorSession().StatusHelpShown = true;
   DoorStatusLine(true);
   PutMarker(50, 25);
-  platform::ScriptExtendedKey(platform::scan::kF6);
+  test_support::ScriptExtendedKey(platform::scan::kF6);
   EXPECT_EQ(DoorSysopKey(), 0);
   EXPECT_EQ(DoorSession().MinutesLeft, 55);
   EXPECT_EQ(ScreenText(50, 25, 1), "#");
   EXPECT_EQ(ScreenText(2, 24, 19), "[F6] Take 5 Minutes");
 
   DoorSession().StatusHelpShown = false;
-  for (int i = 0; i < 3; ++i) platform::ScriptExtendedKey(platform::scan::kF7);
+  for (int i = 0; i < 3; ++i) test_support::ScriptExtendedKey(platform::scan::kF7);
   for (int i = 0; i < 3; ++i) DoorSysopKey();
   EXPECT_EQ(DoorSession().MinutesLeft, 70);
   EXPECT_EQ(ScreenText(66, 25, 14), "Time Left : 70");
 }
 
 TEST_F(StatusLineTest, OrdinaryKeysPassAndUnknownExtendedKeysDoNothing) {
-  platform::ScriptKeys("a\xff");
+  test_support::ScriptKeys("a\xff");
   EXPECT_EQ(DoorSysopKey(), 'a');
   EXPECT_EQ(DoorSysopKey(), 0xFF);
   DoorStatusLine(true);
   const DoorSessionRecord before = DoorSession();
   const std::string screen(reinterpret_cast<const char*>(platform::VideoMemory()), platform::kVideoBytes);
   for (uint8_t scan : {platform::scan::kF1, platform::scan::kF8, platform::scan::kPgDn, platform::scan::kEnd}) {
-    platform::ScriptExtendedKey(scan);
+    test_support::ScriptExtendedKey(scan);
     EXPECT_EQ(DoorSysopKey(), 0) << int{scan};
   }
   EXPECT_EQ(DoorSession().MinutesLeft, before.MinutesLeft);
@@ -195,14 +196,14 @@ TEST_F(StatusLineTest, OrdinaryKeysPassAndUnknownExtendedKeysDoNothing) {
 
 TEST_F(StatusLineTest, F10DuringChatDoesNothing) {
   DoorSession().InChat = true;
-  platform::ScriptExtendedKey(platform::scan::kF10);
-  platform::ScriptKeys("n");
+  test_support::ScriptExtendedKey(platform::scan::kF10);
+  test_support::ScriptKeys("n");
   EXPECT_EQ(DoorSysopKey(), 0);
-  EXPECT_EQ(platform::ScriptedKeysLeft(), 1u) << "a second chat would have read the keyboard";
+  EXPECT_EQ(test_support::ScriptedKeysLeft(), 1u) << "a second chat would have read the keyboard";
 }
 
 TEST_F(StatusLineTest, F9EndsTheProgramWithCodeZero) {
-  platform::ScriptExtendedKey(platform::scan::kF9);
+  test_support::ScriptExtendedKey(platform::scan::kF9);
   EXPECT_EQ(ExitCodeOf([] { DoorSysopKey(); }), 0);
 }
 

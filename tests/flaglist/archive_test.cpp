@@ -17,6 +17,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/video.h"
 #include "support/file_size_limit.h"
+#include "support/keyboard_script.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST_F(ArchiveTest, EveryKeyArchivesTheLogAndStartsItAfresh) {
   const std::string log = "\r\nAnn Smith  wants the following file from: Far Board,:\r\n\r\nFIRST.ZIP\rSECOND.ZIP\r";
   for (const char* keys : {"\r", "x", "S ", "P"}) {
     WriteLog(log);
-    platform::ScriptKeys(keys);
+    test_support::ScriptKeys(keys);
     EXPECT_EQ(ExitCodeOf(RunFlaglist), 0) << keys;
     EXPECT_EQ(Archive(), "\r\nAnn Smith  wants the following file from: Far Board,:\r\n\r\nFIRST.ZIP\r\nSECOND.ZIP\r\n")
         << keys;
@@ -80,9 +81,9 @@ TEST_F(ArchiveTest, RegressionThirteenKeystrokeRequestsVanishedFromTheArchive) {
 
 TEST_F(ArchiveTest, SecondRunArchivesTheFirstRunsPreamble) {
   WriteLog("request\r");
-  platform::ScriptKeys("\r");
+  test_support::ScriptKeys("\r");
   ASSERT_EQ(ExitCodeOf(RunFlaglist), 0);
-  platform::ScriptKeys("\r");
+  test_support::ScriptKeys("\r");
   ASSERT_EQ(ExitCodeOf(RunFlaglist), 0);
   EXPECT_EQ(Archive(), kPreambleBytes);
   EXPECT_EQ(Log(), kPreambleBytes);
@@ -91,7 +92,7 @@ TEST_F(ArchiveTest, SecondRunArchivesTheFirstRunsPreamble) {
 TEST_F(ArchiveTest, MissingLogEndsWithCodeTwoAndTouchesNothing) {
   for (const char* keys : {"\r", "S", "P"}) {
     WriteScratchFile("flagged.bak", "earlier archive\r\n");
-    platform::ScriptKeys(keys);
+    test_support::ScriptKeys(keys);
     EXPECT_EQ(ExitCodeOf(RunFlaglist), 2) << keys;
     EXPECT_EQ(Archive(), "earlier archive\r\n") << keys;
     EXPECT_FALSE(Exists("flagged.dat")) << keys << ": no fresh log is made";
@@ -104,7 +105,7 @@ TEST_F(ArchiveTest, RegressionLogThatIsAFifoBlockedFlaglistForGood) {
   ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
   for (const char* keys : {"\r", "S", "P"}) {
     WriteScratchFile("flagged.bak", "earlier archive\r\n");
-    platform::ScriptKeys(keys);
+    test_support::ScriptKeys(keys);
     EXPECT_EQ(ExitCodeOf(RunFlaglist), 5) << keys;
     EXPECT_EQ(Archive(), "earlier archive\r\n") << keys;
   }

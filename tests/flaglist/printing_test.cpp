@@ -11,6 +11,7 @@
 #include "flaglist_test.h"
 #include "platform/dos/doserror.h"
 #include "platform/host/printer.h"
+#include "support/keyboard_script.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr std::string_view kTwoRequestLog =
 
 TEST_F(PrintingTest, PrinterGetsEveryLineWithCrLf) {
   WriteLog(kTwoRequestLog);
-  platform::ScriptKeys("P");
+  test_support::ScriptKeys("P");
   EXPECT_EQ(ExitCodeOf(RunFlaglist), 0);
   EXPECT_EQ(Paper(), "\r\nAnn Smith  wants the following file from: Far Board,:\r\n\r\nFIRST.ZIP\r\nSECOND.ZIP\r\n");
 }
@@ -63,7 +64,7 @@ TEST_F(PrintingTest, NothingPrintedMakesNoJob) {
   WriteLog(kTwoRequestLog);
   SetPrinter("|echo job >> jobs.txt; cat > /dev/null");
   for (const char* key : {"S ", "\r", "x"}) {
-    platform::ScriptKeys(key);
+    test_support::ScriptKeys(key);
     EXPECT_EQ(ExitCodeOf(RunFlaglist), 0) << key;
   }
   EXPECT_FALSE(Exists("jobs.txt"));
@@ -73,7 +74,7 @@ TEST_F(PrintingTest, NothingPrintedMakesNoJob) {
 TEST_F(PrintingTest, AbsentPrinterIsNoObstacleWhenNothingIsPrinted) {
   WriteLog(kTwoRequestLog);
   SetPrinter("/dev/no-such-printer");
-  platform::ScriptKeys("S ");
+  test_support::ScriptKeys("S ");
   EXPECT_EQ(ExitCodeOf(RunFlaglist), 0);
   EXPECT_EQ(Log(), kPreambleBytes);
 }
@@ -83,7 +84,7 @@ TEST_F(PrintingTest, SpoolerGetsTheWholeListingAsOneJob) {
   for (int i = 0; i < 2000; ++i) log += "REQUEST" + std::to_string(i) + ".ZIP\r";
   WriteLog(log);
   SetPrinter("|echo job >> jobs.txt; cat > spooled.prn");
-  platform::ScriptKeys("p");
+  test_support::ScriptKeys("p");
   EXPECT_EQ(ExitCodeOf(RunFlaglist), 0);
   EXPECT_EQ(ReadHostFile(ScratchDir() + "/jobs.txt"), "job\n");
   std::string expected;
@@ -93,9 +94,9 @@ TEST_F(PrintingTest, SpoolerGetsTheWholeListingAsOneJob) {
 
 TEST_F(PrintingTest, FileDestinationIsAppendedToLikePaper) {
   WriteLog("one\r\n");
-  platform::ScriptKeys("P");
+  test_support::ScriptKeys("P");
   EXPECT_EQ(ExitCodeOf(RunFlaglist), 0);
-  platform::ScriptKeys("P");
+  test_support::ScriptKeys("P");
   EXPECT_EQ(ExitCodeOf(RunFlaglist), 0);
   EXPECT_EQ(Paper(), std::string("one\r\n") + std::string(kPreambleBytes));
 }
@@ -119,7 +120,7 @@ TEST_F(PrintingTest, FailedPrintEndsBeforeTheArchive) {
     WriteLog(big_log);
     WriteScratchFile("flagged.bak", "earlier archive\r\n");
     SetPrinter(c.destination);
-    platform::ScriptKeys("P");
+    test_support::ScriptKeys("P");
     EXPECT_EQ(ExitCodeOf(RunFlaglist), c.exit_code) << c.destination;
     EXPECT_EQ(Log(), big_log) << c.destination << ": the log can be printed again";
     EXPECT_EQ(Archive(), "earlier archive\r\n") << c.destination;

@@ -8,6 +8,7 @@
 #include "flaglist_test.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/video.h"
+#include "support/keyboard_script.h"
 #include "support/machine_controls.h"
 
 namespace {
@@ -24,7 +25,7 @@ std::string NumberedLog(int lines) {
 // Runs the screen listing with `keys` scripted; stops at the page where the
 // script runs dry and reports whether the listing finished.
 bool ListWithKeys(std::string_view keys) {
-  platform::ScriptKeys(keys);
+  test_support::ScriptKeys(keys);
   try {
     ShowLogOnScreen();
     return true;
@@ -35,7 +36,7 @@ bool ListWithKeys(std::string_view keys) {
 
 TEST_F(ScreenTest, QuestionIsDrawnInItsColoursOnTheStartingBackground) {
   platform::SetTextAttr(0x17);  // light grey on blue when the program starts
-  platform::ScriptKeys("x");
+  test_support::ScriptKeys("x");
   AskForListing();
   EXPECT_EQ(ScreenRowText(10), std::string(28, ' ') + "<S>creen or <P>rinter ?:");
   // One attribute per piece: < S > creen, " or ", < P > rinter, " ?:".
@@ -62,9 +63,9 @@ TEST_F(ScreenTest, KeyChoosesTheListing) {
       {std::string("\0\x1F", 2), ListingChoice::kNone},  // Alt+S: its scan code is not an S
   };
   for (const Case& c : cases) {
-    platform::ScriptKeys(c.keys);
+    test_support::ScriptKeys(c.keys);
     EXPECT_EQ(AskForListing(), c.choice) << "keys " << c.keys;
-    EXPECT_EQ(platform::ScriptedKeysLeft(), 0u) << "keys " << c.keys << ": the keystroke is taken whole";
+    EXPECT_EQ(test_support::ScriptedKeysLeft(), 0u) << "keys " << c.keys << ": the keystroke is taken whole";
     EXPECT_EQ(platform::WhereX(), 29 + 24) << "the key is not echoed";
   }
 }
@@ -107,7 +108,7 @@ TEST_F(ScreenTest, PageBoundaries) {
 
 TEST_F(ScreenTest, ExtendedKeyTurnsOnePageOnly) {
   WriteLog(NumberedLog(45));
-  platform::ScriptExtendedKey(platform::scan::kPgDn);
+  test_support::ScriptExtendedKey(platform::scan::kPgDn);
   try {
     ShowLogOnScreen();
   } catch (const std::logic_error&) {
@@ -147,7 +148,7 @@ TEST_F(ScreenTest, LogIsFoundUnderItsUpperCaseName) {
 
 TEST_F(ScreenTest, RunEndsOnAClearScreenWithTheCursorOnRowTen) {
   WriteLog(NumberedLog(3));
-  platform::ScriptKeys("S ");
+  test_support::ScriptKeys("S ");
   EXPECT_EQ(ExitCodeOf(RunFlaglist), 0);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(ScreenRowText(row), "") << "row " << row;
   EXPECT_EQ(platform::CursorOnScreen().column, 1);
@@ -159,7 +160,7 @@ TEST_F(ScreenTest, RegressionScreenListingCouldNotBeStopped) {
   EXPECT_TRUE(ListWithKeys("  \x1b")) << "Esc on the third page ends the listing";
   EXPECT_EQ(ScreenRowText(1).substr(0, 7), "line 41");
   // The run goes on to the archive and the fresh log as always.
-  platform::ScriptKeys("S \x1b");
+  test_support::ScriptKeys("S \x1b");
   ASSERT_EQ(ExitCodeOf(RunFlaglist), 0);
   EXPECT_EQ(Archive(), NumberedLog(20 * 1000));
 }

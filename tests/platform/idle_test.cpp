@@ -10,6 +10,7 @@
 
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
+#include "support/keyboard_script.h"
 #include "support/virtual_clock.h"
 #include "support/virtual_pc.h"
 
@@ -96,7 +97,7 @@ TEST_F(VirtualPcTest, EventWaitSleepsToItsDeadlineOrTheNextSecondUnlessSomething
   platform::WaitForEvent(60'000);
   EXPECT_EQ(platform::MonotonicMs() - start, 700u) << "a caller's byte waits";
   g_caller_byte_waiting = false;
-  platform::ScriptKeys("k");
+  test_support::ScriptKeys("k");
   platform::WaitForEvent(60'000);
   EXPECT_EQ(platform::MonotonicMs() - start, 700u) << "a key waits";
   platform::RemoveWaitReadyCheck(CallerByteWaiting);

@@ -12,6 +12,7 @@
 
 #include "platform/pc/video.h"
 #include "screentext.h"
+#include "support/keyboard_script.h"
 
 namespace platform {
 namespace {
@@ -20,14 +21,14 @@ using testing::TrimmedRow;
 
 class KeyboardTest : public ::testing::Test {
  protected:
-  void SetUp() override { ClearScriptedKeys(); }
-  void TearDown() override { ClearScriptedKeys(); }
+  void SetUp() override { test_support::ClearScriptedKeys(); }
+  void TearDown() override { test_support::ClearScriptedKeys(); }
 };
 
 TEST_F(KeyboardTest, ScriptedKeysReadInOrderWithExtendedKeysAsZeroAndScanCode) {
-  ScriptKeys("a");
-  ScriptExtendedKey(scan::kF9);
-  EXPECT_EQ(ScriptedKeysLeft(), 3u);
+  test_support::ScriptKeys("a");
+  test_support::ScriptExtendedKey(scan::kF9);
+  EXPECT_EQ(test_support::ScriptedKeysLeft(), 3u);
   EXPECT_TRUE(KeyPressed());
   EXPECT_EQ(ReadKey(), 'a');
   EXPECT_EQ(ReadKey(), 0);
@@ -41,9 +42,9 @@ TEST_F(KeyboardTest, ScriptThatRunsDryFailsInsteadOfHanging) {
 }
 
 TEST_F(KeyboardTest, ReadLineEditsAndEchoesThroughTheWindow) {
-  ScriptKeys("\bJo\bhn");
-  ScriptExtendedKey(scan::kUp);
-  ScriptKeys(" X\r");
+  test_support::ScriptKeys("\bJo\bhn");
+  test_support::ScriptExtendedKey(scan::kUp);
+  test_support::ScriptKeys(" X\r");
   WriteText("Name: ");
   EXPECT_EQ(ReadLine(255), "Jhn X");
   EXPECT_EQ(TrimmedRow(1), "Name: Jhn X");
@@ -52,12 +53,12 @@ TEST_F(KeyboardTest, ReadLineEditsAndEchoesThroughTheWindow) {
 }
 
 TEST_F(KeyboardTest, ReadLineKeepsAtMostMaxBytesAndIgnoresControlKeys) {
-  ScriptKeys(
+  test_support::ScriptKeys(
       "ab\x03\x1b"
       "cdef\r");
   EXPECT_EQ(ReadLine(3), "abc");
   EXPECT_EQ(TrimmedRow(1), "abc");
-  ScriptKeys("\r");
+  test_support::ScriptKeys("\r");
   EXPECT_EQ(ReadLine(3), "") << "an empty line is a line";
 }
 

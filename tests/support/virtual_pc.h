@@ -21,6 +21,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/video.h"
 #include "support/fresh_machine.h"
+#include "support/keyboard_script.h"
 #include "support/machine_controls.h"
 #include "support/virtual_clock.h"
 
@@ -36,7 +37,7 @@ class VirtualPcTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    platform::ClearScriptedKeys();
+    test_support::ClearScriptedKeys();
     if (!scratch_.empty()) {
       std::error_code ignored;
       std::filesystem::remove_all(scratch_, ignored);
@@ -47,7 +48,7 @@ class VirtualPcTest : public ::testing::Test {
   static void StartPc() {
     test_support::ThrowOnExit(true);
     test_support::UseVirtualClock({12, 0, 0, 0});
-    platform::ClearScriptedKeys();
+    test_support::ClearScriptedKeys();
   }
 
   // The command line as the program sees it: ParamStr(0) first.
