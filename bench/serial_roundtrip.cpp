@@ -50,6 +50,7 @@
 #include "platform/pc/line_backend.h"
 #include "platform/pc/portio.h"
 #include "platform/start.h"
+#include "support/com_ports.h"
 
 namespace {
 
@@ -352,7 +353,7 @@ int main(int argc, char** argv) {
   platform::InstallPlatformHooks();  // the waits release held output, as in the door
   platform::SetComLineOverride(1, std::string(utf8 ? "utf8:" : "") + "fd:" + std::to_string(door_line[0]));
   auto line = std::make_shared<CountingLine>(platform::OpenComLine(1));
-  platform::AttachComLineForTest(1, line);
+  test_support::AttachComLine(1, line);
   DoorSession().BaudRate = 115200;
   DoorSession().ComPort = 1;
   const platform::TimeOfDay now = platform::GetTime();

@@ -7,11 +7,8 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
-#include <thread>
 
 #include "platform/pc/cga_ports.h"
 #include "platform/pc/line_backend.h"
@@ -192,44 +189,6 @@ bool RunPendingInterrupts(int irq) {
     ran = true;
   }
   return ran;
-}
-
-void AttachComLineForTest(int com, std::shared_ptr<LineBackend> line) {
-  if (com < 1 || com > 4) return;
-  ComPort& port = *State().com[static_cast<size_t>(com - 1)];
-  if (line) {
-    port.Attach(std::move(line));
-  } else {
-    port.Reset();
-  }
-}
-
-bool SettleComPortsForTest(int timeout_ms) {
-  PortIoState& pc = State();
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  // Settled must be seen twice in a row: a port may be between two steps.
-  int settled_in_a_row = 0;
-  while (std::chrono::steady_clock::now() < give_up) {
-    bool settled = !pc.pic.HasDeliverable();
-    {
-      std::lock_guard lock(pc.cpu.mutex);
-      settled = settled && !pc.cpu.in_handler;
-    }
-    for (auto& port : pc.com) settled = settled && port->Idle();
-    settled_in_a_row = settled ? settled_in_a_row + 1 : 0;
-    if (settled_in_a_row == 2) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  // Say what is still busy, so a failing test shows where to look.
-  std::fprintf(stderr,
-               "ports not settled: interrupt ready %d, in handler %d, request lines %02X, in service %02X,"
-               " mask %02X, busy ports:",
-               pc.pic.HasDeliverable(), pc.cpu.in_handler, pc.pic.ReadCommand(), pc.pic.InService(), pc.pic.ReadMask());
-  for (size_t i = 0; i < pc.com.size(); ++i) {
-    if (!pc.com[i]->Idle()) std::fprintf(stderr, " COM%zu", i + 1);
-  }
-  std::fprintf(stderr, "\n");
-  return false;
 }
 
 }  // namespace platform

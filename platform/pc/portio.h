@@ -33,14 +33,6 @@ void SetIntVec(uint8_t vector, InterruptHandler handler);
 void DisableInterrupts();  // cli
 void EnableInterrupts();   // sti
 
-}  // namespace platform
-
-#include <memory>
-
-namespace platform {
-
-class LineBackend;
-
 // Device side. A device's I/O thread calls this after raising its request
 // line: while the 8259 would deliver that IRQ next, it runs its handler with
 // interrupts disabled (waiting while the program has them disabled), so a
@@ -58,13 +50,5 @@ void ReleaseHeldComOutput();
 // program's thread (the halted CPU takes the interrupt).
 size_t ComLineFdsForWait(int* fds, size_t room);
 void TakeComInputInWait(int fd);
-
-// Tests: gives COM1-COM4 a line of the test's own (in place of DOOR_COMn);
-// a null line takes the port's line away (its I/O thread stopped), and the
-// port opens its configured line again at first use.
-void AttachComLineForTest(int com, std::shared_ptr<LineBackend> line);
-// Tests: waits (at most timeout_ms of real time) until every COM port's I/O
-// thread has moved all it can and no interrupt is waiting. False on time-out.
-bool SettleComPortsForTest(int timeout_ms = 5000);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "farewell/farewell_screen.h"
 #include "platform/pc/portio.h"
 #include "support/caller_on_com1.h"
+#include "support/com_ports.h"
 #include "support/line_memory.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST_F(RemoteCallerTest, RegressionCallersControlBytesReachedTheLog) {
       "F\x00\xFF\x1b]0;title\x07\x1b[2J\x07"
       "AB\x7f\rx";
   caller_->Type(std::string(kTyped, sizeof kTyped - 1));
-  EXPECT_TRUE(platform::SettleComPortsForTest());
+  EXPECT_TRUE(test_support::SettleComPorts());
   Received();
   FlagPrompt();
   EXPECT_EQ(ReadFile("flagged.dat"),

@@ -14,6 +14,7 @@
 #include "platform/pc/idle.h"
 #include "platform/pc/portio.h"
 #include "support/caller_on_com1.h"
+#include "support/com_ports.h"
 #include "support/doorlib/idle_steps.h"
 #include "support/keyboard_script.h"
 #include "support/line_memory.h"
@@ -115,7 +116,7 @@ TEST_F(RemoteChatTest, CarrierLostInChatEndsTheProgramWithoutAWord) {
   int passes = 0;
   test_support::SetChatIdleStep([&] {
     if (++passes == 3) caller_->SetCarrier(false);
-    EXPECT_TRUE(platform::SettleComPortsForTest());
+    EXPECT_TRUE(test_support::SettleComPorts());
     platform::AdvanceVirtualClockMs(55);
     if (passes == 1000) test_support::ScriptKeys("\x1b");  // never reached when the carrier is watched
   });

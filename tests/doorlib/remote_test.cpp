@@ -15,6 +15,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/portio.h"
 #include "support/caller_on_com1.h"
+#include "support/com_ports.h"
 #include "support/keyboard_script.h"
 #include "support/line_memory.h"
 
@@ -103,7 +104,7 @@ TEST_F(RemoteSessionTest, CallerBytesComeBackAsSentAndTheSysopKeyFirst) {
 TEST_F(RemoteSessionTest, LostCarrierEndsTheReadSilently) {
   ConnectCaller();
   caller_->SetCarrier(false);
-  EXPECT_TRUE(platform::SettleComPortsForTest());
+  EXPECT_TRUE(test_support::SettleComPorts());
   test_support::ScriptKeys("k");
   EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0) << "tested before a waiting key is taken";
   EXPECT_EQ(Received(), "");
@@ -186,7 +187,7 @@ TEST_F(RemoteStartTest, ExitSignsOffToAConnectedCallerOnly) {
 TEST_F(RemoteStartTest, ExitAfterCarrierLossSendsNoSignOffAndClearsTheStatusRows) {
   StartWithLockedRate("0");
   caller_->SetCarrier(false);
-  EXPECT_TRUE(platform::SettleComPortsForTest());
+  EXPECT_TRUE(test_support::SettleComPorts());
   EXPECT_EQ(ExitCodeOf([] { platform::ProgramExit(0); }), 0);
   EXPECT_EQ(Received(), E + "[0;37;40m") << "only DoorSetColor(7, 0)";
   EXPECT_EQ(RowText(24), "");
@@ -265,7 +266,7 @@ TEST_F(StalledCallerTest, SlowLineThatTakesEveryByteWithinItsSecondIsNeverGone) 
   SetSendWaitWatch([] {
     if (++passes % 17 != 0) return;  // just within the budget of 18 ticks
     line->HoldTransmitter(false);
-    EXPECT_TRUE(platform::SettleComPortsForTest());
+    EXPECT_TRUE(test_support::SettleComPorts());
     line->HoldTransmitter(true);
   });
   // The line takes all that waits at each release: enough bytes for 200 of them.

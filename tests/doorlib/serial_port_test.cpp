@@ -7,6 +7,7 @@
 #include <string>
 
 #include "serial_test_fixture.h"
+#include "support/com_ports.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST_F(SerialDriverTest, Door32HandleBecomesTheLineOfCom1) {
   const std::string handle = "fd:" + std::to_string(pair[0]);
   DoorSession().Door32CommType = 2;
   DoorSession().Door32Handle = pair[0];
-  platform::AttachComLineForTest(1, nullptr);  // no test line: COM1 opens its configured line
+  test_support::AttachComLine(1, nullptr);  // no test line: COM1 opens its configured line
   unsetenv("DOOR_COM1");
   PortOpen(1);
   EXPECT_EQ(platform::ComLineSpec(1), handle);
@@ -154,7 +155,7 @@ TEST_F(SerialDriverTest, Door32HandleBecomesTheLineOfCom1) {
   EXPECT_EQ(platform::ComLineSpec(1), "telnet:" + handle);
   unsetenv("DOOR_COM1");
   PortClose();
-  platform::AttachComLineForTest(1, nullptr);  // the line closes its end
+  test_support::AttachComLine(1, nullptr);  // the line closes its end
   close(pair[1]);
 }
 

@@ -10,6 +10,7 @@
 #include "doorlib_test.h"
 #include "platform/line/line_open.h"
 #include "platform/pc/portio.h"
+#include "support/com_ports.h"
 #include "support/line_memory.h"
 #include "support/virtual_pc.h"
 
@@ -19,24 +20,24 @@ class SerialDriverTest : public DoorlibTest {
     DoorlibTest::SetUp();
     for (int com = 1; com <= 4; ++com) {
       lines_[static_cast<size_t>(com - 1)] = std::make_shared<platform::MemoryLine>();
-      platform::AttachComLineForTest(com, lines_[static_cast<size_t>(com - 1)]);
+      test_support::AttachComLine(com, lines_[static_cast<size_t>(com - 1)]);
     }
   }
 
   void TearDown() override {
     // The I/O threads stop before the driver they interrupt goes.
-    for (int com = 1; com <= 4; ++com) platform::AttachComLineForTest(com, nullptr);
+    for (int com = 1; com <= 4; ++com) test_support::AttachComLine(com, nullptr);
     DoorlibTest::TearDown();
   }
 
   platform::MemoryLine& Line(int com) { return *lines_[static_cast<size_t>(com - 1)]; }
 
-  static void Settle() { ASSERT_TRUE(platform::SettleComPortsForTest()); }
+  static void Settle() { ASSERT_TRUE(test_support::SettleComPorts()); }
 
   // Leaves COM1 the only port with a line (and an I/O thread).
   void UseOnlyCom1() {
-    for (int com = 2; com <= 4; ++com) platform::AttachComLineForTest(com, nullptr);
-    platform::AttachComLineForTest(1, lines_[0]);
+    for (int com = 2; com <= 4; ++com) test_support::AttachComLine(com, nullptr);
+    test_support::AttachComLine(1, lines_[0]);
   }
 
   // Opens COM1 at 38400 8N1, as the door's start-up does.

@@ -23,6 +23,7 @@
 #include "platform/pc/idle.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/portio.h"
+#include "support/com_ports.h"
 #include "support/line_memory.h"
 #include "support/virtual_clock.h"
 #include "support/virtual_pc.h"
@@ -282,7 +283,7 @@ class PortIoTest : public VirtualPcTest {
   void SetUp() override {
     VirtualPcTest::SetUp();
     line_ = std::make_shared<platform::MemoryLine>();
-    platform::AttachComLineForTest(2, line_);
+    test_support::AttachComLine(2, line_);
     Handled = 0;
     InterruptedBy = std::thread::id();
   }
@@ -325,7 +326,7 @@ TEST_F(PortIoTest, HandlerRunsOnTheIoThreadAndNeverWhileInterruptsAreDisabled) {
   ASSERT_TRUE(Com2RequestRaised());
   EXPECT_EQ(Handled, 0);
   platform::EnableInterrupts();
-  ASSERT_TRUE(platform::SettleComPortsForTest());
+  ASSERT_TRUE(test_support::SettleComPorts());
   EXPECT_EQ(Handled, 1);
   EXPECT_NE(InterruptedBy, std::this_thread::get_id());
 }
@@ -334,10 +335,10 @@ TEST_F(PortIoTest, MaskedIrqRaisesNothingUntilUnmasked) {
   OpenCom2WithFifoTrigger1();
   platform::outb(0x21, platform::inb(0x21) | 0x08);
   line_->Type("a");
-  ASSERT_TRUE(platform::SettleComPortsForTest());
+  ASSERT_TRUE(test_support::SettleComPorts());
   EXPECT_EQ(Handled, 0);
   platform::outb(0x21, platform::inb(0x21) & ~0x08);
-  ASSERT_TRUE(platform::SettleComPortsForTest());
+  ASSERT_TRUE(test_support::SettleComPorts());
   EXPECT_EQ(Handled, 1);
 }
 
@@ -345,20 +346,20 @@ TEST_F(PortIoTest, UnhookedInterruptIsMaskedRatherThanRepeatedForever) {
   OpenCom2WithFifoTrigger1();
   platform::SetIntVec(0x0B, nullptr);
   line_->Type("a");
-  ASSERT_TRUE(platform::SettleComPortsForTest());
+  ASSERT_TRUE(test_support::SettleComPorts());
   EXPECT_EQ(platform::inb(0x21) & 0x08, 0x08);
 }
 
 TEST_F(PortIoTest, TransmittedBytesReachTheLine) {
   OpenCom2WithFifoTrigger1();
   for (char c : std::string("hello")) platform::outb(0x2F8, static_cast<uint8_t>(c));
-  ASSERT_TRUE(platform::SettleComPortsForTest());
+  ASSERT_TRUE(test_support::SettleComPorts());
   EXPECT_EQ(line_->TakeSent(), "hello");
   EXPECT_EQ(platform::inb(0x2FD) & 0x60, 0x60);
 }
 
 TEST_F(PortIoTest, UnopenableLineHasNoCarrier) {
-  platform::AttachComLineForTest(3, nullptr);
+  test_support::AttachComLine(3, nullptr);
   setenv("DOOR_COM3", "/nonexistent/ttyS9", 1);
   EXPECT_EQ(platform::inb(0x3EE) & 0x90, 0x10) << "CTS but no carrier";
   unsetenv("DOOR_COM3");
@@ -384,14 +385,14 @@ class WaitTakesLineInputTest : public PortIoTest {
     int fds[2] = {-1, -1};
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     caller_ = fds[1];
-    platform::AttachComLineForTest(2, std::make_shared<FdLine>(fds[0], fds[0]));
+    test_support::AttachComLine(2, std::make_shared<FdLine>(fds[0], fds[0]));
     OpenCom2WithFifoTrigger1();
     platform::SetIntVec(0x0B, RecordingHandler);
     std::lock_guard lock(ReceivedMutex);
     Received.clear();
   }
   void TearDown() override {
-    platform::AttachComLineForTest(2, nullptr);
+    test_support::AttachComLine(2, nullptr);
     if (caller_ >= 0) close(caller_);
     PortIoTest::TearDown();
   }
@@ -424,12 +425,12 @@ TEST_F(WaitTakesLineInputTest, BytesTakenInTheWaitAndByTheIoThreadArriveInOrder)
   for (int i = 0; i < 40; ++i) {
     sent += static_cast<char>('a' + i % 26);
     Type(sent.back());  // the program busy elsewhere: the I/O thread takes it
-    ASSERT_TRUE(platform::SettleComPortsForTest());
+    ASSERT_TRUE(test_support::SettleComPorts());
     sent += static_cast<char>('A' + i % 26);
     Type(sent.back());  // arrives as the program waits: either thread may take it
     ASSERT_TRUE(WaitUntilReceived(sent.size()));
   }
-  ASSERT_TRUE(platform::SettleComPortsForTest());
+  ASSERT_TRUE(test_support::SettleComPorts());
   std::lock_guard lock(ReceivedMutex);
   EXPECT_EQ(Received, sent);
 }

@@ -13,28 +13,29 @@
 #include "doorlib/serial.h"
 #include "platform/line/line_open.h"
 #include "platform/pc/portio.h"
+#include "support/com_ports.h"
 #include "support/line_memory.h"
 
 class CallerOnCom1 {
  protected:
   void AttachCaller() {
     caller_ = std::make_shared<platform::MemoryLine>();
-    platform::AttachComLineForTest(1, caller_);
+    test_support::AttachComLine(1, caller_);
     // The door starts only with the caller's line named; the attached line
     // is the one used.
     setenv("DOOR_COM1", "memory", 1);
   }
   static void DetachCaller() {
     unsetenv("DOOR_COM1");
-    platform::AttachComLineForTest(1, nullptr);  // its I/O thread stops before the driver goes
+    test_support::AttachComLine(1, nullptr);  // its I/O thread stops before the driver goes
   }
   std::string Received() {
-    EXPECT_TRUE(platform::SettleComPortsForTest());
+    EXPECT_TRUE(test_support::SettleComPorts());
     return caller_->TakeSent();
   }
   void CallerTypes(const std::string& bytes) {
     caller_->Type(bytes);
-    EXPECT_TRUE(platform::SettleComPortsForTest());
+    EXPECT_TRUE(test_support::SettleComPorts());
   }
 
   std::shared_ptr<platform::MemoryLine> caller_;
