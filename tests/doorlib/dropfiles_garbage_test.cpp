@@ -3,6 +3,7 @@
 // failure (exit code 0); it never crashes or hangs.
 #include <random>
 
+#include "doorlib/dropfile_formats.h"
 #include "dropfiles_fixture.h"
 
 namespace {
@@ -20,25 +21,15 @@ std::string RandomDropFile(std::mt19937& random, std::size_t max_bytes) {
 }
 
 TEST_F(GarbageDropFileTest, EveryReaderSurvivesRandomFiles) {
-  struct Reader {
-    void (*read)();
-    std::vector<const char*> files;
-  } const readers[] = {
-      {ReadDoorSys, {"DOOR.SYS"}},
-      {ReadDorinfoDef, {"DORINFO1.DEF"}},
-      {ReadCallinfoBbs, {"CALLINFO.BBS"}},
-      {ReadSfdoorsDat, {"SFDOORS.DAT"}},
-      {ReadTritelSys, {"TRITEL.SYS"}},
-      {ReadDoor32Sys, {"DOOR32.SYS"}},
-      {ReadPcboardSys, {"PCBOARD.SYS", "USERS"}},
-  };
   std::mt19937 random(20261222);
-  for (const Reader& reader : readers) {
+  for (const DropFileFormat& format : DropFileFormats()) {
+    const std::string name(format.file_name);
     for (int round = 0; round < 200; ++round) {
-      for (const char* name : reader.files) PutDropFile(name, RandomDropFile(random, 1500));
+      // PCBOARD.SYS names its caller by a record of USERS: one lies beside every file.
+      for (const std::string& file : {name, std::string("USERS")}) PutDropFile(file, RandomDropFile(random, 1500));
       FreshSessionKeepingDropPath();
-      const int code = ExitCodeOf(reader.read);
-      ASSERT_TRUE(code == -1 || code == 0) << reader.files[0] << " round " << round;
+      const int code = ExitCodeOf(format.read);
+      ASSERT_TRUE(code == -1 || code == 0) << name << " round " << round;
       for (const std::string* text : {&DoorSession().UserName, &DoorSession().UserCity, &DoorSession().UserPhone}) {
         ASSERT_LE(text->size(), kMaxText);
       }
