@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <optional>
+#include <utility>
 
 #include "doorlib/bound_state.h"
 #include "doorlib/serial_state.h"
@@ -186,7 +187,9 @@ void PortOpen(int16_t port) {
   State().CallerGone = false;
   State().FinalBudget.reset();
   State().PortIsOpen = true;
-  platform::AddWaitReadyCheck(PortHasInput);  // a caller's byte waiting ends a wait at once
+  platform::EventSource ring;
+  ring.ready = [](void*) { return PortHasInput(); };
+  State().RingSource = platform::AddEventSource(ring);
 }
 
 void PortSetLine(int32_t rate, int16_t data_bits, int16_t parity, int16_t stop_bits) {
@@ -247,7 +250,8 @@ void PortSend(uint8_t byte) {
 // hold up go through PortSend and its waits, one at a time.
 void PortSendString(const uint8_t* bytes, size_t count) {
   if (!State().PortIsOpen || count == 0) return;
-  Out(kMcr, In(kMcr) | kMcrDtrRtsOut2);
+  // The modem control bits are put back only when something cleared them.
+  if (const uint8_t mcr = In(kMcr); (mcr & kMcrDtrRtsOut2) != kMcrDtrRtsOut2) Out(kMcr, mcr | kMcrDtrRtsOut2);
   while (count > 0 && !SendingGivenUp()) {
     size_t sent = 0;
     const bool clear_to_send = !State().CtsFlow.load() || (In(kMsr) & kMsrCts);
@@ -304,7 +308,7 @@ void PortFinalOutput() {
 void PortClose() {
   if (!State().PortIsOpen) return;
   State().PortIsOpen = false;
-  platform::RemoveWaitReadyCheck(PortHasInput);
+  platform::RemoveEventSource(std::exchange(State().RingSource, 0));
   PortSetFifo(0);
   platform::DisableInterrupts();
   platform::outb(platform::kPicMaskPort, platform::inb(platform::kPicMaskPort) | IrqMaskBit());

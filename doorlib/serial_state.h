@@ -8,6 +8,7 @@
 
 #include "doorlib/serial.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
 #include "platform/pc/portio.h"
 
 inline constexpr uint16_t kRingBytes = 1024;
@@ -53,4 +54,6 @@ struct SerialDriverState {
   bool CallerGone = false;
   // Set once the program ends: its remaining bytes share this one budget.
   std::optional<SendBudget> FinalBudget;
+  // While the port is open, a caller's byte in the ring ends a wait at once.
+  platform::EventSourceId RingSource = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/dos/dosnames_state.h"
 #include "platform/dos/program_state.h"
+#include "platform/host/console.h"
 #include "platform/host/console_state.h"
 #include "platform/host/doorlog_state.h"
 #include "platform/host/printer.h"
@@ -17,6 +18,7 @@
 #include "platform/pc/cga_ports_state.h"
 #include "platform/pc/clock_state.h"
 #include "platform/pc/idle_state.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/keyboard_state.h"
 #include "platform/pc/machine_state.h"
 #include "platform/pc/portio_state.h"
@@ -76,6 +78,11 @@ Machine::Machine() {
   }
   parts_ = std::make_unique<MachineParts>();
   BindAll(parts_.get());
+  // What is there from power-on registers with the wait; a COM port does
+  // when it gets its line.
+  RegisterSignalsWithWait();
+  RegisterKeyboardWithWait();
+  RegisterConsoleWithWait();
 }
 
 // The devices are shut down while every module can still reach its state;

@@ -34,17 +34,7 @@ void ReportWaitingForCaller(std::string_view where) { WriteTextLn("Waiting for a
 }  // namespace
 
 void InstallPlatformHooks() {
-  WaitHook wait;
-  wait.present_console = ConsolePresent;
-  wait.release_held_output = ReleaseHeldComOutput;
-  wait.service_signals = ServicePendingSignals;
-  wait.key_waiting = KeyBuffered;
-  wait.ms_until_key_decided = ConsoleMsUntilKeyDecided;
-  wait.read_local_keys = ConsoleReadKeys;
-  wait.local_keyboard_present = ConsoleKeysCanCome;
-  wait.line_read_fds = ComLineFdsForWait;
-  wait.take_line_input = TakeComInputInWait;
-  SetWaitHook(wait);
+  SetLocalKeyboardDevice({.read_keys = ConsoleReadKeys, .present = ConsoleKeysCanCome});
 
   ProgramHostHooks program;
   program.start_console = ConsoleStart;

@@ -198,4 +198,10 @@ void ServicePendingSignals() {
   }
 }
 
+void RegisterSignalsWithWait() {
+  EventSource source;
+  source.service = [](void*) { ServicePendingSignals(); };
+  AddEventSource(source);
+}
+
 }  // namespace platform

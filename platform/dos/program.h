@@ -59,6 +59,9 @@ const std::string& EndReason();
 // ReleaseTimeSlice, DelayMs, KeyPressed): a pending SIGTERM/SIGHUP ends the program with code 0, a
 // pending SIGUSR1 writes the screen dump.
 void ServicePendingSignals();
+// The signals' event source (serviced on every pass of every wait),
+// registered when the Machine is made.
+void RegisterSignalsWithWait();
 
 // What ProgramExit and IoErrorExit throw, once the chain has run, instead
 // of ending the process when the program state says so (throw_on_exit: the

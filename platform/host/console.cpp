@@ -25,6 +25,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/idle.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/machine_state.h"
 #include "platform/pc/video.h"
 
@@ -39,6 +40,7 @@ ConsoleState& State() { return MachineState<ConsoleState>(); }
 // The handler stays installed past the Machine's end; then it does nothing.
 void OnWindowChange(int) {
   if (ConsoleState* console = MachineStateIfMade<ConsoleState>()) console->size_changed = 1;
+  WakeIdle();  // the wait sleeps until its own deadline: the repaint is at once
 }
 
 void WatchTerminalSize() {
@@ -156,7 +158,6 @@ void Begin(int in_fd, int out_fd, TerminalCaps caps, std::vector<KeySequence> ke
   }
   WatchTerminalSize();
   EnterRawMode();
-  if (s.reading) AddIdleReadFd(in_fd);
   SetScreenEcho(EchoToLines);
 }
 
@@ -172,7 +173,6 @@ void BeginHeadless() {
 void StopReading() {
   ConsoleState& s = State();
   if (!s.reading) return;
-  RemoveIdleReadFd(s.in_fd);
   s.reading = false;
 }
 
@@ -313,6 +313,18 @@ void ConsoleReadKeys(std::string& keys) {
     }
   }
   s.decoder->Flush(MonotonicMs(), keys);
+}
+
+void RegisterConsoleWithWait() {
+  EventSource source;
+  source.before_block = [](void*) { ConsolePresent(); };
+  source.read_fd = [](void*) {
+    const ConsoleState& s = State();
+    return s.started && s.reading ? s.in_fd : -1;
+  };
+  source.on_readable = [](void*) { TakeTypedKeys(); };
+  source.ms_until_due = [](void*) { return ConsoleMsUntilKeyDecided(); };
+  AddEventSource(source);
 }
 
 uint32_t ConsoleMsUntilKeyDecided() {

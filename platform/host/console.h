@@ -20,6 +20,10 @@ bool ConsoleHeadless();
 // Keys can still come: the console is on a terminal whose input has not
 // ended (end of file, or the terminal hung up).
 bool ConsoleKeysCanCome();
+// The console's event source (its terminal's keys, a lone Esc decided after
+// its pause, the screen presented before the program blocks), registered
+// when the Machine is made.
+void RegisterConsoleWithWait();
 // A caller's line handed down on the program's own stdin/stdout after the
 // start (a DOOR32.SYS handle of 0-2): the console gives the terminal's modes
 // back and goes headless, so the caller neither sees the sysop's screen nor

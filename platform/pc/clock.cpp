@@ -30,16 +30,24 @@ TimeOfDay TimeFromMsOfDay(uint64_t ms) {
   return t;
 }
 
+// localtime_r takes the time zone's lock and does the calendar's sums: once
+// a second on each thread, since the send waits and the key waits read the
+// clock on every pass. A step of the clock is a new second.
 TimeOfDay RealTimeOfDay() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  TimeOfDay t;
-  t.hour = static_cast<uint16_t>(local.tm_hour);
-  t.minute = static_cast<uint16_t>(local.tm_min);
-  // A leap second shows as 59, as DOS never reports 60.
-  t.second = static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+  thread_local time_t cached_second = -1;
+  thread_local TimeOfDay cached;
+  if (now.tv_sec != cached_second) {
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    cached.hour = static_cast<uint16_t>(local.tm_hour);
+    cached.minute = static_cast<uint16_t>(local.tm_min);
+    // A leap second shows as 59, as DOS never reports 60.
+    cached.second = static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    cached_second = now.tv_sec;
+  }
+  TimeOfDay t = cached;
   t.hundredths = static_cast<uint16_t>(now.tv_nsec / 10'000'000);
   return t;
 }

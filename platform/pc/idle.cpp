@@ -1,14 +1,18 @@
-// Blocking instead of busy-waiting: a poll() on an eventfd that WakeIdle
-// signals, the registered input descriptors and the wait's own time-out.
+// Blocking instead of busy-waiting: one poll() on an eventfd that WakeIdle
+// signals, a clock-step timer, the event sources' descriptors and the wait's
+// own deadline.
 #include "platform/pc/idle.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <vector>
 
 #include "platform/pc/clock.h"
@@ -19,13 +23,13 @@ namespace platform {
 namespace {
 
 constexpr int kTickMs = static_cast<int>(kBiosTickMs);
-// Poll's time-outs may end a little before the second turns on the time of
-// day; waking just after it keeps a second's checks to one wake-up.
-constexpr uint32_t kPastTheSecondMs = 2;
+// Deadlines on the time of day fall on a second; poll's time-outs may end a
+// little before it turns, and waking just after it saves a second wake-up.
+constexpr uint32_t kPastTheDeadlineMs = 2;
+// The clock-step timer is set this far ahead; it never fires, it is only cancelled.
+constexpr time_t kClockStepTimerAheadS = 10 * 365 * 24 * 3600;
 
 IdleState& State() { return MachineState<IdleState>(); }
-// Wiring, not state: set once at the program's start, kept across Machines.
-WaitHook g_hook;
 
 void DrainWake() {
   uint64_t count = 0;
@@ -34,55 +38,91 @@ void DrainWake() {
   }
 }
 
+void ArmClockStepTimer(int fd) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  itimerspec far{};
+  far.it_value.tv_sec = now.tv_sec + kClockStepTimerAheadS;
+  timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &far, nullptr);
+}
+
+// The clock was set: the read reports the cancel, and the timer is set again.
+void NoteClockStep() {
+  const int fd = State().clock_step_fd;
+  uint64_t expirations = 0;
+  [[maybe_unused]] const ssize_t ignored = read(fd, &expirations, sizeof expirations);
+  ArmClockStepTimer(fd);
+}
+
 int MsToNextTick() {
   const int into_tick = static_cast<int>(MonotonicMs() % kTickMs);
   return kTickMs - into_tick;
 }
 
+// A copy: a callback may add or remove sources while the wait walks them.
+std::vector<EventSource> Sources() {
+  std::vector<EventSource> sources;
+  sources.reserve(State().sources.size());
+  for (const IdleState::Registered& entry : State().sources) sources.push_back(entry.source);
+  return sources;
+}
+
+void BeforeBlocking() {
+  for (const EventSource& source : Sources()) {
+    if (source.before_block != nullptr) source.before_block(source.context);
+  }
+}
+
 // Level, not edge: what is already waiting ends the wait before it blocks.
 bool SomethingWaiting() {
-  if (g_hook.key_waiting != nullptr && g_hook.key_waiting()) return true;
-  for (WaitReadyCheck check : State().ready_checks) {
-    if (check()) return true;
+  for (const EventSource& source : Sources()) {
+    if (source.ready != nullptr && source.ready(source.context)) return true;
   }
   return false;
 }
 
-IdleWake Poll(bool with_read_fds, bool with_lines, int timeout_ms) {
-  IdleState& idle = State();
-  std::vector<pollfd> fds;
-  fds.reserve(1 + idle.read_fds.size() + kMaxWaitLines);
-  fds.push_back({idle.wake_fd, POLLIN, 0});
-  if (with_read_fds) {
-    for (int fd : idle.read_fds) fds.push_back({fd, POLLIN, 0});
+uint32_t MsUntilSourcesDue() {
+  uint32_t due = kNothingDue;
+  for (const EventSource& source : Sources()) {
+    if (source.ms_until_due != nullptr) due = std::min(due, source.ms_until_due(source.context));
   }
-  const size_t first_line = fds.size();
-  if (with_lines && g_hook.line_read_fds != nullptr && g_hook.take_line_input != nullptr) {
-    int lines[kMaxWaitLines];
-    const size_t count = g_hook.line_read_fds(lines, kMaxWaitLines);
-    for (size_t i = 0; i < count; ++i) fds.push_back({lines[i], POLLIN, 0});
+  return due;
+}
+
+int PollTimeout(uint32_t timeout_ms) {
+  if (timeout_ms == kWaitForever) return -1;
+  return static_cast<int>(std::min<uint64_t>(uint64_t{timeout_ms} + kPastTheDeadlineMs, INT_MAX));
+}
+
+void Block(bool with_sources, int timeout_ms) {
+  IdleState& idle = State();
+  std::vector<EventSource> polled;
+  std::vector<pollfd> fds;
+  fds.push_back({idle.wake_fd, POLLIN, 0});
+  if (with_sources) {
+    if (idle.clock_step_fd >= 0) fds.push_back({idle.clock_step_fd, POLLIN, 0});
+    for (const EventSource& source : Sources()) {
+      if (source.read_fd == nullptr) continue;
+      const int fd = source.read_fd(source.context);
+      polled.push_back(source);
+      fds.push_back({fd, POLLIN, 0});  // a negative descriptor is skipped by poll
+    }
   }
   idle.waits_blocked.fetch_add(1, std::memory_order_relaxed);
   const int ready = poll(fds.data(), fds.size(), timeout_ms);
-  if (ready <= 0) return ready < 0 && errno == EINTR ? IdleWake::kWoken : IdleWake::kTimeout;
-  IdleWake result = IdleWake::kTimeout;
-  if (fds[0].revents != 0) {
-    DrainWake();
-    result = IdleWake::kWoken;
-  }
-  for (std::size_t i = 1; i < fds.size(); ++i) {
-    if (fds[i].revents == 0) continue;
-    if (i >= first_line) {
-      // The caller's byte, taken here instead of by the line's I/O thread.
-      g_hook.take_line_input(fds[i].fd);
-      if (result == IdleWake::kTimeout) result = IdleWake::kWoken;
-      continue;
+  const size_t first_source = fds.size() - polled.size();
+  if (ready > 0) {
+    if (fds[0].revents != 0) DrainWake();
+    if (with_sources && idle.clock_step_fd >= 0 && fds[1].revents != 0) NoteClockStep();
+    for (size_t i = 0; i < polled.size(); ++i) {
+      if (fds[first_source + i].revents != 0 && polled[i].on_readable != nullptr) {
+        polled[i].on_readable(polled[i].context);
+      }
     }
-    result = IdleWake::kReadable;
-    // A hung-up terminal stays "ready" for ever; polling it again would spin.
-    if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) RemoveIdleReadFd(fds[i].fd);
   }
-  return result;
+  for (const EventSource& source : polled) {
+    if (source.after_block != nullptr) source.after_block(source.context);
+  }
 }
 
 // The virtual clock stands for the time the wait would have slept.
@@ -94,73 +134,71 @@ void SleepOnVirtualClock(uint32_t ms) {
 
 void RealDelayMs(uint32_t ms) {
   // The sysop sees what was written before the pause, not after it.
-  if (g_hook.present_console != nullptr) g_hook.present_console();
+  BeforeBlocking();
   const uint64_t deadline = MonotonicMs() + ms;
   for (;;) {
-    ServiceSignalsInWait();
+    ServiceEventSources();
     const uint64_t now = MonotonicMs();
     if (now >= deadline) return;
-    WaitForWakeOrTimeout(static_cast<int>(deadline - now));
+    Block(false, static_cast<int>(deadline - now));
   }
 }
 
 }  // namespace
 
-void SetWaitHook(const WaitHook& hook) { g_hook = hook; }
-
-const WaitHook& CurrentWaitHook() { return g_hook; }
-
-void ServiceSignalsInWait() {
-  if (g_hook.service_signals != nullptr) g_hook.service_signals();
+EventSourceId AddEventSource(const EventSource& source) {
+  // Ids are never reused, not even by the next Machine: a stale one removes nothing.
+  static std::atomic<EventSourceId> next_id{1};
+  const EventSourceId id = next_id.fetch_add(1, std::memory_order_relaxed);
+  State().sources.push_back({id, source});
+  return id;
 }
 
-// What the program wrote goes out before it sleeps: the sysop's screen and
-// the caller's bytes held for batching.
-void FinishOutputBeforeBlocking() {
-  const WaitHook& hook = g_hook;
-  if (hook.present_console != nullptr) hook.present_console();
-  if (hook.release_held_output != nullptr) hook.release_held_output();
+void RemoveEventSource(EventSourceId id) {
+  IdleState* idle = MachineStateIfMade<IdleState>();
+  if (idle == nullptr) return;
+  std::erase_if(idle->sources, [id](const IdleState::Registered& entry) { return entry.id == id; });
+}
+
+void ServiceEventSources() {
+  for (const EventSource& source : Sources()) {
+    if (source.service != nullptr) source.service(source.context);
+  }
 }
 
 void DelayMs(uint32_t ms) {
   if (VirtualClockInUse()) {
-    ServiceSignalsInWait();
+    ServiceEventSources();
     AdvanceVirtualClockMs(ms);
     return;
   }
   RealDelayMs(ms);
 }
 
-IdleWake WaitForIdleEvent(int timeout_ms) { return Poll(true, false, timeout_ms); }
-
-void WaitForWakeOrTimeout(int timeout_ms) { Poll(false, false, timeout_ms); }
-
 void WaitForEvent(uint32_t timeout_ms) {
-  FinishOutputBeforeBlocking();
-  ServiceSignalsInWait();
+  BeforeBlocking();
+  ServiceEventSources();
   if (!SomethingWaiting()) {
-    // A lone Esc read so far becomes a key once its pause is over.
-    if (g_hook.ms_until_key_decided != nullptr) {
-      timeout_ms = std::min(timeout_ms, g_hook.ms_until_key_decided());
-    }
-    const uint32_t to_next_second = MsToNextSecondOfDay();
+    timeout_ms = std::min(timeout_ms, MsUntilSourcesDue());
     if (VirtualClockInUse()) {
-      SleepOnVirtualClock(std::min(timeout_ms, to_next_second));
+      // At most to the next second: the device threads, which run in real
+      // time, keep up with a clock that would otherwise leap a minute a wait.
+      SleepOnVirtualClock(std::min(timeout_ms, MsToNextSecondOfDay()));
     } else {
-      Poll(true, true, static_cast<int>(std::min(timeout_ms, to_next_second + kPastTheSecondMs)));
+      Block(true, PollTimeout(timeout_ms));
     }
   }
-  ServiceSignalsInWait();
+  ServiceEventSources();
 }
 
 void ReleaseTimeSlice() {
-  FinishOutputBeforeBlocking();
+  BeforeBlocking();
   if (VirtualClockInUse()) {
     SleepOnVirtualClock(kTickMs);
   } else {
-    WaitForIdleEvent(MsToNextTick());
+    Block(false, MsToNextTick());
   }
-  ServiceSignalsInWait();
+  ServiceEventSources();
 }
 
 // Called from signal handlers and device threads, which may outlive the Machine.
@@ -174,28 +212,17 @@ void WakeIdle() {
   }
 }
 
-void AddWaitReadyCheck(WaitReadyCheck check) {
-  auto& checks = State().ready_checks;
-  if (check == nullptr || std::find(checks.begin(), checks.end(), check) != checks.end()) return;
-  checks.push_back(check);
-}
-
-void RemoveWaitReadyCheck(WaitReadyCheck check) { std::erase(State().ready_checks, check); }
-
-void AddIdleReadFd(int fd) {
-  auto& fds = State().read_fds;
-  if (fd < 0 || std::find(fds.begin(), fds.end(), fd) != fds.end()) return;
-  fds.push_back(fd);
-}
-
-void RemoveIdleReadFd(int fd) { std::erase(State().read_fds, fd); }
-
 uint64_t WaitsBlockedSoFar() { return State().waits_blocked.load(std::memory_order_relaxed); }
 
-IdleState::IdleState() : wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+IdleState::IdleState()
+    : wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      clock_step_fd(timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC)) {
+  if (clock_step_fd >= 0) ArmClockStepTimer(clock_step_fd);
+}
 
 IdleState::~IdleState() {
   if (wake_fd >= 0) close(wake_fd);
+  if (clock_step_fd >= 0) close(clock_step_fd);
 }
 
 }  // namespace platform

@@ -16,18 +16,20 @@ namespace {
 // Keys typed while the program is busy wait here; more than this are dropped,
 // as a full BIOS buffer drops them (a paste of a long name still fits).
 constexpr std::size_t kKeyBufferBytes = 1024;
-// A plain key wait has no deadline of its own: it sleeps as long as a wait may.
-constexpr uint32_t kNoDeadlineMs = 1000;
 
 KeyboardState& State() { return MachineState<KeyboardState>(); }
+// Wiring, not state: set once at the program's start, kept across Machines.
+LocalKeyboardDevice g_device;
 
-void FillFromConsole() {
+}  // namespace
+
+void SetLocalKeyboardDevice(const LocalKeyboardDevice& device) { g_device = device; }
+
+void TakeTypedKeys() {
   KeyboardState& s = State();
-  if (s.scripted) return;
-  const auto read_local_keys = CurrentWaitHook().read_local_keys;
-  if (read_local_keys == nullptr) return;
+  if (s.scripted || g_device.read_keys == nullptr) return;
   std::string typed;
-  read_local_keys(typed);
+  g_device.read_keys(typed);
   // Whole keys only: an extended key cut after its 0 would take the next
   // key typed as its scan code (a "C" would read as F9).
   std::size_t taken = 0;
@@ -38,6 +40,14 @@ void FillFromConsole() {
     taken += length;
   }
 }
+
+void RegisterKeyboardWithWait() {
+  EventSource source;
+  source.ready = [](void*) { return KeyBuffered(); };
+  AddEventSource(source);
+}
+
+namespace {
 
 uint8_t TakeKey() {
   std::string& buffer = State().buffer;
@@ -52,7 +62,7 @@ std::optional<uint8_t> NextKeyWhileKeysCanCome() {
     // A script that ran dry would wait forever: the test scripted too few keys.
     if (State().scripted) throw std::logic_error("ReadKey: the scripted keyboard has no more keys");
     if (!LocalKeyboardPresent()) return std::nullopt;
-    WaitForEvent(kNoDeadlineMs);
+    WaitForEvent(kWaitForever);
   }
   return TakeKey();
 }
@@ -60,24 +70,21 @@ std::optional<uint8_t> NextKeyWhileKeysCanCome() {
 }  // namespace
 
 bool KeyPressed() {
-  ServiceSignalsInWait();
-  FillFromConsole();
+  ServiceEventSources();
+  TakeTypedKeys();
   return !State().buffer.empty();
 }
 
 uint8_t ReadKey() {
   for (;;) {
     if (const std::optional<uint8_t> key = NextKeyWhileKeysCanCome()) return *key;
-    WaitForEvent(kNoDeadlineMs);  // as a DOS program would, for good
+    WaitForEvent(kWaitForever);  // as a DOS program would, for good
   }
 }
 
 bool KeyBuffered() { return !State().buffer.empty(); }
 
-bool LocalKeyboardPresent() {
-  const auto present = CurrentWaitHook().local_keyboard_present;
-  return State().scripted || (present != nullptr && present());
-}
+bool LocalKeyboardPresent() { return State().scripted || (g_device.present != nullptr && g_device.present()); }
 
 std::string ReadLine(std::size_t max) {
   std::string line;

@@ -21,6 +21,20 @@ inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 
 inline constexpr uint8_t kAltD = 32;
 }  // namespace scan
 
+// Where local keys come from besides a test's script (the sysop's console,
+// wired at the program's start); a part left null is skipped.
+struct LocalKeyboardDevice {
+  void (*read_keys)(std::string& keys) = nullptr;  // what was typed since the last read
+  bool (*present)() = nullptr;
+};
+void SetLocalKeyboardDevice(const LocalKeyboardDevice& device);
+// The device's keys into the BIOS buffer (its event source calls this once
+// its terminal is readable; KeyPressed does too).
+void TakeTypedKeys();
+// The keyboard's event source (a key in the BIOS buffer ends a wait),
+// registered when the Machine is made.
+void RegisterKeyboardWithWait();
+
 // False when no key can ever come: headless (no terminal, DOOR_CONSOLE=none),
 // or the terminal's input has ended, and no test script installed.
 bool LocalKeyboardPresent();

@@ -20,6 +20,8 @@ namespace platform {
 namespace {
 
 std::atomic<ComLineOpener> g_com_line_opener{nullptr};
+// The port whose interrupt the program's thread is taking in its wait.
+thread_local const ComPort* taking_input_in_wait = nullptr;
 
 // A device with modem wires is asked for them when the program reads the
 // modem status and the last answer is older than a BIOS tick; the I/O thread
@@ -49,8 +51,7 @@ bool WritesLineSettings(int offset, uint8_t lcr) {
 
 void SetComLineOpener(ComLineOpener opener) { g_com_line_opener.store(opener); }
 
-ComPort::ComPort(int com, IrqLine irq, InterruptRunner run_interrupts)
-    : com_(com), irq_(irq.irq()), run_interrupts_(run_interrupts), uart_(irq) {}
+ComPort::ComPort(int com, IrqLine irq, Cpu cpu) : com_(com), irq_(irq.irq()), cpu_(cpu), uart_(irq) {}
 
 ComPort::~ComPort() { Detach(); }
 
@@ -67,7 +68,8 @@ uint8_t ComPort::In(int offset) {
     const bool was_full = uart_.ReceiveRoom() == 0;
     const bool had_input = uart_.HasReceived();
     const bool reads_data = offset == Uart16550::kData && !(uart_.Read(Uart16550::kLcr, 0) & uart::kLcrDlab);
-    value = uart_.Read(offset, NowNs());
+    // Only a byte taken from the receiver needs the time (its time-out restarts).
+    value = uart_.Read(offset, reads_data ? NowNs() : 0);
     made_room = was_full && uart_.ReceiveRoom() > 0;
     if (reads_data && had_input) input_since_output_.store(true, std::memory_order_relaxed);
   }
@@ -84,9 +86,11 @@ void ComPort::Out(int offset, uint8_t value) {
     std::lock_guard lock(mutex_);
     const bool had_output = uart_.HasOutput();
     const uint8_t lcr_before = uart_.Read(Uart16550::kLcr, 0);
-    const uint64_t now = NowNs();
+    const bool writes_data = offset == Uart16550::kData && !(lcr_before & uart::kLcrDlab);
+    // Only a byte for the transmitter needs the time (the output's gathering).
+    const uint64_t now = writes_data ? NowNs() : 0;
     uart_.Write(offset, value, now);
-    if (offset == Uart16550::kData && !(lcr_before & uart::kLcrDlab)) {
+    if (writes_data) {
       new_output = NoteDataWrittenLocked(had_output, now);
     } else {
       new_output = !had_output && uart_.HasOutput();
@@ -112,7 +116,7 @@ size_t ComPort::OutData(const uint8_t* bytes, size_t count) {
     if (uart_.Read(Uart16550::kLcr, 0) & uart::kLcrDlab) return 0;  // the divisor latch, not the data register
     const bool had_output = uart_.HasOutput();
     const uint64_t now = NowNs();
-    while (taken < count && uart_.ThrEmpty()) uart_.Write(Uart16550::kData, bytes[taken++], now);
+    taken = uart_.WriteDataRun(bytes, count);
     if (taken > 0) new_output = NoteDataWrittenLocked(had_output, now);
     direct = TakeDirectOutputLocked(new_output, batch);
   }
@@ -224,9 +228,25 @@ void ComPort::Attach(std::shared_ptr<LineBackend> line) {
     Detach();  // the port stays without a line
     throw ResourceFailure("the I/O thread of COM" + std::to_string(com_), failure.code().value());
   }
+  RegisterWithWait();
+}
+
+void ComPort::RegisterWithWait() {
+  EventSource source;
+  source.context = this;
+  source.before_block = [](void* port) { static_cast<ComPort*>(port)->ReleaseHeldOutput(); };
+  source.read_fd = [](void* port) { return static_cast<ComPort*>(port)->ReadFdForWait(); };
+  source.on_readable = [](void* port) { static_cast<ComPort*>(port)->TakeInputInWait(); };
+  source.after_block = [](void* port) {
+    static_cast<ComPort*>(port)->program_owns_input_.store(false, std::memory_order_release);
+  };
+  wait_source_ = AddEventSource(source);
 }
 
 void ComPort::Detach() {
+  RemoveEventSource(wait_source_);
+  wait_source_ = 0;
+  program_owns_input_ = false;
   if (thread_.joinable()) {
     stop_ = true;
     Kick();
@@ -245,6 +265,9 @@ void ComPort::Detach() {
 }
 
 void ComPort::Kick() {
+  // The program's thread takes this port's interrupt itself right now: the
+  // I/O thread is not woken for it (TakeInputInWait sees to what is left).
+  if (taking_input_in_wait == this) return;
   kicks_.fetch_add(1);
   if (wake_fd_ >= 0 && !wake_pending_.exchange(true)) {
     const uint64_t one = 1;
@@ -304,7 +327,7 @@ void ComPort::Run() {
   while (!stop_.load()) {
     const uint64_t kicks_seen = kicks_.load();
     bool progressed = false;
-    if (run_interrupts_(irq_)) {
+    if (cpu_.run_interrupts(irq_)) {
       WakeIdle();  // the program may be waiting for what the handler did
       progressed = true;
     }
@@ -347,7 +370,7 @@ void ComPort::Run() {
         timeout_ns = std::min(timeout_ns, *deadline > now ? *deadline - now : 0);
         receive_timer = true;
       }
-      want_read = uart_.ReceiveRoom() > 0;
+      want_read = uart_.ReceiveRoom() > 0 && !program_owns_input_.load(std::memory_order_acquire);
     }
     if (progressed || timeout_ns == 0) continue;
     bool want_write = !batch.empty();
@@ -406,6 +429,11 @@ bool ComPort::MoveOutput(std::string& batch) {
 
 bool ComPort::MoveInput(bool readable) {
   if (line_->ReadFd() >= 0 && !readable) return false;
+  if (program_owns_input_.load(std::memory_order_acquire)) return false;  // the waiting program reads it
+  return ReadLineIntoUart();
+}
+
+bool ComPort::ReadLineIntoUart() {
   // One reader from the room check to the UART: bytes the I/O thread and the
   // waiting program take reach the receiver in the line's order.
   std::lock_guard io(line_io_mutex_);
@@ -428,29 +456,32 @@ bool ComPort::MoveInput(bool readable) {
 }
 
 int ComPort::ReadFdForWait() {
-  if (!attached_.load(std::memory_order_acquire)) return -1;
-  std::lock_guard lock(mutex_);
-  if (!line_ || uart_.ReceiveRoom() == 0) return -1;
-  return line_->ReadFd();
-}
-
-bool ComPort::ReadsFrom(int fd) {
-  if (!attached_.load(std::memory_order_acquire)) return false;
-  std::lock_guard lock(mutex_);
-  return line_ && line_->ReadFd() == fd;
+  // With interrupts disabled the bytes stay for the I/O thread, which
+  // delivers them once the program enables interrupts again.
+  if (!attached_.load(std::memory_order_acquire) || !cpu_.takes_interrupts()) return -1;
+  int fd = -1;
+  {
+    std::lock_guard lock(mutex_);
+    if (!line_ || uart_.ReceiveRoom() == 0) return -1;
+    fd = line_->ReadFd();
+  }
+  if (fd >= 0) program_owns_input_.store(true, std::memory_order_release);
+  return fd;
 }
 
 void ComPort::TakeInputInWait() {
-  const bool more = MoveInput(true);
-  run_interrupts_(irq_);
-  bool receive_timer = false;
+  taking_input_in_wait = this;
+  const bool more = ReadLineIntoUart();
+  cpu_.run_interrupts(irq_);
+  taking_input_in_wait = nullptr;
+  bool left = false;
   {
     std::lock_guard lock(mutex_);
-    receive_timer = uart_.TimeoutDeadline().has_value();
+    left = uart_.TimeoutDeadline().has_value() || uart_.HasReceived();
   }
   // The I/O thread goes on with what is left: the rest of a full chunk, or
   // bytes the handler has not taken yet and the receive timer that fires them.
-  if (more || receive_timer) Kick();
+  if (more || left) Kick();
 }
 
 void ComPort::WaitForWork(bool want_read, bool want_write, int64_t timeout_ns) {

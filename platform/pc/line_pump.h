@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/pc/idle.h"
 #include "platform/pc/line_backend.h"
 #include "platform/pc/uart16550.h"
 
@@ -23,10 +24,14 @@ void SetComLineOpener(ComLineOpener opener);
 
 class ComPort {
  public:
-  // run_interrupts delivers what the controller holds for the port's IRQ
-  // (the CPU's part, which the bus owns); true when a handler ran.
-  using InterruptRunner = bool (*)(int irq);
-  ComPort(int com, IrqLine irq, InterruptRunner run_interrupts);
+  // The CPU's part, which the bus owns: run_interrupts delivers what the
+  // controller holds for the port's IRQ (true when a handler ran);
+  // takes_interrupts says whether the program's thread may run one now.
+  struct Cpu {
+    bool (*run_interrupts)(int irq) = nullptr;
+    bool (*takes_interrupts)() = nullptr;
+  };
+  ComPort(int com, IrqLine irq, Cpu cpu);
   ~ComPort();
   ComPort(const ComPort&) = delete;
   ComPort& operator=(const ComPort&) = delete;
@@ -38,14 +43,6 @@ class ComPort {
   size_t OutData(const uint8_t* bytes, size_t count);
   // The program is about to wait: what is held for batching goes out now.
   void ReleaseHeldOutput();
-  // A program halted in its wait takes the line's interrupt itself, as a PC's
-  // CPU does in its idle loop: the descriptor it polls (-1 when the line has
-  // none or the receiver has no room), and, once that is readable, the
-  // caller's bytes moved to the UART and the receive handler run on the
-  // program's thread, under the locks the I/O thread takes.
-  int ReadFdForWait();
-  bool ReadsFrom(int fd);
-  void TakeInputInWait();
 
   // The line opens on the first access to the port's registers (a listen:
   // line waits for its caller there), unless a test attached one before.
@@ -60,6 +57,17 @@ class ComPort {
 
  private:
   void EnsureLine();
+  // The port's event source while it has a line. A program halted in its
+  // input wait takes the line's interrupt itself, as a PC's CPU does in its
+  // idle loop: the wait polls the line's descriptor (none when the receiver
+  // has no room or interrupts are off) and owns it until the wait is over,
+  // the I/O thread leaving it alone meanwhile, so a caller's byte wakes one
+  // thread; once readable, the bytes go to the UART and the receive handler
+  // runs on the program's thread, under the locks the I/O thread takes.
+  void RegisterWithWait();
+  int ReadFdForWait();
+  void TakeInputInWait();
+  bool ReadLineIntoUart();
   void ApplyLineSettingsLocked(int offset);
   void Run();
   bool HoldOutput(uint64_t now, uint64_t last_write_ns, uint64_t& hold_started_ns);
@@ -79,7 +87,10 @@ class ComPort {
 
   const int com_;
   const int irq_;
-  const InterruptRunner run_interrupts_;
+  const Cpu cpu_;
+  EventSourceId wait_source_ = 0;
+  // The program's input wait polls the line's descriptor: the I/O thread does not.
+  std::atomic<bool> program_owns_input_{false};
   std::mutex open_mutex_;
   bool open_tried_ = false;
 

@@ -41,6 +41,14 @@ void SetBiosVectors(Cpu& cpu) {
   for (int irq = 0; irq < 8; ++irq) cpu.vectors[Pic8259::kVectorBase + irq] = UnhookedIrqHandler;
 }
 
+// The program's thread may run a handler: it is in none, and interrupts are on.
+bool CpuTakesInterrupts() {
+  if (InInterruptHandler) return false;
+  Cpu& cpu = State().cpu;
+  std::lock_guard lock(cpu.mutex);
+  return cpu.interrupts_enabled;
+}
+
 void KickAllPorts() {
   for (auto& port : State().com) {
     if (port->Attached()) port->Kick();
@@ -62,7 +70,8 @@ ComPort* PortAt(uint16_t address, int& offset) {
 PortIoState::PortIoState() {
   SetBiosVectors(cpu);
   for (size_t i = 0; i < com.size(); ++i) {
-    com[i] = std::make_unique<ComPort>(static_cast<int>(i + 1), pic.Line(kComPorts[i].irq), RunPendingInterrupts);
+    com[i] = std::make_unique<ComPort>(static_cast<int>(i + 1), pic.Line(kComPorts[i].irq),
+                                       ComPort::Cpu{RunPendingInterrupts, CpuTakesInterrupts});
   }
   pic.SetDeliverableHook(KickAllPorts);
 }
@@ -98,36 +107,6 @@ size_t outsb(uint16_t port, const uint8_t* bytes, size_t count) {
   ComPort* com = PortAt(port, offset);
   if (com == nullptr || offset != 0) return 0;
   return com->OutData(bytes, count);
-}
-
-void ReleaseHeldComOutput() {
-  for (auto& port : State().com) port->ReleaseHeldOutput();
-}
-
-size_t ComLineFdsForWait(int* fds, size_t room) {
-  // With interrupts disabled the bytes stay for the I/O thread, which
-  // delivers them once the program enables interrupts again.
-  if (InInterruptHandler) return 0;
-  PortIoState& pc = State();
-  {
-    std::lock_guard lock(pc.cpu.mutex);
-    if (!pc.cpu.interrupts_enabled) return 0;
-  }
-  size_t count = 0;
-  for (auto& port : pc.com) {
-    if (count == room) break;
-    if (const int fd = port->ReadFdForWait(); fd >= 0) fds[count++] = fd;
-  }
-  return count;
-}
-
-void TakeComInputInWait(int fd) {
-  for (auto& port : State().com) {
-    if (port->ReadsFrom(fd)) {
-      port->TakeInputInWait();
-      return;
-    }
-  }
 }
 
 InterruptHandler GetIntVec(uint8_t vector) {

@@ -40,15 +40,4 @@ void EnableInterrupts();   // sti
 // handler ran.
 bool RunPendingInterrupts(int irq);
 
-// The program is about to wait for input: every COM port sends what it holds
-// for batching now, so the end of a screen goes out at once.
-void ReleaseHeldComOutput();
-
-// The program's wait polls the caller's lines too, while interrupts are
-// enabled: the read descriptors of the ports whose receivers have room, and,
-// when one is readable, its bytes taken and its interrupt run on the
-// program's thread (the halted CPU takes the interrupt).
-size_t ComLineFdsForWait(int* fds, size_t room);
-void TakeComInputInWait(int fd);
-
 }  // namespace platform

@@ -78,6 +78,17 @@ void Uart16550::Write(int offset, uint8_t value, uint64_t /*now_ns*/) {
   UpdateIrq();
 }
 
+size_t Uart16550::WriteDataRun(const uint8_t* bytes, size_t count) {
+  if (lcr_ & kLcrDlab) return 0;
+  const size_t queued = output_.size() + in_transmitter_;
+  const size_t room = queued < kOutputQueueBytes ? kOutputQueueBytes - queued : 0;
+  const size_t taken = count < room ? count : room;
+  output_.append(reinterpret_cast<const char*>(bytes), taken);
+  if (taken > 0) thr_interrupt_ = ThrEmpty();
+  UpdateIrq();
+  return taken;
+}
+
 size_t Uart16550::ReceiveRoom() const {
   const size_t capacity = fifo_enabled_ ? kFifoBytes : 1;
   return receive_.size() >= capacity ? 0 : capacity - receive_.size();

@@ -65,6 +65,9 @@ class Uart16550 {
   // The CPU's side. now_ns is the time on the UART's own clock.
   uint8_t Read(int offset, uint64_t now_ns);
   void Write(int offset, uint8_t value, uint64_t now_ns);
+  // Data register writes byte after byte while the holding register takes
+  // them (DLAB clear), as that many Write calls would; returns how many.
+  size_t WriteDataRun(const uint8_t* bytes, size_t count);
 
   // The line's side.
   size_t ReceiveRoom() const;

@@ -1,12 +1,15 @@
-// The idle wait: it blocks, and returns for a wake from another thread, a
-// readable descriptor, or the next tick.
+// The waits: one poll on the wake-up descriptor and the event sources'
+// descriptors, until the earliest deadline; a recording source shows what
+// the wait asks of its sources, in order.
 #include "platform/pc/idle.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
@@ -16,7 +19,33 @@
 
 namespace {
 
-constexpr int kGenerousMs = 60'000;  // only reached when the wake is lost
+// A source on one end of a pipe that records what the wait asks of it.
+struct RecordingSource {
+  int read_fd = -1;
+  bool waiting = false;
+  uint32_t due_ms = platform::kNothingDue;
+  std::vector<std::string> trace;
+
+  platform::EventSource Source() {
+    platform::EventSource source;
+    source.context = this;
+    source.service = [](void* self) { Of(self).trace.push_back("service"); };
+    source.ready = [](void* self) { return Of(self).waiting; };
+    source.before_block = [](void* self) { Of(self).trace.push_back("before"); };
+    source.read_fd = [](void* self) {
+      Of(self).trace.push_back("fd");
+      return Of(self).read_fd;
+    };
+    source.on_readable = [](void* self) {
+      char byte = 0;
+      Of(self).trace.push_back(read(Of(self).read_fd, &byte, 1) == 1 ? std::string("read ") + byte : "hung up");
+    };
+    source.after_block = [](void* self) { Of(self).trace.push_back("after"); };
+    source.ms_until_due = [](void* self) { return Of(self).due_ms; };
+    return source;
+  }
+  static RecordingSource& Of(void* self) { return *static_cast<RecordingSource*>(self); }
+};
 
 class IdleTest : public VirtualPcTest {
  protected:
@@ -24,83 +53,96 @@ class IdleTest : public VirtualPcTest {
     VirtualPcTest::SetUp();
     test_support::UseRealClock();
     ASSERT_EQ(pipe2(pipe_, O_CLOEXEC), 0);
+    recorder_.read_fd = pipe_[0];
+    id_ = platform::AddEventSource(recorder_.Source());
   }
   void TearDown() override {
-    platform::RemoveIdleReadFd(pipe_[0]);
+    platform::RemoveEventSource(id_);
     close(pipe_[0]);
     if (pipe_[1] >= 0) close(pipe_[1]);
     VirtualPcTest::TearDown();
   }
   int pipe_[2] = {-1, -1};
+  RecordingSource recorder_;
+  platform::EventSourceId id_ = 0;
 };
 
-TEST_F(IdleTest, WakeFromAnotherThreadEndsTheWait) {
+using Trace = std::vector<std::string>;
+
+TEST_F(IdleTest, WakeFromAnotherThreadEndsAWaitWithNoDeadline) {
   std::thread device([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     platform::WakeIdle();
   });
-  EXPECT_EQ(platform::WaitForIdleEvent(kGenerousMs), platform::IdleWake::kWoken);
+  platform::WaitForEvent(platform::kWaitForever);
   device.join();
-  EXPECT_EQ(platform::WaitForIdleEvent(0), platform::IdleWake::kTimeout) << "the wake was consumed";
+  EXPECT_EQ(recorder_.trace, (Trace{"before", "service", "fd", "after", "service"}));
 }
 
 TEST_F(IdleTest, WakeBeforeTheWaitIsNotLost) {
   platform::WakeIdle();
   platform::WakeIdle();
-  EXPECT_EQ(platform::WaitForIdleEvent(kGenerousMs), platform::IdleWake::kWoken);
-  EXPECT_EQ(platform::WaitForIdleEvent(0), platform::IdleWake::kTimeout);
+  platform::WaitForEvent(platform::kWaitForever);
+  EXPECT_EQ(platform::WaitsBlockedSoFar(), 1u);
 }
 
-TEST_F(IdleTest, ReadableDescriptorEndsTheWaitOnlyWhileRegistered) {
-  platform::AddIdleReadFd(pipe_[0]);
+TEST_F(IdleTest, ReadableDescriptorIsTakenByItsSourceOnlyWhileRegistered) {
   ASSERT_EQ(write(pipe_[1], "k", 1), 1);
-  EXPECT_EQ(platform::WaitForIdleEvent(kGenerousMs), platform::IdleWake::kReadable);
-  platform::RemoveIdleReadFd(pipe_[0]);
-  EXPECT_EQ(platform::WaitForIdleEvent(0), platform::IdleWake::kTimeout);
+  platform::WaitForEvent(platform::kWaitForever);
+  EXPECT_EQ(recorder_.trace, (Trace{"before", "service", "fd", "read k", "after", "service"}));
+
+  platform::RemoveEventSource(id_);
+  recorder_.trace.clear();
+  ASSERT_EQ(write(pipe_[1], "j", 1), 1);
+  platform::WaitForEvent(0);
+  EXPECT_EQ(recorder_.trace, Trace{}) << "a source removed is asked nothing";
 }
 
-TEST_F(IdleTest, RegressionHungUpDescriptorIsDroppedInsteadOfSpinning) {
-  platform::AddIdleReadFd(pipe_[0]);
+TEST_F(IdleTest, HungUpDescriptorIsTheSourcesToHandle) {
   close(pipe_[1]);
   pipe_[1] = -1;
-  EXPECT_EQ(platform::WaitForIdleEvent(kGenerousMs), platform::IdleWake::kReadable);
-  EXPECT_EQ(platform::WaitForIdleEvent(0), platform::IdleWake::kTimeout);
+  platform::WaitForEvent(platform::kWaitForever);
+  EXPECT_EQ(recorder_.trace, (Trace{"before", "service", "fd", "hung up", "after", "service"}));
 }
 
-TEST_F(IdleTest, TimeSliceReturnsByTheNextTick) {
-  // Bounded above only generously: the point is that it returns on its own.
-  const uint64_t start = platform::MonotonicMs();
+TEST_F(IdleTest, SomethingWaitingEndsTheWaitWithoutBlocking) {
+  recorder_.waiting = true;
+  platform::WaitForEvent(platform::kWaitForever);
+  EXPECT_EQ(recorder_.trace, (Trace{"before", "service", "service"}));
+  EXPECT_EQ(platform::WaitsBlockedSoFar(), 0u);
+}
+
+TEST_F(IdleTest, TimeSliceAsksForNoDescriptorAndReturnsByTheNextTick) {
+  ASSERT_EQ(write(pipe_[1], "k", 1), 1);  // readable all along: it must not end the slice at once, for ever
   platform::ReleaseTimeSlice();
-  EXPECT_LT(platform::MonotonicMs() - start, static_cast<uint64_t>(kGenerousMs));
+  EXPECT_EQ(recorder_.trace, (Trace{"before", "service"}));
 }
-
-}  // namespace
-
-namespace {
-
-bool g_caller_byte_waiting = false;
-bool CallerByteWaiting() { return g_caller_byte_waiting; }
 
 // On the virtual clock a wait moves the clock by the time it would sleep: to
-// its deadline, at most to the next whole second, and not at all while a key
-// or a caller's byte is already waiting.
-TEST_F(VirtualPcTest, EventWaitSleepsToItsDeadlineOrTheNextSecondUnlessSomethingWaits) {
+// the earlier of its own deadline and a source's, at most to the next second
+// (the device threads run in real time); not at all while a key or a
+// caller's byte is already waiting.
+TEST_F(VirtualPcTest, EventWaitSleepsToTheEarliestDeadlineUnlessSomethingWaits) {
   test_support::UseVirtualClock({12, 0, 0, 30});
+  RecordingSource recorder;
+  const platform::EventSourceId id = platform::AddEventSource(recorder.Source());
   const uint64_t start = platform::MonotonicMs();
   platform::WaitForEvent(200);
   EXPECT_EQ(platform::MonotonicMs() - start, 200u) << "the wait's own deadline";
   platform::WaitForEvent(60'000);
-  EXPECT_EQ(platform::MonotonicMs() - start, 700u) << "capped at the second: 12:00:01.00";
-
-  platform::AddWaitReadyCheck(CallerByteWaiting);
-  g_caller_byte_waiting = true;
+  EXPECT_EQ(platform::MonotonicMs() - start, 700u) << "to the second: 12:00:01.00";
+  recorder.due_ms = 50;
   platform::WaitForEvent(60'000);
-  EXPECT_EQ(platform::MonotonicMs() - start, 700u) << "a caller's byte waits";
-  g_caller_byte_waiting = false;
+  EXPECT_EQ(platform::MonotonicMs() - start, 750u) << "the source's deadline";
+
+  recorder.waiting = true;
+  platform::WaitForEvent(60'000);
+  EXPECT_EQ(platform::MonotonicMs() - start, 750u) << "a source has something waiting";
+  recorder.waiting = false;
   test_support::ScriptKeys("k");
   platform::WaitForEvent(60'000);
-  EXPECT_EQ(platform::MonotonicMs() - start, 700u) << "a key waits";
-  platform::RemoveWaitReadyCheck(CallerByteWaiting);
+  EXPECT_EQ(platform::MonotonicMs() - start, 750u) << "a key waits";
+  platform::RemoveEventSource(id);
 }
 
 }  // namespace

@@ -150,6 +150,24 @@ TEST_F(UartModelTest, BackedUpQueueHoldsTheRegisterFullAndLosesFurtherWrites) {
   EXPECT_NE(uart_.Read(Uart16550::kLsr, 0) & Uart16550::kThrEmpty, 0);
 }
 
+// A run of data register writes leaves the chip as the same writes one by
+// one would: the bytes up to the queue's end taken, the rest lost, and no
+// run at all into the divisor latch.
+TEST_F(UartModelTest, RunOfDataWritesTakesWhatTheQueueHolds) {
+  SetUpLikeTheDriver(0xC1);
+  const std::string most(Uart16550::kOutputQueueBytes - 2, 'q');
+  EXPECT_EQ(uart_.WriteDataRun(reinterpret_cast<const uint8_t*>(most.data()), most.size()), most.size());
+  EXPECT_NE(uart_.Read(Uart16550::kLsr, 0) & Uart16550::kThrEmpty, 0);
+  EXPECT_EQ(uart_.WriteDataRun(reinterpret_cast<const uint8_t*>("abcd"), 4), 2u);
+  EXPECT_EQ(uart_.Read(Uart16550::kLsr, 0) & Uart16550::kThrEmpty, 0);
+  std::string batch;
+  uart_.TakeOutput(batch);
+  EXPECT_EQ(batch, most + "ab");
+  uart_.OutputDone(0);
+  uart_.Write(Uart16550::kLcr, 0x83, 0);
+  EXPECT_EQ(uart_.WriteDataRun(reinterpret_cast<const uint8_t*>("x"), 1), 0u) << "DLAB set: the divisor, not data";
+}
+
 TEST_F(UartModelTest, ModemStatusDeltasAndTheirInterrupt) {
   SetUpLikeTheDriver(0xC1);
   uart_.Write(Uart16550::kIer, 0x09, 0);
