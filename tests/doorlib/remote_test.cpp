@@ -9,6 +9,7 @@
 #include "doorlib/doorstart.h"
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
+#include "doorlib/session_lost.h"
 #include "doorlib_test.h"
 #include "platform/dos/program.h"
 #include "platform/pc/clock.h"
@@ -122,8 +123,10 @@ TEST_F(RemoteSessionTest, KeyStillInTheUartWhenTheCarrierDropsIsRead) {
   for (int i = 0; i < 5000 && !(platform::inb(kCom1Lsr) & 0x01); ++i) usleep(1000);
   ASSERT_TRUE(platform::inb(kCom1Lsr) & 0x01) << "the key reached the UART";
   ASSERT_FALSE(CarrierPresent());
-  EXPECT_EQ(DoorReadKey(), 'k');
+  EXPECT_NO_THROW(EndIfSessionLost()) << "the key in the UART is still to come";
   platform::EnableInterrupts();
+  for (int i = 0; i < 5000 && !PortHasInput(); ++i) usleep(1000);
+  EXPECT_EQ(DoorReadKey(), 'k');
   EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);
 }
 
