@@ -21,6 +21,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/keyboard_state.h"
 #include "platform/pc/machine_state.h"
+#include "platform/pc/portio.h"
 #include "platform/pc/portio_state.h"
 #include "platform/pc/video_state.h"
 
@@ -83,6 +84,7 @@ Machine::Machine() {
   RegisterSignalsWithWait();
   RegisterKeyboardWithWait();
   RegisterConsoleWithWait();
+  RegisterInterruptsWithWait();
 }
 
 // The devices are shut down while every module can still reach its state;

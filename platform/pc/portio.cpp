@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/pc/cga_ports.h"
+#include "platform/pc/idle.h"
 #include "platform/pc/line_backend.h"
 #include "platform/pc/line_pump.h"
 #include "platform/pc/machine_state.h"
@@ -47,6 +48,16 @@ bool CpuTakesInterrupts() {
   Cpu& cpu = State().cpu;
   std::lock_guard lock(cpu.mutex);
   return cpu.interrupts_enabled;
+}
+
+void TakeRaisedInterrupts() {
+  if (!CpuTakesInterrupts()) return;
+  Cpu& cpu = State().cpu;
+  {
+    std::unique_lock lock(cpu.mutex);
+    cpu.changed.wait(lock, [&] { return !cpu.in_handler; });
+  }
+  for (int irq = 0; irq < 8; ++irq) RunPendingInterrupts(irq);
 }
 
 void KickAllPorts() {
@@ -168,6 +179,12 @@ bool RunPendingInterrupts(int irq) {
     ran = true;
   }
   return ran;
+}
+
+void RegisterInterruptsWithWait() {
+  EventSource source;
+  source.service = [](void*) { TakeRaisedInterrupts(); };
+  AddEventSource(source);
 }
 
 }  // namespace platform

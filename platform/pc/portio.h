@@ -40,4 +40,12 @@ void EnableInterrupts();   // sti
 // handler ran.
 bool RunPendingInterrupts(int irq);
 
+// Program side: on every pass of a wait, the halted CPU takes the interrupts
+// the devices have raised, on the program's thread (one begun on a device's
+// thread ends first), as a PC's CPU takes them at once; nothing while
+// interrupts are disabled. The device threads run in real time: a loaded
+// machine may not have run them yet, and a wait on the virtual clock would
+// leap past them, a key wait timing out with the caller's byte in the UART.
+void RegisterInterruptsWithWait();
+
 }  // namespace platform

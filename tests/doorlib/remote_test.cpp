@@ -112,8 +112,9 @@ TEST_F(RemoteSessionTest, LostCarrierEndsTheReadSilently) {
 }
 
 // The line hangs up while the key it brought is still in the UART, its
-// receive interrupt not yet run (it runs on the line's thread): the key is
-// read, then the lost carrier ends the door.
+// receive interrupt not yet run (the line's thread, or the waiting program,
+// runs it once interrupts are on again): the key is read, then the lost
+// carrier ends the door.
 TEST_F(RemoteSessionTest, KeyStillInTheUartWhenTheCarrierDropsIsRead) {
   ConnectCaller();
   constexpr uint16_t kCom1Lsr = 0x3F8 + 5;

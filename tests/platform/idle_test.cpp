@@ -13,6 +13,10 @@
 
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
+#include "platform/pc/machine_state.h"
+#include "platform/pc/pic8259.h"
+#include "platform/pc/portio.h"
+#include "platform/pc/portio_state.h"
 #include "support/keyboard_script.h"
 #include "support/virtual_clock.h"
 #include "support/virtual_pc.h"
@@ -143,6 +147,40 @@ TEST_F(VirtualPcTest, EventWaitSleepsToTheEarliestDeadlineUnlessSomethingWaits) 
   platform::WaitForEvent(60'000);
   EXPECT_EQ(platform::MonotonicMs() - start, 750u) << "a key waits";
   platform::RemoveEventSource(id);
+}
+
+// IRQ 5 has no device thread: only the waiting program can take it.
+constexpr int kIrq = 5;
+uint64_t g_handled_at_ms = 0;
+void RecordingHandler() {
+  g_handled_at_ms = platform::MonotonicMs();
+  platform::MachineState<platform::PortIoState>().pic.SetRequestLine(kIrq, false);
+  platform::outb(platform::kPicCommandPort, platform::kPicEndOfInterrupt);
+}
+
+// A device's thread runs in real time and a loaded machine may not have run
+// the handler of what it raised yet: a wait on the virtual clock takes the
+// interrupt itself before time moves, or a key wait could time out with the
+// caller's byte in the UART. Not while interrupts are disabled.
+TEST_F(VirtualPcTest, RaisedInterruptIsTakenBeforeTheVirtualClockMoves) {
+  test_support::UseVirtualClock({12, 0, 0, 0});
+  platform::SetIntVec(platform::Pic8259::kVectorBase + kIrq, RecordingHandler);
+  platform::outb(platform::kPicMaskPort, platform::inb(platform::kPicMaskPort) & ~(1u << kIrq));
+  const uint64_t start = platform::MonotonicMs();
+  g_handled_at_ms = 0;
+
+  platform::DisableInterrupts();
+  platform::MachineState<platform::PortIoState>().pic.SetRequestLine(kIrq, true);
+  platform::WaitForEvent(200);
+  EXPECT_EQ(g_handled_at_ms, 0u) << "interrupts disabled";
+  platform::EnableInterrupts();
+  platform::WaitForEvent(200);
+  EXPECT_EQ(g_handled_at_ms, start + 200) << "taken as the second wait began";
+  EXPECT_EQ(platform::MonotonicMs(), start + 400);
+
+  platform::MachineState<platform::PortIoState>().pic.SetRequestLine(kIrq, true);
+  platform::DelayMs(100);
+  EXPECT_EQ(g_handled_at_ms, start + 400) << "a pause takes it too";
 }
 
 }  // namespace
