@@ -20,6 +20,7 @@
 #include "platform/pc/idle_state.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/keyboard_state.h"
+#include "platform/pc/line_pump_state.h"
 #include "platform/pc/machine_state.h"
 #include "platform/pc/portio.h"
 #include "platform/pc/portio_state.h"
@@ -41,6 +42,7 @@ struct MachineParts {
   ConsoleState console;
   LineOpenState line_open;
   LineFdState line_fd;
+  LinePumpState line_pump;
   PortIoState port_io;  // last made, first gone: its I/O threads use the rest
 };
 
@@ -67,6 +69,7 @@ void BindAll(MachineParts* parts) {
   Point(parts, &MachineParts::console);
   Point(parts, &MachineParts::line_open);
   Point(parts, &MachineParts::line_fd);
+  Point(parts, &MachineParts::line_pump);
   Point(parts, &MachineParts::port_io);
 }
 

@@ -18,18 +18,16 @@ namespace {
 constexpr std::size_t kKeyBufferBytes = 1024;
 
 KeyboardState& State() { return MachineState<KeyboardState>(); }
-// Wiring, not state: set once at the program's start, kept across Machines.
-LocalKeyboardDevice g_device;
 
 }  // namespace
 
-void SetLocalKeyboardDevice(const LocalKeyboardDevice& device) { g_device = device; }
+void SetLocalKeyboardDevice(const LocalKeyboardDevice& device) { State().device = device; }
 
 void TakeTypedKeys() {
   KeyboardState& s = State();
-  if (s.scripted || g_device.read_keys == nullptr) return;
+  if (s.scripted || s.device.read_keys == nullptr) return;
   std::string typed;
-  g_device.read_keys(typed);
+  s.device.read_keys(typed);
   // Whole keys only: an extended key cut after its 0 would take the next
   // key typed as its scan code (a "C" would read as F9).
   std::size_t taken = 0;
@@ -84,7 +82,10 @@ uint8_t ReadKey() {
 
 bool KeyBuffered() { return !State().buffer.empty(); }
 
-bool LocalKeyboardPresent() { return State().scripted || (g_device.present != nullptr && g_device.present()); }
+bool LocalKeyboardPresent() {
+  const KeyboardState& s = State();
+  return s.scripted || (s.device.present != nullptr && s.device.present());
+}
 
 std::string ReadLine(std::size_t max) {
   std::string line;

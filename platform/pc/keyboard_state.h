@@ -2,10 +2,13 @@
 #pragma once
 #include <string>
 
+#include "platform/pc/keyboard.h"
+
 namespace platform {
 
 struct KeyboardState {
-  std::string buffer;  // keys as ReadKey returns them
+  LocalKeyboardDevice device;  // the wiring platform/start installs in each Machine
+  std::string buffer;          // keys as ReadKey returns them
   bool scripted = false;
 };
 

@@ -13,13 +13,14 @@
 
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
+#include "platform/pc/line_pump_state.h"
+#include "platform/pc/machine_state.h"
 #include "platform/pc/resource_failure.h"
 
 namespace platform {
 
 namespace {
 
-std::atomic<ComLineOpener> g_com_line_opener{nullptr};
 // The port whose interrupt the program's thread is taking in its wait.
 thread_local const ComPort* taking_input_in_wait = nullptr;
 
@@ -47,9 +48,11 @@ bool WritesLineSettings(int offset, uint8_t lcr) {
          ((lcr & uart::kLcrDlab) && offset <= Uart16550::kIer);
 }
 
+LinePumpState& State() { return MachineState<LinePumpState>(); }
+
 }  // namespace
 
-void SetComLineOpener(ComLineOpener opener) { g_com_line_opener.store(opener); }
+void SetComLineOpener(ComLineOpener opener) { State().line_opener.store(opener); }
 
 ComPort::ComPort(int com, IrqLine irq, Cpu cpu) : com_(com), irq_(irq.irq()), cpu_(cpu), uart_(irq) {}
 
@@ -294,7 +297,7 @@ void ComPort::EnsureLine() {
   open_tried_ = true;
   lock.unlock();
   // Opening may wait (for a caller to connect): no lock is held meanwhile.
-  if (const ComLineOpener opener = g_com_line_opener.load(); opener != nullptr) Attach(opener(com_));
+  if (const ComLineOpener opener = State().line_opener.load(); opener != nullptr) Attach(opener(com_));
 }
 
 void ComPort::ApplyLineSettingsLocked(int offset) {
