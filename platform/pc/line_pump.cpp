@@ -30,12 +30,6 @@ thread_local const ComPort* taking_input_in_wait = nullptr;
 constexpr uint64_t kModemPollNs = uint64_t{kBiosTickMs} * 1'000'000;
 constexpr size_t kReadChunkBytes = Uart16550::kFifoBytes;
 constexpr unsigned long kTimerSlackNs = 1'000;
-// Output gathering: the line counts as streaming within 2 ms of its last
-// write; the program as producing while its last byte is under 0.5 ms old.
-constexpr uint64_t kStreamingGapNs = 2'000'000;
-constexpr uint64_t kProducerGapNs = 500'000;
-constexpr uint64_t kMaxHoldNs = 2'000'000;
-constexpr size_t kBatchBytes = 2048;
 
 uint64_t NowNs() {
   return static_cast<uint64_t>(
@@ -170,16 +164,13 @@ size_t ComPort::WriteToLineLocked(const std::string& batch) {
   return taken;
 }
 
-// A batch begun while the program is already producing is part of a
-// stream; one begun after a quiet spell, after the program took a byte
-// from the caller, or after it waited for input, is an answer (an echo).
+// Whether a new batch is a stream or an answer is the batcher's rule.
 bool ComPort::NoteDataWrittenLocked(bool had_output, uint64_t now) {
   const bool new_output = !had_output && uart_.HasOutput();
   const bool answers_caller = input_since_output_.exchange(false, std::memory_order_relaxed);
   const bool after_wait = program_waiting_.exchange(false, std::memory_order_relaxed);
   if (new_output) {
-    streaming_ =
-        !answers_caller && !after_wait && now - last_output_ns_.load(std::memory_order_relaxed) < kProducerGapNs;
+    streaming_ = BatchStartsStream(answers_caller, after_wait, now, last_output_ns_.load(std::memory_order_relaxed));
   }
   last_output_ns_.store(now, std::memory_order_relaxed);
   return new_output;
@@ -325,7 +316,7 @@ void ComPort::Run() {
   std::string batch;  // bytes taken from the UART that the line has not taken yet
   bool readable = true;
   uint64_t last_write_ns = 0;
-  uint64_t hold_started_ns = 0;
+  OutputBatcher batcher;
   bool carrier_seen = line_->Modem().carrier;
   while (!stop_.load()) {
     const uint64_t kicks_seen = kicks_.load();
@@ -336,7 +327,7 @@ void ComPort::Run() {
     }
     uint64_t now = NowNs();
     // Bytes the line could not take yet are never held back for more.
-    const bool hold = batch.empty() && HoldOutput(now, last_write_ns, hold_started_ns);
+    const bool hold = batch.empty() && HoldOutput(now, last_write_ns, batcher);
     if (!hold && MoveOutput(batch)) {
       last_write_ns = NowNs();
       progressed = true;
@@ -389,25 +380,19 @@ void ComPort::Run() {
   }
 }
 
-// A byte after a quiet spell goes out at once (an echo must not wait); while
-// the program streams a screen, bytes are gathered for a moment so a
-// page costs a few write() calls rather than hundreds.
-bool ComPort::HoldOutput(uint64_t now, uint64_t last_write_ns, uint64_t& hold_started_ns) {
-  size_t queued = 0;
+// The batcher's question (output_batcher.h), with what the port knows now.
+bool ComPort::HoldOutput(uint64_t now, uint64_t last_write_ns, OutputBatcher& batcher) {
+  OutputMoment moment;
   {
     std::lock_guard lock(mutex_);
-    queued = uart_.QueuedOutput();
+    moment.queued_bytes = uart_.QueuedOutput();
   }
-  if (queued == 0 || !streaming_.load(std::memory_order_relaxed) || now - last_write_ns > kStreamingGapNs) {
-    hold_started_ns = 0;
-    return false;
-  }
-  if (hold_started_ns == 0) hold_started_ns = now;
-  const bool producing = !program_waiting_.load(std::memory_order_relaxed) &&
-                         now - last_output_ns_.load(std::memory_order_relaxed) < kProducerGapNs;
-  if (producing && queued < kBatchBytes && now - hold_started_ns < kMaxHoldNs) return true;
-  hold_started_ns = 0;
-  return false;
+  moment.now_ns = now;
+  moment.streaming = streaming_.load(std::memory_order_relaxed);
+  moment.last_line_write_ns = last_write_ns;
+  moment.last_program_write_ns = last_output_ns_.load(std::memory_order_relaxed);
+  moment.program_waiting = program_waiting_.load(std::memory_order_relaxed);
+  return batcher.Hold(moment);
 }
 
 bool ComPort::MoveOutput(std::string& batch) {

@@ -12,6 +12,7 @@
 
 #include "platform/pc/idle.h"
 #include "platform/pc/line_backend.h"
+#include "platform/pc/output_batcher.h"
 #include "platform/pc/uart16550.h"
 
 namespace platform {
@@ -70,7 +71,7 @@ class ComPort {
   bool ReadLineIntoUart();
   void ApplyLineSettingsLocked(int offset);
   void Run();
-  bool HoldOutput(uint64_t now, uint64_t last_write_ns, uint64_t& hold_started_ns);
+  bool HoldOutput(uint64_t now, uint64_t last_write_ns, OutputBatcher& batcher);
   bool MoveOutput(std::string& batch);
   bool MoveInput(bool readable);
   void WaitForWork(bool want_read, bool want_write, int64_t timeout_ns);  // < 0: no time-out
