@@ -96,11 +96,19 @@ int StartSpooler(const std::string& command) {
   return kDosOk;
 }
 
+// A printer file is created as needed and, like DOOR_LOG, never followed
+// through a symbolic link at its name: in a shared directory a planted link
+// would append the callers' requests to a file of the sysop's.
 int OpenPath(const std::string& path) {
-  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (IsDevicePath(path) ? 0 : O_CREAT);
+  const bool device = IsDevicePath(path);
+  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (device ? 0 : O_CREAT | O_NOFOLLOW);
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) {
     const int error = errno;
+    if (error == ELOOP && !device) {
+      State().failure = path + " is a symbolic link, not followed" + std::string(kSettingHint);
+      return kDosAccessDenied;
+    }
     State().failure = path + ": " + HostErrorText(error) + std::string(kSettingHint);
     return DosErrorFromErrno(error);
   }

@@ -115,6 +115,9 @@ class FlaglistTest(unittest.TestCase):
         no_commands = {"PATH": self.path("no-commands")}  # an empty directory: lp is not installed
         os.mkdir(no_commands["PATH"])
         hint = "; set DOOR_LPT1 to |COMMAND or a printer device path"
+        planted = self.path("printed.txt")  # a link planted where the printer file goes
+        self.write("sysop.txt", b"the sysop's own file\n")
+        os.symlink(self.path("sysop.txt"), planted)
         # DOOR_LPT1 ("" is the default, |lp), the environment, the exit code, the message
         for printer, env, code, message in (
                 ("", no_commands, 101, "I/O error 101 (disk write error): LPT1: print command not found: lp (the default)"),
@@ -123,6 +126,8 @@ class FlaglistTest(unittest.TestCase):
                 ("|exit 3", None, 101, "LPT1: print command exit 3 ended with status 3" + hint),
                 ("/dev/full", None, 101,
                  "I/O error 101 (disk write error): LPT1: /dev/full: No space left on device" + hint),
+                (planted, None, 5,
+                 f"I/O error 5 (file access denied): LPT1: {planted} is a symbolic link, not followed" + hint),
                 ("/dev/no-such-printer", None, 2,
                  "I/O error 2 (file not found): LPT1: /dev/no-such-printer: No such file or directory" + hint)):
             with self.subTest(printer=printer):
@@ -132,6 +137,7 @@ class FlaglistTest(unittest.TestCase):
                 self.assertIn(message, "".join(line.rstrip("\n") for line in run.screen_lines()))
                 self.assertEqual(self.read("flagged.dat"), log, "the log can be printed again")
                 self.assertFalse(os.path.exists(self.path("flagged.bak")))
+        self.assertEqual(self.read("sysop.txt"), b"the sysop's own file\n", "nothing printed through the link")
 
     def test_escape_sequences_in_a_request_cannot_reach_the_terminal(self):
         hostile = b"\x1b]0;pwned\x07\x1b[2J\x1b[31m"
