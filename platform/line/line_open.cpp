@@ -74,6 +74,8 @@ std::optional<int> ParseFd(std::string_view text) {
 }
 
 // HOST:PORT, the port after the last colon (so an IPv6 host keeps its own).
+constexpr unsigned long kHighestPort = 65535;
+
 bool SplitHostPort(std::string_view text, std::string& host, std::string& port) {
   const size_t colon = text.rfind(':');
   if (colon == std::string_view::npos || colon + 1 == text.size()) return false;
@@ -105,6 +107,13 @@ std::unique_ptr<LineBackend> OpenSocketLine(std::string_view where, bool listen,
   std::string host, port;
   if (!SplitHostPort(where, host, port)) {
     error = "expected HOST:PORT";
+    return nullptr;
+  }
+  // getaddrinfo takes 99999 as 99999 - 65536: the door would wait on, or
+  // call, a port nobody named.
+  if (port.find_first_not_of("0123456789") == std::string::npos &&
+      (port.size() > 5 || std::stoul(port) > kHighestPort)) {
+    error = "port " + port + " out of range (at most 65535)";
     return nullptr;
   }
   const auto waiting = [where] {

@@ -45,6 +45,8 @@ class StartupMessagesTest(unittest.TestCase):
         for line, reason in (("tpc:127.0.0.1:2323", "no such kind of line or device (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, unix:PATH, or a device path)"),
                              (f"telnet:listen:127.0.0.1:{in_use}", "Address already in use"),
                              (f"tcp:127.0.0.1:{nobody}", "Connection refused"),
+                             (f"tcp:127.0.0.1:{nobody + 65536}", f"port {nobody + 65536} out of range (at most 65535)"),
+                             ("listen:127.0.0.1:99999", "port 99999 out of range (at most 65535)"),
                              ("/nonexistent/ttyS0", "No such file or directory"),
                              ("view.lst", "a regular file, not a device, socket or FIFO")):
             with self.subTest(line=line):
