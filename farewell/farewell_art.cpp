@@ -117,7 +117,10 @@ std::string FarewellArtBytes() {
 // another node has just emptied, and a link planted at either name is never
 // written through (one at mybye.tmp is replaced, its target left alone). It
 // is private to the door's user (0600); a node running as another user finds
-// it unreadable and writes its own.
+// it unreadable and writes its own. The art is scratch that every session
+// writes afresh, so it is not synced to the disk: a power cut that loses it
+// loses nothing the next session would not write again, and the start-up
+// does not wait for the disk twice.
 void WriteFarewellArt() {
   platform::ReplacementFile art;
   int error = art.Create(kFarewellArtName, platform::kPrivateFileMode, platform::LinkAtName::kReplace);
@@ -127,7 +130,7 @@ void WriteFarewellArt() {
                                  " is written there)");
   }
   if (error == platform::kDosOk) error = art.Write(FarewellArtBytes());
-  if (error == platform::kDosOk) error = art.Commit();
+  if (error == platform::kDosOk) error = art.Commit(platform::Durability::kInCacheOnly);
   platform::CheckIo(error, kFarewellArtName);
 }
 
