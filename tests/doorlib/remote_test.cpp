@@ -112,9 +112,8 @@ TEST_F(RemoteSessionTest, LostCarrierEndsTheReadSilently) {
 }
 
 // The line hangs up while the key it brought is still in the UART, its
-// receive interrupt not yet run (the line's thread, or the waiting program,
-// runs it once interrupts are on again): the key is read, then the lost
-// carrier ends the door.
+// receive interrupt not yet run: the key is read, then the lost carrier
+// ends the door.
 TEST_F(RemoteSessionTest, KeyStillInTheUartWhenTheCarrierDropsIsRead) {
   ConnectCaller();
   constexpr uint16_t kCom1Lsr = 0x3F8 + 5;
@@ -126,8 +125,7 @@ TEST_F(RemoteSessionTest, KeyStillInTheUartWhenTheCarrierDropsIsRead) {
   ASSERT_FALSE(CarrierPresent());
   EXPECT_NO_THROW(EndIfSessionLost()) << "the key in the UART is still to come";
   platform::EnableInterrupts();
-  for (int i = 0; i < 5000 && !PortHasInput(); ++i) usleep(1000);
-  EXPECT_EQ(DoorReadKey(), 'k');
+  EXPECT_EQ(DoorReadKey(), 'k') << "its interrupt run by the key wait if not by the line's thread yet";
   EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);
 }
 
