@@ -166,8 +166,12 @@ class Utf8LineTest(unittest.TestCase):
             typing_row = door.cursor()[1]
             door.send(b"Sysop: abcd\x7f\x7f")
             rubbed_out = (len("Sysop: ab") + 1, typing_row)
+            # The cursor stood there once already, after the b: the rubouts
+            # themselves reaching the caller mark the end (the door's own
+            # screen has them first).
+            caller.wait_until(lambda: caller.raw().rpartition(b"d")[2].count(b"\b \b") == 2,
+                              what="the rubouts at the caller")
             door.wait_until(lambda: door.cursor()[:2] == rubbed_out, what="the sysop's rubouts")
-            caller.wait_until(lambda: self.caller_cursor(caller) == rubbed_out, what="the rubouts at the caller")
             local = door.dump().rows()
             callers, cursor = caller.screen_lines(), self.caller_cursor(caller)
             for row in range(23):
