@@ -245,6 +245,7 @@ class Door {
   std::vector<double> DoorEcho(int keys) {
     Ask('K', 0, keys);
     for (int i = 0; i < keys; ++i) DoorWrite(std::string(1, static_cast<char>(DoorReadKey())));
+    PortSendGathered();  // the last echo goes out as the door's next key wait would send it
     return Answer(keys);
   }
 

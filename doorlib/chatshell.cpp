@@ -255,6 +255,7 @@ void DoorShell() {
   platform::SetTextAttr(platform::kLightGreyOnBlack);
   platform::ClrScr();
   platform::WriteTextLn(kShellLocalText);
+  PortSendGathered();  // the caller has the notice while the shell runs
   platform::RunCommandInterpreter();
 
   platform::SelectDrive(drive);

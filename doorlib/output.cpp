@@ -17,7 +17,7 @@ char AnsiDigit(int pc_colour) {
   return static_cast<char>('0' + platform::kPcToAnsiColour[pc_colour & platform::kColourBits]);
 }
 
-void PortWrite(std::string_view text) { PortSendString(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
+void PortWrite(std::string_view text) { PortGather(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
 
 void LocalSetColor(int foreground, int background) {
   LocalWrite(AnsiColorString(platform::MakeAttribute(foreground, background)));

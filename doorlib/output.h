@@ -1,5 +1,6 @@
 // Output to both screens: every text is carried out on the local screen by the
-// local ANSI interpreter, then sent to the caller byte by byte.
+// local ANSI interpreter at once; its bytes for the caller are gathered and
+// handed to the serial driver together when the program next waits.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -18,6 +18,7 @@
 #include "platform/line/line_open.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
+#include "platform/pc/output_batcher.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/portio.h"
 #include "platform/pc/uart_registers.h"
@@ -33,6 +34,9 @@ constexpr int kFinalOutputBudgetTicks = platform::BiosTicksIn(1) / 2;
 constexpr uint8_t kXon = 17;
 constexpr uint8_t kXoff = 19;
 constexpr int32_t kHighestRate = 115200;
+// A batch of the I/O thread's: a text this long (or a run of texts) is
+// sent at once, and waits there for a caller who is not reading.
+constexpr size_t kGatherLimitBytes = platform::kBatchBytes;
 
 // UART registers, as offsets from PortBase, and their bits.
 using namespace platform::uart;
@@ -189,6 +193,8 @@ void PortOpen(int16_t port) {
   State().PortIsOpen = true;
   platform::EventSource ring;
   ring.ready = [](void*) { return PortHasInput(); };
+  ring.before_block = [](void*) { PortSendGathered(); };
+  ring.service = [](void*) { PortSendGathered(); };
   State().RingSource = platform::AddEventSource(ring);
 }
 
@@ -235,6 +241,7 @@ void PortSetFifo(int16_t level) {
 
 void PortSend(uint8_t byte) {
   if (!State().PortIsOpen) return;
+  PortSendGathered();  // what the output operations wrote before goes first
   SendBudget budget;
   Out(kMcr, In(kMcr) | kMcrDtrRtsOut2);
   if (SendingGivenUp() || !CtsWait(budget) || !PauseWait()) return;
@@ -250,6 +257,7 @@ void PortSend(uint8_t byte) {
 // hold up go through PortSend and its waits, one at a time.
 void PortSendString(const uint8_t* bytes, size_t count) {
   if (!State().PortIsOpen || count == 0) return;
+  PortSendGathered();
   // The modem control bits are put back only when something cleared them.
   if (const uint8_t mcr = In(kMcr); (mcr & kMcrDtrRtsOut2) != kMcrDtrRtsOut2) Out(kMcr, mcr | kMcrDtrRtsOut2);
   while (count > 0 && !SendingGivenUp()) {
@@ -269,6 +277,29 @@ void PortSendString(const uint8_t* bytes, size_t count) {
     bytes += sent;
     count -= sent;
   }
+}
+
+void PortGather(const uint8_t* bytes, size_t count) {
+  if (!State().PortIsOpen || count == 0) return;
+  if (State().SendingGathered) {
+    PortSendString(bytes, count);
+    return;
+  }
+  State().Gathered.append(reinterpret_cast<const char*>(bytes), count);
+  if (State().Gathered.size() >= kGatherLimitBytes) PortSendGathered();
+}
+
+void PortSendGathered() {
+  if (State().SendingGathered || State().Gathered.empty()) return;
+  struct Sending {
+    Sending() { State().SendingGathered = true; }
+    ~Sending() { State().SendingGathered = false; }
+    Sending(const Sending&) = delete;
+    Sending& operator=(const Sending&) = delete;
+  };
+  const Sending sending;
+  const std::string block = std::exchange(State().Gathered, {});
+  PortSendString(reinterpret_cast<const uint8_t*>(block.data()), block.size());
 }
 
 uint8_t PortRead() {
@@ -302,11 +333,13 @@ bool CarrierPresent() {
 void SetSendWaitWatch(SendWaitWatch watch) { State().Watch = watch; }
 
 void PortFinalOutput() {
+  PortSendGathered();  // written before the end: sent as it would have been then
   if (!State().FinalBudget) State().FinalBudget = SendBudget{.noted = std::nullopt, .left = kFinalOutputBudgetTicks};
 }
 
 void PortClose() {
   if (!State().PortIsOpen) return;
+  PortSendGathered();
   State().PortIsOpen = false;
   platform::RemoveEventSource(std::exchange(State().RingSource, 0));
   PortSetFifo(0);

@@ -13,6 +13,16 @@ void PortSend(uint8_t byte);
 // Output operations send their strings through this: one access for the
 // bytes the UART takes at once, PortSend's waits for the rest.
 void PortSendString(const uint8_t* bytes, size_t count);
+// The caller's bytes of the output operations, gathered and handed to the
+// port as one block when the program next waits (every pass of every wait),
+// sends on its own, ends, or has gathered 4 KB: a screen written as a few
+// hundred texts costs the port one access instead of one for each. Bytes
+// gathered while a block is being sent (the session's limits acting in its
+// send wait) go straight on, where they went before.
+void PortGather(const uint8_t* bytes, size_t count);
+// Hands what is gathered to the port now (before the program does something
+// long that is no wait, such as running a shell).
+void PortSendGathered();
 uint8_t PortRead();
 bool PortHasInput();
 // False also once the line has taken none of the door's bytes and brought

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "doorlib/serial.h"
 #include "platform/pc/clock.h"
@@ -54,6 +55,11 @@ struct SerialDriverState {
   bool CallerGone = false;
   // Set once the program ends: its remaining bytes share this one budget.
   std::optional<SendBudget> FinalBudget;
-  // While the port is open, a caller's byte in the ring ends a wait at once.
+  // The output operations' bytes not yet handed to the port, and whether a
+  // block of them is being sent right now.
+  std::string Gathered;
+  bool SendingGathered = false;
+  // While the port is open, a caller's byte in the ring ends a wait at once;
+  // every wait hands the gathered bytes to the port.
   platform::EventSourceId RingSource = 0;
 };

@@ -13,6 +13,7 @@
 
 #include "platform/host/console.h"
 #include "platform/line/line_open.h"
+#include "platform/pc/portio.h"
 
 extern char** environ;
 
@@ -114,6 +115,7 @@ int RunCommandInterpreter() {
 
   KeyboardSignalsIgnored ignored;
   ConsoleSuspend();
+  HandLinesToDevices();
   const pid_t child = Spawn(program);
   const int status = child < 0 ? -1 : WaitFor(child);
   TakeTerminalForeground();

@@ -66,6 +66,12 @@ void KickAllPorts() {
   }
 }
 
+}  // namespace
+
+void HandLinesToDevices() { KickAllPorts(); }
+
+namespace {
+
 ComPort* PortAt(uint16_t address, int& offset) {
   for (size_t i = 0; i < kComPorts.size(); ++i) {
     if (address >= kComPorts[i].base && address < kComPorts[i].base + 8) {

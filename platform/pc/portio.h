@@ -48,4 +48,9 @@ bool RunPendingInterrupts(int irq);
 // leap past them, a key wait timing out with the caller's byte in the UART.
 void RegisterInterruptsWithWait();
 
+// The program leaves its waits for a while (a shell): every COM port's I/O
+// thread takes its line again, which the program's last input wait may have
+// kept, so what the caller sends meanwhile is received.
+void HandLinesToDevices();
+
 }  // namespace platform

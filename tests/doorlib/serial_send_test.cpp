@@ -2,7 +2,10 @@
 // byte; a byte that misses it is dropped; nothing is sent with no port open.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
 #include "serial_test_fixture.h"
 #include "support/virtual_clock.h"
 
@@ -55,6 +58,33 @@ TEST_F(SerialDriverTest, StringsWaitLikeBytesAndGiveUpAtOnceWithoutCarrier) {
   Line(1).SetCts(true);
   Settle();
   EXPECT_EQ(Line(1).TakeSent(), "");
+}
+
+// The output operations' texts wait for the program's next wait and then go
+// out together in their order, ahead of a byte sent on its own; a batch's
+// worth goes out at once.
+TEST_F(SerialDriverTest, GatheredTextsGoOutAtTheNextWaitAheadOfALoneByte) {
+  OpenCom1();
+  const auto gather = [](std::string_view text) {
+    PortGather(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  };
+  gather("one ");
+  gather("two ");
+  Settle();
+  EXPECT_EQ(Line(1).TakeSent(), "") << "no wait yet";
+  platform::WaitForEvent(0);
+  Settle();
+  EXPECT_EQ(Line(1).TakeSent(), "one two ");
+
+  gather("three ");
+  PortSend('!');
+  Settle();
+  EXPECT_EQ(Line(1).TakeSent(), "three !");
+
+  const std::string page(2048, 'p');
+  gather(page);
+  Settle();
+  EXPECT_EQ(Line(1).TakeSent(), page);
 }
 
 TEST_F(SerialDriverTest, StuckTransmitterDropsTheByteAfterTheBudget) {

@@ -29,7 +29,10 @@ class CallerOnCom1 {
     unsetenv("DOOR_COM1");
     test_support::AttachComLine(1, nullptr);  // its I/O thread stops before the driver goes
   }
+  // What has reached the caller by the program's next wait, which hands the
+  // bytes the output operations gathered to the port.
   std::string Received() {
+    PortSendGathered();
     EXPECT_TRUE(test_support::SettleComPorts());
     return caller_->TakeSent();
   }
