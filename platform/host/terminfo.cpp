@@ -30,8 +30,13 @@ std::string Expanded(const std::string& capability, int parameter) {
 }
 
 std::string TerminfoMove(int row, int column) {
-  const char* value = tiparm(State().cup_template.c_str(), row - 1, column - 1);
-  return value != nullptr ? value : AnsiMove(row, column);
+  const uint32_t place = (static_cast<uint32_t>(row) << 16) | static_cast<uint16_t>(column);
+  auto [entry, added] = State().moves.try_emplace(place);
+  if (added) {
+    const char* value = tiparm(State().cup_template.c_str(), row - 1, column - 1);
+    entry->second = value != nullptr ? value : AnsiMove(row, column);
+  }
+  return entry->second;
 }
 
 void Override(std::string& target, const char* name) {
@@ -72,6 +77,7 @@ TerminalCaps TerminfoCaps() {
   Override(caps.clear_to_end, "ed");
   TakeColours(caps);
   State().cup_template = Capability("cup");
+  State().moves.clear();
   if (!State().cup_template.empty()) caps.move = TerminfoMove;
   return caps;
 }
