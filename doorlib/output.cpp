@@ -19,10 +19,6 @@ char AnsiDigit(int pc_colour) {
 
 void PortWrite(std::string_view text) { PortGather(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
 
-void LocalSetColor(int foreground, int background) {
-  LocalWrite(AnsiColorString(platform::MakeAttribute(foreground, background)));
-}
-
 }  // namespace
 
 std::string AnsiColorString(uint8_t attribute) {
@@ -56,8 +52,10 @@ void DoorWriteNum(int16_t number) { DoorWrite(std::to_string(number)); }
 
 void DoorSetColor(int foreground, int background) {
   if (!DoorSession().AnsiEnabled) return;
-  LocalSetColor(foreground, background);
-  if (Remote()) PortWrite(AnsiColorString(platform::MakeAttribute(foreground, background)));
+  // One sequence for both screens.
+  const std::string sequence = AnsiColorString(platform::MakeAttribute(foreground, background));
+  LocalWrite(sequence);
+  if (Remote()) PortWrite(sequence);
 }
 
 void DoorSetAttribute(uint8_t attribute) {
