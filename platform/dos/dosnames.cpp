@@ -82,7 +82,7 @@ int DriveHoldingCwd() {
 
 // The current drive's root when the host directory lies inside it.
 std::optional<std::string> CurrentRootHoldingCwd() {
-  const auto root = DriveRoot(CurrentDrive());
+  auto root = DriveRoot(CurrentDrive());
   if (root && BelowRoot(HostCwd(), *root)) return root;
   return std::nullopt;
 }
@@ -270,7 +270,7 @@ void SelectDrive(int drive) {
 }
 
 std::string CurrentDirectory() {
-  const std::string cwd = HostCwd();
+  std::string cwd = HostCwd();
   const int drive = CurrentDrive();
   const auto root = DriveRoot(drive);
   const auto below = root ? BelowRoot(cwd, *root) : std::nullopt;

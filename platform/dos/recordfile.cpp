@@ -73,6 +73,7 @@ int RecordFile::BlockRead(void* records, std::size_t count, std::size_t& records
   if (!IsOpen()) return kDosFileNotOpen;
   auto* bytes = static_cast<char*>(records);
   const std::size_t wanted = count * record_size_;
+  if (wanted == 0) return kDosOk;
   std::size_t have = 0;
   while (have < wanted) {
     ServicePendingSignals();

@@ -43,7 +43,7 @@ LocaleGlyphs Build() {
   const bool utf8 = codeset == "UTF-8";
   // "ANSI_X3.4-1968" is glibc's name for the C/POSIX locale's ASCII.
   const bool plain = codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset.empty();
-  const iconv_t to_set = utf8 || plain ? reinterpret_cast<iconv_t>(-1) : iconv_open(codeset.c_str(), "UTF-8");
+  iconv_t to_set = utf8 || plain ? reinterpret_cast<iconv_t>(-1) : iconv_open(codeset.c_str(), "UTF-8");
   for (int byte = 0; byte < 256; ++byte) {
     const auto b = static_cast<uint8_t>(byte);
     std::string shown;

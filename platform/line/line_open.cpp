@@ -210,7 +210,7 @@ void SetLineReports(const LineReports& reports) { State().reports = reports; }
 std::string ComLineSpec(int com) {
   const std::string name = "DOOR_COM" + std::to_string(com);
   const char* configured = std::getenv(name.c_str());
-  const std::string env = configured != nullptr ? configured : "";
+  std::string env = configured != nullptr ? configured : "";
   const std::string& handed = State().overrides[static_cast<size_t>(com - 1)];
   if (!handed.empty()) {
     // The BBS's own handle wins; the telnet and charset layers are never

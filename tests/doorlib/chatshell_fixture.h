@@ -87,7 +87,7 @@ class ChatShellTest : public DoorlibTest {
   // columns 79-80 of row 23, which the clear blanked in the colour restored.
   static std::string RepaintedFrom(std::string before, uint8_t cleared_attribute) {
     for (int column = 79; column <= 80; ++column) {
-      const std::size_t cell = static_cast<std::size_t>(22 * 160 + (column - 1) * 2);
+      const std::size_t cell = std::size_t{22} * 160 + static_cast<std::size_t>(column - 1) * 2;
       before[cell] = ' ';
       before[cell + 1] = static_cast<char>(cleared_attribute);
     }

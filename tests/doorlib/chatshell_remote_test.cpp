@@ -161,8 +161,8 @@ TEST_F(RemoteChatTest, RepaintOfOneAttributeSendsOneColourSequenceAnd1838Charact
   std::vector<uint8_t> saved(platform::kVideoBytes);
   std::string characters;
   for (int cell = 0; cell < platform::kScreenColumns * platform::kScreenRows; ++cell) {
-    saved[static_cast<std::size_t>(cell * 2)] = static_cast<uint8_t>('A' + cell % 26);
-    saved[static_cast<std::size_t>(cell * 2 + 1)] = 0x1E;
+    saved[static_cast<std::size_t>(cell) * 2] = static_cast<uint8_t>('A' + cell % 26);
+    saved[static_cast<std::size_t>(cell) * 2 + 1] = 0x1E;
     if (cell < 22 * 80 + 78) characters += static_cast<char>('A' + cell % 26);
   }
   ASSERT_EQ(characters.size(), 1838u);

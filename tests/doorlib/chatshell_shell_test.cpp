@@ -68,10 +68,10 @@ class ShellTest : public chatshell_test::ChatShellTest {
   // its open descriptors to a record, runs `extra`, and exits.
   std::string WriteInterpreter(const std::string& extra = "") {
     record_ = ScratchDir() + "/record.txt";
-    const std::string path = WriteScratchFile("interp.sh",
-                                              "#!/bin/sh\n{ echo \"args=$#\"; echo \"pwd=$(pwd)\"; echo \"fds=$(ls "
-                                              "/proc/$$/fd | sort -n | tr '\\n' ' ')\"; } > '" +
-                                                  record_ + "'\n" + extra + "\nexit 0\n");
+    std::string path = WriteScratchFile("interp.sh",
+                                        "#!/bin/sh\n{ echo \"args=$#\"; echo \"pwd=$(pwd)\"; echo \"fds=$(ls "
+                                        "/proc/$$/fd | sort -n | tr '\\n' ' ')\"; } > '" +
+                                            record_ + "'\n" + extra + "\nexit 0\n");
     chmod(path.c_str(), 0755);
     return path;
   }

@@ -45,7 +45,7 @@ class ReadKeyTest : public DoorlibTest {
   }
 
   // From the next wait on, `action` runs once, when `seconds` have passed since now.
-  static void AtSecondsFromNow(int32_t seconds, std::function<void()> action) {
+  static void AtSecondsFromNow(int32_t seconds, const std::function<void()>& action) {
     const int32_t from = SecondsOfDayNow();
     test_support::SetReadKeyIdleStep([from, seconds, action, done = false]() mutable {
       platform::ReleaseTimeSlice();

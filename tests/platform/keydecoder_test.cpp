@@ -102,8 +102,8 @@ TEST(KeyDecoderTest, RandomInputDecodesTheSameHoweverItIsCut) {
   const std::string fragments[] = {"\x1b[20~",
                                    "\x1bOP",
                                    "\x1b[A",
-                                   "\x1b"
-                                   "d",
+                                   "\x1b"  // NOLINT(bugprone-suspicious-missing-comma): ESC then d, split so
+                                   "d",    // that the d is not read as a hex digit of the escape
                                    "\x1b[1;5C",
                                    "\x1b[",
                                    "\xc3\xa9",
