@@ -239,6 +239,7 @@ void PortSetFifo(int16_t level) {
   Out(kIir, control);
 }
 
+// NOLINTNEXTLINE(misc-no-recursion): one level deep, SendingGathered stops a second
 void PortSend(uint8_t byte) {
   if (!State().PortIsOpen) return;
   PortSendGathered();  // what the output operations wrote before goes first
@@ -255,6 +256,7 @@ void PortSend(uint8_t byte) {
 // A string as PortSend would send it byte by byte, but in one access while
 // nothing has to wait: the bytes that flow control or a full transmitter
 // hold up go through PortSend and its waits, one at a time.
+// NOLINTNEXTLINE(misc-no-recursion): one level deep, SendingGathered stops a second
 void PortSendString(const uint8_t* bytes, size_t count) {
   if (!State().PortIsOpen || count == 0) return;
   PortSendGathered();
@@ -289,6 +291,7 @@ void PortGather(const uint8_t* bytes, size_t count) {
   if (State().Gathered.size() >= kGatherLimitBytes) PortSendGathered();
 }
 
+// NOLINTNEXTLINE(misc-no-recursion): one level deep, SendingGathered stops a second
 void PortSendGathered() {
   if (State().SendingGathered || State().Gathered.empty()) return;
   struct Sending {
