@@ -17,10 +17,10 @@
 #include "platform/line/line_open_state.h"
 #include "platform/pc/cga_ports_state.h"
 #include "platform/pc/clock_state.h"
+#include "platform/pc/com_port_state.h"
 #include "platform/pc/idle_state.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/keyboard_state.h"
-#include "platform/pc/line_pump_state.h"
 #include "platform/pc/machine_state.h"
 #include "platform/pc/portio.h"
 #include "platform/pc/portio_state.h"
@@ -42,7 +42,7 @@ struct MachineParts {
   ConsoleState console;
   LineOpenState line_open;
   LineFdState line_fd;
-  LinePumpState line_pump;
+  ComPortState com_port;
   PortIoState port_io;  // last made, first gone: its I/O threads use the rest
 };
 
@@ -69,7 +69,7 @@ void BindAll(MachineParts* parts) {
   Point(parts, &MachineParts::console);
   Point(parts, &MachineParts::line_open);
   Point(parts, &MachineParts::line_fd);
-  Point(parts, &MachineParts::line_pump);
+  Point(parts, &MachineParts::com_port);
   Point(parts, &MachineParts::port_io);
 }
 

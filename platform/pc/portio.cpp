@@ -11,9 +11,9 @@
 #include <mutex>
 
 #include "platform/pc/cga_ports.h"
+#include "platform/pc/com_port.h"
 #include "platform/pc/idle.h"
 #include "platform/pc/line_backend.h"
-#include "platform/pc/line_pump.h"
 #include "platform/pc/machine_state.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/portio_state.h"

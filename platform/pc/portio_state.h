@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/pc/line_pump.h"
+#include "platform/pc/com_port.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/portio.h"
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/pc/com_port.h"
 #include "platform/pc/line_backend.h"
-#include "platform/pc/line_pump.h"
 #include "platform/pc/machine_state.h"
 #include "platform/pc/portio_state.h"
 
