@@ -33,7 +33,7 @@ uint8_t ComRegisters::In(int offset, bool& made_room) {
   // Only a byte taken from the receiver needs the time (its time-out restarts).
   const uint8_t value = uart_.Read(offset, reads_data ? SteadyNowNs() : 0);
   made_room = was_full && uart_.ReceiveRoom() > 0;
-  if (reads_data && had_input) input_since_output_.store(true, std::memory_order_relaxed);
+  if (reads_data && had_input) input_since_output_ = true;
   return value;
 }
 
@@ -64,8 +64,7 @@ ComRegisters::Effect ComRegisters::AfterOutputLocked(bool new_output) {
   Effect effect;
   // Only an answer (not a stream the I/O thread gathers) on a line with
   // nothing of the I/O thread's still on its way, so the order holds.
-  if (!new_output || streaming_.load(std::memory_order_relaxed) || !line_ || uart_.InTransmitter() != 0 ||
-      !direct_leftover_.empty()) {
+  if (!new_output || streaming_ || !line_ || uart_.InTransmitter() != 0 || !direct_leftover_.empty()) {
     effect.kick = new_output;
     return effect;
   }
@@ -84,18 +83,16 @@ bool ComRegisters::EndDirectWrite(std::string rest) {
 // Whether a new batch is a stream or an answer is the batcher's rule.
 bool ComRegisters::NoteDataWrittenLocked(bool had_output, uint64_t now) {
   const bool new_output = !had_output && uart_.HasOutput();
-  const bool answers_caller = input_since_output_.exchange(false, std::memory_order_relaxed);
-  const bool after_wait = program_waiting_.exchange(false, std::memory_order_relaxed);
-  if (new_output) {
-    streaming_ = BatchStartsStream(answers_caller, after_wait, now, last_output_ns_.load(std::memory_order_relaxed));
-  }
-  last_output_ns_.store(now, std::memory_order_relaxed);
+  const bool answers_caller = std::exchange(input_since_output_, false);
+  const bool after_wait = std::exchange(program_waiting_, false);
+  if (new_output) streaming_ = BatchStartsStream(answers_caller, after_wait, now, last_output_ns_);
+  last_output_ns_ = now;
   return new_output;
 }
 
 bool ComRegisters::NoteProgramWaits() {
-  program_waiting_.store(true, std::memory_order_relaxed);
   std::lock_guard lock(mutex_);
+  program_waiting_ = true;
   return uart_.HasOutput();
 }
 
@@ -150,15 +147,13 @@ void ComRegisters::PollModemIfOlderThan(LineBackend& line, uint64_t age_ns) {
 
 OutputMoment ComRegisters::OutputNow(uint64_t now_ns, uint64_t last_line_write_ns) {
   OutputMoment moment;
-  {
-    std::lock_guard lock(mutex_);
-    moment.queued_bytes = uart_.QueuedOutput();
-  }
   moment.now_ns = now_ns;
-  moment.streaming = streaming_.load(std::memory_order_relaxed);
   moment.last_line_write_ns = last_line_write_ns;
-  moment.last_program_write_ns = last_output_ns_.load(std::memory_order_relaxed);
-  moment.program_waiting = program_waiting_.load(std::memory_order_relaxed);
+  std::lock_guard lock(mutex_);
+  moment.queued_bytes = uart_.QueuedOutput();
+  moment.streaming = streaming_;
+  moment.last_program_write_ns = last_output_ns_;
+  moment.program_waiting = program_waiting_;
   return moment;
 }
 

@@ -82,20 +82,22 @@ class ComRegisters {
   // the line itself, saving the hand-over to the I/O thread and back.
   Effect AfterOutputLocked(bool new_output);
 
-  std::mutex mutex_;  // the model, the line settings last applied, the leftover
+  std::mutex mutex_;  // everything below but the modem poll's time
   Uart16550 uart_;
   std::shared_ptr<LineBackend> line_;
   uint8_t applied_outputs_ = 0;
   LineFormat applied_format_;
   std::string direct_leftover_;  // what the line did not take from a direct write
 
-  std::atomic<uint64_t> last_output_ns_{0};  // the program's last THR write
-  std::atomic<bool> streaming_{false};
+  uint64_t last_output_ns_ = 0;  // the program's last THR write
+  bool streaming_ = false;
   // A received byte was taken from the UART since the program's last THR
   // write: the next output answers the caller (an echo) and is not held.
-  std::atomic<bool> input_since_output_{false};
+  bool input_since_output_ = false;
   // The program waits for input: nothing it wrote is held back any more.
-  std::atomic<bool> program_waiting_{false};
+  bool program_waiting_ = false;
+  // When the line was last asked for its modem wires: the I/O thread asks
+  // outside the lock, the program under it, one at a time.
   std::atomic<uint64_t> last_modem_poll_ns_{0};
 };
 
