@@ -187,13 +187,9 @@ void IoErrorExit(int dos_error, std::string_view file_name) {
 }
 
 void ServicePendingSignals() {
-  if (State().dump_requested) {
-    State().dump_requested = 0;
-    DumpScreen();
-  }
-  if (State().end_requested && !State().exiting) {
-    NoteEndReason(State().end_requested == SIGHUP ? "SIGHUP" : "SIGTERM");
-    State().end_requested = 0;
+  if (State().dump_requested.exchange(0) != 0) DumpScreen();
+  if (State().end_requested.load() != 0 && !State().exiting) {
+    NoteEndReason(State().end_requested.exchange(0) == SIGHUP ? "SIGHUP" : "SIGTERM");
     ProgramExit(0);
   }
 }

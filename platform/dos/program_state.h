@@ -1,7 +1,6 @@
 // The program's state: its command line, exit chain and pending ends, owned by platform::Machine.
 #pragma once
-#include <signal.h>
-
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -19,9 +18,12 @@ struct ProgramState {
   std::string pending_io_file;
   std::vector<std::string> scratch_files;  // removed at every end
   std::string end_reason;                  // the first one noted
-  // Set by the signal handlers, acted on at the next wait.
-  volatile sig_atomic_t end_requested = 0;
-  volatile sig_atomic_t dump_requested = 0;
+  // Set by the signal handlers, acted on at the next wait. Atomics, not
+  // volatile sig_atomic_t: the kernel may run a handler on any of the
+  // program's threads, and the program's thread reads them.
+  std::atomic<int> end_requested{0};
+  std::atomic<int> dump_requested{0};
+  static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
 };
 
 }  // namespace platform
