@@ -27,7 +27,6 @@
 namespace {
 
 constexpr uint8_t kCgaBlankedMode = 0x25;
-constexpr uint16_t kBiosModeByte = 0x65;
 
 constexpr int kRowBytes = platform::kScreenColumns * 2;
 constexpr int kLastColumn = platform::kScreenColumns;
@@ -66,7 +65,8 @@ void BlankDisplayForCopy() {
 
 void UnblankDisplay() {
   if (!platform::SnowCheck()) return;
-  platform::outb(platform::kCgaModeControlPort, *platform::RealModePointer(platform::kBiosDataSegment, kBiosModeByte));
+  platform::outb(platform::kCgaModeControlPort,
+                 *platform::RealModePointer(platform::kBiosDataSegment, platform::kBdaModeControl));
 }
 
 enum class CopyDirection { kToBuffer, kToScreen };

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint16_t kCursorHidden = 0x2000;
 constexpr uint8_t kStatusAttribute =
     platform::MakeAttribute(platform::PcColour::kBlack, platform::PcColour::kLightGrey);
 
@@ -124,7 +123,7 @@ void DoorStatusLine(bool full) {
 
 void DoorHideCursor() {
   ReadCursorShapeOnce();
-  platform::BiosSetCursorShape(kCursorHidden);
+  platform::BiosSetCursorShape(platform::kCursorShapeHidden);
 }
 
 void DoorShowCursor() {

@@ -66,7 +66,7 @@ std::string ScreenLayout::Hidden() const {
 }
 
 CursorState CursorFromShape(ScreenPosition position, uint16_t shape) {
-  return {position.column, position.row, (shape & 0x2000) == 0};
+  return {position.column, position.row, (shape & kCursorShapeHidden) == 0};
 }
 
 void TerminalRenderer::Render(const uint8_t* video, CursorState cursor, std::string& out) {

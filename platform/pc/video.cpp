@@ -21,12 +21,6 @@ constexpr uint8_t kMonoTextMode = 7;
 constexpr uint16_t kStartCursorShape = 0x0607;
 constexpr uint8_t kBlank = ' ';
 
-// BIOS data area offsets (segment 0040h).
-constexpr uint16_t kBdaVideoMode = 0x49;
-constexpr uint16_t kBdaScreenColumns = 0x4A;
-constexpr uint16_t kBdaCrtcBase = 0x63;
-constexpr uint16_t kBdaModeControl = 0x65;
-constexpr uint16_t kBdaTickCount = 0x6C;
 constexpr uint8_t kTextModeControl = 0x29;  // 80 columns, video on, blink on
 
 void PutWord(std::array<uint8_t, kVideoSegmentBytes>& area, uint16_t offset, uint16_t value) {

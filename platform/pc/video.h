@@ -13,6 +13,12 @@ inline constexpr int kVideoBytes = kScreenColumns * kScreenRows * 2;  // 4000
 inline constexpr uint16_t kColourTextSegment = 0xB800;
 inline constexpr uint16_t kMonoTextSegment = 0xB000;
 inline constexpr uint16_t kBiosDataSegment = 0x0040;
+// Offsets in the BIOS data area that the screen keeps up to date.
+inline constexpr uint16_t kBdaVideoMode = 0x49;
+inline constexpr uint16_t kBdaScreenColumns = 0x4A;
+inline constexpr uint16_t kBdaCrtcBase = 0x63;
+inline constexpr uint16_t kBdaModeControl = 0x65;  // the last value written to the CGA mode port
+inline constexpr uint16_t kBdaTickCount = 0x6C;
 
 // Video memory, 4000 bytes: cell (c, r) at (r-1)*160 + (c-1)*2, character then attribute.
 uint8_t* VideoMemory();
@@ -45,6 +51,7 @@ void Bell();
 
 // Cursor shape as the video BIOS keeps it (int 10h functions 03h and 01h):
 // start scan line in the high byte, end in the low; 2000h hides the cursor.
+inline constexpr uint16_t kCursorShapeHidden = 0x2000;
 uint16_t BiosGetCursorShape();
 void BiosSetCursorShape(uint16_t shape);
 

@@ -3,9 +3,55 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
+#include <string_view>
+#include <utility>
 
 namespace platform {
 namespace {
+
+// What a terminal shows after the renderer's bytes: for each cell drawn, the
+// colour sequences in force when its glyph arrived (those since the last
+// ESC[0m), as an independent reading of the stream rather than of its bytes.
+class DrawnCells {
+ public:
+  void Feed(std::string_view out) {
+    for (size_t i = 0; i < out.size();) i = out[i] == '\x1b' ? Sequence(out, i) : Glyph(out, i);
+  }
+  std::string ColoursAt(int column, int row) const {
+    const auto cell = colours_.find({row, column});
+    return cell == colours_.end() ? "never drawn" : cell->second;
+  }
+
+ private:
+  size_t Sequence(std::string_view out, size_t at) {
+    const size_t end = out.find_first_of("HJmlh", at + 2);
+    const std::string_view params = out.substr(at + 2, end - at - 2);
+    switch (out[end]) {
+      case 'H': MoveTo(params); break;
+      case 'J': colours_.clear(); break;
+      case 'm': current_ = params == "0" ? "" : current_ + std::string(params) + ";"; break;
+      default: break;  // the cursor shown or hidden
+    }
+    return end + 1;
+  }
+  void MoveTo(std::string_view params) {
+    const size_t semicolon = params.find(';');
+    row_ = semicolon == std::string_view::npos ? 1 : std::stoi(std::string(params.substr(0, semicolon)));
+    column_ = semicolon == std::string_view::npos ? 1 : std::stoi(std::string(params.substr(semicolon + 1)));
+  }
+  size_t Glyph(std::string_view out, size_t at) {
+    colours_[{row_, column_++}] = current_;
+    size_t next = at + 1;
+    while (next < out.size() && (static_cast<uint8_t>(out[next]) & 0xC0) == 0x80) ++next;  // UTF-8 continuation
+    return next;
+  }
+
+  std::map<std::pair<int, int>, std::string> colours_;
+  std::string current_;
+  int row_ = 1;
+  int column_ = 1;
+};
 
 class RendererTest : public ::testing::Test {
  protected:
@@ -71,6 +117,26 @@ TEST_F(RendererTest, InvalidateRepaintsEverything) {
   const std::string out = Render();
   EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
   EXPECT_GE(out.size(), 2000u);
+}
+
+TEST_F(RendererTest, ARepaintDrawsEveryCellInItsOwnColours) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) Put(column, row, 'y', 0x1E);  // yellow on blue
+  }
+  Render();
+  for (const bool resized : {false, true}) {
+    if (resized) {
+      renderer.SetLayout(ScreenLayout(30, 100));
+    } else {
+      renderer.Invalidate();
+    }
+    DrawnCells terminal;
+    terminal.Feed(Render());
+    for (const auto& [column, row] : {std::pair{1, 1}, {80, 1}, {40, 12}, {1, 25}, {80, 25}}) {
+      EXPECT_EQ(terminal.ColoursAt(column, row), "93;44;")
+          << column << "," << row << (resized ? " after a resize" : "");
+    }
+  }
 }
 
 TEST(ScreenLayoutTest, StatusRowsStayLastAndTheWindowGivesUpRowsFrom23Up) {
