@@ -11,38 +11,43 @@
 
 namespace {
 
+using platform::PcColour;
+
 constexpr int16_t kFrameColumn = 20;
 constexpr int16_t kFrameTopRow = 4;
 constexpr int16_t kNumberColumn = 26;
 constexpr int16_t kRightSideColumn = 60;
-constexpr int kFrameColour = 13;
-constexpr int kAreaColour = 14;
+constexpr PcColour kFrameColour = PcColour::kLightMagenta;
+constexpr PcColour kAreaColour = PcColour::kYellow;
 
 const std::string kFrameTop = "\xC9" + std::string(39, '\xCD') + "\xBB";
 const std::string kFrameBottom = "\xC8" + std::string(39, '\xCD') + "\xBC";
 
-constexpr std::array<ColouredPiece, 5> kChoicePrompt{
-    {{"<", 11}, {"Q", 10}, {">", 11}, {"UIT", 13}, {", OR ENTER CHOICE: ", 11}}};
+constexpr std::array<ColouredPiece, 5> kChoicePrompt{{{"<", PcColour::kLightCyan},
+                                                      {"Q", PcColour::kLightGreen},
+                                                      {">", PcColour::kLightCyan},
+                                                      {"UIT", PcColour::kLightMagenta},
+                                                      {", OR ENTER CHOICE: ", PcColour::kLightCyan}}};
 
 void OpenAreaList(platform::TextFile& list) { platform::CheckIo(list.Reset(kAreaListName), kAreaListName); }
 
 void DrawAreaRow(int16_t number, const std::string& menu_label) {
   const auto row = static_cast<int16_t>(kFrameTopRow + number);
-  DoorSetColor(kFrameColour, 0);
+  DoorSetColor(kFrameColour, PcColour::kBlack);
   WriteAt(kFrameColumn, row, "\xBA ");
-  DoorSetColor(kAreaColour, 0);
+  DoorSetColor(kAreaColour, PcColour::kBlack);
   DoorGotoXY(kNumberColumn, row);
   DoorWriteNum(number);
   DoorWrite("...");
   DoorWrite(menu_label);
-  DoorSetColor(kFrameColour, 0);
+  DoorSetColor(kFrameColour, PcColour::kBlack);
   WriteAt(kRightSideColumn, row, "\xBA");
 }
 
 void DrawChoicePrompt() {
   DoorGotoXY(25, 22);
   WritePieces(kChoicePrompt);
-  DoorSetColor(kAreaColour, 0);
+  DoorSetColor(kAreaColour, PcColour::kBlack);
 }
 
 // The digit's area number when it names a listed area, else 0.
@@ -72,27 +77,27 @@ void TakeArea(platform::TextFile& list, int number) {
 
 void DrawAreaMenu() {
   DoorClrScr();
-  DoorSetColor(kAreaColour, 0);
+  DoorSetColor(kAreaColour, PcColour::kBlack);
   platform::TextFile list;
   OpenAreaList(list);
-  DoorSetColor(11, 0);
+  DoorSetColor(PcColour::kLightCyan, PcColour::kBlack);
   WriteAt(23, 2, "You may order Files from These Areas");
   RequestSession().AreaCount = 0;
-  DoorSetColor(kFrameColour, 0);
+  DoorSetColor(kFrameColour, PcColour::kBlack);
   WriteAt(kFrameColumn, kFrameTopRow, kFrameTop);
   // Lines past the ninth are not shown: no key could choose them, and the
   // frame would run into the prompt row. An empty list draws an empty frame.
   AreaLine area;
   while (RequestSession().AreaCount < kMaxAreas) {
-    DoorSetColor(kAreaColour, 0);
+    DoorSetColor(kAreaColour, PcColour::kBlack);
     if (!ReadAreaLine(list, area)) break;
     ++RequestSession().AreaCount;
     DrawAreaRow(RequestSession().AreaCount, area.menu_label);
   }
   platform::CheckIo(list.Close(), kAreaListName);
-  DoorSetColor(kFrameColour, 0);
+  DoorSetColor(kFrameColour, PcColour::kBlack);
   WriteAt(kFrameColumn, static_cast<int16_t>(kFrameTopRow + 1 + RequestSession().AreaCount), kFrameBottom);
-  DoorSetColor(kAreaColour, 0);
+  DoorSetColor(kAreaColour, PcColour::kBlack);
 }
 
 AreaChoice ChooseArea() {

@@ -12,6 +12,8 @@
 
 namespace {
 
+using platform::PcColour;
+
 constexpr int16_t kFirstPageRow = 2;
 constexpr int16_t kPastLastPageRow = 20;  // rows 2-19: 18 lines a page
 constexpr int16_t kPromptRow = 22;
@@ -27,32 +29,35 @@ constexpr uint8_t kBell = 7;
 struct Band {
   std::size_t width;
   int16_t column;
-  int colour;
+  PcColour colour;
   bool colour_before_move;  // the order in which the moves and colours reach the caller
 };
 constexpr std::array<Band, 4> kBands{{
-    {13, 1, 14, false},
-    {10, 14, 10, false},
-    {10, 24, 12, true},
-    {platform::kMaxTextLine, 34, 11, true},
+    {13, 1, PcColour::kYellow, false},
+    {10, 14, PcColour::kLightGreen, false},
+    {10, 24, PcColour::kLightRed, true},
+    {platform::kMaxTextLine, 34, PcColour::kLightCyan, true},
 }};
 
-constexpr std::array<ColouredPiece, 4> kPageQuitPieces{{{"<", 10}, {"Q", 12}, {">", 10}, {"UIT NOW: ", 13}}};
+constexpr std::array<ColouredPiece, 4> kPageQuitPieces{{{"<", PcColour::kLightGreen},
+                                                        {"Q", PcColour::kLightRed},
+                                                        {">", PcColour::kLightGreen},
+                                                        {"UIT NOW: ", PcColour::kLightMagenta}}};
 
-constexpr std::array<ColouredPiece, 14> kFlagPromptPieces{{{"<", 11},
-                                                           {"F", 10},
-                                                           {">", 11},
-                                                           {"lag file,", 13},
-                                                           {" E", 13},
-                                                           {"<", 11},
-                                                           {"X", 10},
-                                                           {">", 11},
-                                                           {"IT ", 13},
-                                                           {"or ", 15},
-                                                           {"<", 11},
-                                                           {"C", 10},
-                                                           {">", 11},
-                                                           {"ONTINUE ?:", 13}}};
+constexpr std::array<ColouredPiece, 14> kFlagPromptPieces{{{"<", PcColour::kLightCyan},
+                                                           {"F", PcColour::kLightGreen},
+                                                           {">", PcColour::kLightCyan},
+                                                           {"lag file,", PcColour::kLightMagenta},
+                                                           {" E", PcColour::kLightMagenta},
+                                                           {"<", PcColour::kLightCyan},
+                                                           {"X", PcColour::kLightGreen},
+                                                           {">", PcColour::kLightCyan},
+                                                           {"IT ", PcColour::kLightMagenta},
+                                                           {"or ", PcColour::kWhite},
+                                                           {"<", PcColour::kLightCyan},
+                                                           {"C", PcColour::kLightGreen},
+                                                           {">", PcColour::kLightCyan},
+                                                           {"ONTINUE ?:", PcColour::kLightMagenta}}};
 
 void CheckListingIo(int error) { platform::CheckIo(error, RequestSession().ListingFile.Name()); }
 
@@ -73,11 +78,11 @@ void ShowListingLine(int16_t row) {
   for (std::size_t i = 0; i < kBands.size(); ++i) {
     const Band& band = kBands[i];
     const bool last_band = i + 1 == kBands.size();
-    if (band.colour_before_move) DoorSetColor(band.colour, 0);
+    if (band.colour_before_move) DoorSetColor(band.colour, PcColour::kBlack);
     const std::string text = ReadBand(band.width);
     if (last_band) SkipRestOfLine();
     DoorGotoXY(band.column, row);
-    if (!band.colour_before_move) DoorSetColor(band.colour, 0);
+    if (!band.colour_before_move) DoorSetColor(band.colour, PcColour::kBlack);
     if (last_band) {
       DoorWriteLn(text);
     } else {
@@ -153,9 +158,9 @@ void EnterRequest() {
   DoorGotoXY(16, kPromptRow);
   DoorWrite(std::string(51, ' '));
   DoorGotoXY(20, kPromptRow);
-  DoorSetColor(11, 0);
+  DoorSetColor(PcColour::kLightCyan, PcColour::kBlack);
   DoorWrite("Enter The Name of the File: ");
-  DoorSetColor(14, 0);
+  DoorSetColor(PcColour::kYellow, PcColour::kBlack);
   ReadRequestText();
   RequestSession().RequestLog.AppendRequest(DoorSession().UserName, RequestSession().AreaLabel,
                                             RequestSession().RequestText, !RequestSession().HeaderWritten);
@@ -165,7 +170,7 @@ void EnterRequest() {
 }  // namespace
 
 void ShowListingPage() {
-  DoorSetColor(11, 0);
+  DoorSetColor(PcColour::kLightCyan, PcColour::kBlack);
   DoorClrScr();
   int16_t row = kFirstPageRow;
   do {

@@ -4,7 +4,7 @@
 
 void WritePieces(std::span<const ColouredPiece> pieces) {
   for (const ColouredPiece& piece : pieces) {
-    DoorSetColor(piece.foreground, 0);
+    DoorSetColor(piece.foreground, platform::PcColour::kBlack);
     DoorWrite(piece.text);
   }
 }

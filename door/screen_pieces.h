@@ -4,9 +4,11 @@
 #include <span>
 #include <string_view>
 
+#include "platform/pc/text_attribute.h"
+
 struct ColouredPiece {
   std::string_view text;
-  int foreground = 7;
+  platform::PcColour foreground = platform::PcColour::kLightGrey;
 };
 
 // Each piece in its colour on black, one after the other from the cursor.

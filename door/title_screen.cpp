@@ -11,6 +11,8 @@
 
 namespace {
 
+using platform::PcColour;
+
 constexpr int16_t kBoxColumn = 6;
 constexpr int16_t kBoxTopRow = 10;
 constexpr int16_t kBoxBottomRow = 16;
@@ -47,7 +49,7 @@ std::string ReadConfigLine7() {
 }
 
 void DrawTitleBlock() {
-  DoorSetColor(14, 1);
+  DoorSetColor(PcColour::kYellow, PcColour::kBlue);
   WriteAt(12, 2, kTitleBar);
   WriteAt(37, 4, "VORTHANEX");
   WriteAt(38, 5, "VER 1.0");
@@ -78,12 +80,12 @@ void DrawHeadingBox() {
 }
 
 void DrawKeyLine() {
-  DoorSetColor(15, 9);
+  DoorSetColor(PcColour::kWhite, PcColour::kLightBlue);
   WriteAt(25, 21, "     Strike Any Key When ready!     ");
 }
 
 void ParkCursorOnTitleBar() {
-  DoorSetColor(14, 5);
+  DoorSetColor(PcColour::kYellow, PcColour::kMagenta);
   WriteAt(12, 2, "\xDB");
   DoorGotoXY(12, 2);
 }
@@ -96,10 +98,10 @@ bool HeadingSwitchOn(std::string_view line7) {
 
 void ShowTitle() {
   const bool heading_on = HeadingSwitchOn(ReadConfigLine7());
-  DoorSetColor(11, 5);
+  DoorSetColor(PcColour::kLightCyan, PcColour::kMagenta);
   DoorClrScr();
   DrawTitleBlock();
-  DoorSetColor(14, 1);
+  DoorSetColor(PcColour::kYellow, PcColour::kBlue);
   if (heading_on) {
     DrawHeadingBox();
   } else {
@@ -108,5 +110,5 @@ void ShowTitle() {
   DrawKeyLine();
   ParkCursorOnTitleBar();
   DoorReadKey();
-  DoorSetColor(11, 0);
+  DoorSetColor(PcColour::kLightCyan, PcColour::kBlack);
 }

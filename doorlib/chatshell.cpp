@@ -35,11 +35,11 @@ constexpr int kLastColumn = platform::kScreenColumns;
 // backspace written after the repaint land in column 79.
 constexpr int kLastRepaintedColumnOfLastRow = 78;
 
-constexpr int kBlack = 0;
-constexpr int kChatNoticeColour = 13;   // light magenta
-constexpr int kSysopChatColour = 15;    // white
-constexpr int kCallerChatColour = 11;   // light cyan
-constexpr int kShellNoticeColour = 14;  // yellow
+using platform::PcColour;
+constexpr PcColour kChatNoticeColour = PcColour::kLightMagenta;
+constexpr PcColour kSysopChatColour = PcColour::kWhite;
+constexpr PcColour kCallerChatColour = PcColour::kLightCyan;
+constexpr PcColour kShellNoticeColour = PcColour::kYellow;
 constexpr char kChatEnteredText[] = "Chat mode entered..........";
 constexpr char kChatEndedText[] = "Chat mode ended..........";
 constexpr char kShellNoticeText[] = "Your sysop has dropped to DOS.....";
@@ -162,13 +162,13 @@ void RunChatLoop(uint8_t (*sysop_key)()) {
       refresh.Restart();
     }
     if (platform::KeyPressed()) {
-      DoorSetColor(kSysopChatColour, kBlack);
+      DoorSetColor(kSysopChatColour, PcColour::kBlack);
       const uint8_t key = sysop_key();
       if (key == kEsc) return;
       if (key != 0) ShowTyped(key);
     }
     if (Remote() && PortHasInput()) {
-      DoorSetColor(kCallerChatColour, kBlack);
+      DoorSetColor(kCallerChatColour, PcColour::kBlack);
       ShowTyped(PortRead());  // the caller's Esc and 0 are text like any other byte
     }
     GiveAwayTimeSlice(refresh);
@@ -227,14 +227,14 @@ void DoorChat(uint8_t (*sysop_key)()) {
   const SavedPlace place = RememberPlace();
   DoorSaveScreen(1, 1, platform::kScreenColumns, platform::kScreenRows, State().ChatScreen.data());
 
-  DoorSetColor(kChatNoticeColour, kBlack);
+  DoorSetColor(kChatNoticeColour, PcColour::kBlack);
   DoorWriteLn();
   DoorWriteLn(kChatEnteredText);
   DoorWriteLn();
   RunChatLoop(sysop_key);
   DoorSession().InChat = false;
 
-  DoorSetColor(kChatNoticeColour, kBlack);
+  DoorSetColor(kChatNoticeColour, PcColour::kBlack);
   DoorWriteLn();
   DoorWriteLn(kChatEndedText);
   platform::DelayMs(kChatEndedPauseMs);
@@ -245,7 +245,7 @@ void DoorShell() {
   const SavedPlace place = RememberPlace();
   DoorSaveScreen(1, 1, platform::kScreenColumns, platform::kScreenRows, State().ShellScreen.data());
 
-  DoorSetColor(kShellNoticeColour, kBlack);
+  DoorSetColor(kShellNoticeColour, PcColour::kBlack);
   DoorWriteLn();
   DoorWriteLn(kShellNoticeText);
   const int drive = platform::CurrentDrive();

@@ -104,7 +104,7 @@ void LogStart() {
 
 void SignOff() {
   DoorWriteLn();
-  DoorSetColor(11, 0);  // light cyan
+  DoorSetColor(platform::PcColour::kLightCyan, platform::PcColour::kBlack);
   DoorWriteLn(kSignOffLine);
   DoorWriteLn(" ");
 }

@@ -19,8 +19,8 @@
 namespace {
 
 constexpr uint32_t kExpiryPauseMs = 1000;
-constexpr int kExpiryForeground = 14;  // yellow
-constexpr int kExpiryBackground = 0;   // black
+constexpr platform::PcColour kExpiryForeground = platform::PcColour::kYellow;
+constexpr platform::PcColour kExpiryBackground = platform::PcColour::kBlack;
 
 constexpr std::string_view kInactivityMessage = "Keyboard input time has expired!";
 constexpr std::string_view kTimeUsedMessage = "Sorry, your time has expired!";

@@ -58,6 +58,10 @@ void DoorSetColor(int foreground, int background) {
   if (Remote()) PortWrite(sequence);
 }
 
+void DoorSetColor(platform::PcColour foreground, platform::PcColour background) {
+  DoorSetColor(static_cast<int>(foreground), static_cast<int>(background));
+}
+
 void DoorSetAttribute(uint8_t attribute) {
   DoorSetColor(platform::ForegroundOf(attribute), platform::BackgroundOf(attribute));
 }

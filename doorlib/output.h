@@ -6,10 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc/text_attribute.h"
+
 void DoorWrite(std::string_view text);
 void DoorWriteLn(std::string_view text = {});
 void DoorWriteNum(int16_t number);
 void DoorSetColor(int foreground, int background);
+void DoorSetColor(platform::PcColour foreground, platform::PcColour background);
 // DoorSetColor with the two halves of a text attribute.
 void DoorSetAttribute(uint8_t attribute);
 int DoorGetFore();
