@@ -1,5 +1,7 @@
 #include "door/listing_pager.h"
 
+#include <span>
+
 #include "door_test.h"
 #include "support/doorlib/fresh_state.h"
 #include "support/doorlib/idle_steps.h"
@@ -8,6 +10,12 @@
 namespace {
 
 const std::string kHeader = "\r\nAnn Smith  wants the following file from: SILICON PRAIRIE,:\r\n\r\n";
+
+struct RequestCase {
+  const char* what;
+  std::string keys;  // after F, up to the request's end
+  std::string logged;
+};
 
 class ListingPagerTest : public DoorAppTest {
  protected:
@@ -33,6 +41,17 @@ class ListingPagerTest : public DoorAppTest {
     test_support::ScriptKeys(keys);
     FlagPrompt();
     return ReadFile("flagged.dat");
+  }
+  // Each request flagged in turn lands under the one header as the case says.
+  static void ExpectLoggedInTurn(std::span<const RequestCase> cases) {
+    std::string expected = kHeader;
+    for (const RequestCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      expected += c.logged;
+      EXPECT_EQ(FlagWith("F" + c.keys + "x"), expected);
+      EXPECT_EQ(RequestSession().RequestText, c.logged);
+      EXPECT_TRUE(RequestSession().HeaderWritten);
+    }
   }
 };
 
@@ -104,13 +123,6 @@ TEST_F(ListingPagerTest, EmptyListingShowsOneEmptyRowAndThePrompt) {
   EXPECT_EQ(ScreenText(25, 22, 16), "ENTER CHOICE, OR");
 }
 
-TEST_F(ListingPagerTest, ShortLineShowsInTheFirstBandOnly) {
-  OpenListing("TENCHARS.Z\r\nNEXT\r\n");
-  ShowListingPage();
-  EXPECT_EQ(RowText(2), "TENCHARS.Z");
-  EXPECT_EQ(RowText(3), "NEXT");
-}
-
 TEST_F(ListingPagerTest, UnusualListingBytesAreShownAndReadingEnds) {
   const std::string long_tail(300, 'x');
   struct Case {
@@ -118,6 +130,7 @@ TEST_F(ListingPagerTest, UnusualListingBytesAreShownAndReadingEnds) {
     std::string bytes;
     std::vector<std::string> rows;  // rows 2.. as shown
   } const cases[] = {
+      {"a line within the first band", "TENCHARS.Z\r\nNEXT\r\n", {"TENCHARS.Z", "NEXT", ""}},
       {"no final line end", "ONE\r\nTWO", {"ONE", "TWO", ""}},
       {"lone CRs", "ONE\rTWO\rTHREE\r", {"ONE", "TWO", "THREE", ""}},
       {"Ctrl-Z in the middle", "ONE\r\nTW\x1AO\r\nTHREE\r\n", {"ONE", "TW", ""}},
@@ -171,25 +184,13 @@ TEST_F(ListingPagerTest, PromptReturnsOnCOrXInEitherCaseAndIgnoresOtherKeys) {
 
 TEST_F(ListingPagerTest, RequestsAreLoggedAsTypedUnderOneHeader) {
   OpenLog();
-  struct Case {
-    const char* what;
-    std::string keys;  // after F, up to the request's end
-    std::string logged;
-  } const cases[] = {
+  const RequestCase cases[] = {
       {"lone Enter", "\r", "\r"},
       {"twelve characters and Enter", "ABCDEFGH.ZIP\r", "ABCDEFGH.ZIP\r"},
       {"cut after the 13th keystroke, ended with CR", "ABCDEFGHIJKLM", "ABCDEFGHIJKLM\r"},
       {"CP437 glyphs stored", "\xFE\xFF\r", "\xFE\xFF\r"},
   };
-  std::string expected = kHeader;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string log = FlagWith("F" + c.keys + "x");
-    expected += c.logged;
-    EXPECT_EQ(log, expected);
-    EXPECT_EQ(RequestSession().RequestText, c.logged);
-    EXPECT_TRUE(RequestSession().HeaderWritten);
-  }
+  ExpectLoggedInTurn(cases);
 }
 
 TEST_F(ListingPagerTest, CutRequestLeavesTheNextKeyToThePrompt) {
@@ -222,11 +223,7 @@ TEST_F(ListingPagerTest, RequestEntryEchoesAfterItsLabelAndLogsOnlyWhenItEnds) {
 
 TEST_F(ListingPagerTest, RegressionBackspaceAndControlBytesWereStoredRaw) {
   OpenLog();
-  struct Case {
-    const char* what;
-    std::string keys;  // after F, up to the request's end
-    std::string logged;
-  } const cases[] = {
+  const RequestCase cases[] = {
       {"Backspace mends a typo", "QTERM41.ZP\bIP\r", "QTERM41.ZIP\r"},
       {"DEL mends a typo",
        "AB\x7f\x7f\x7f"
@@ -243,12 +240,7 @@ TEST_F(ListingPagerTest, RegressionBackspaceAndControlBytesWereStoredRaw) {
       {"Enter inside an unended CSI still ends the request", "C\x1b[12\r", "C\r"},
       {"13 stored keystrokes, edits not counted", "ABCDEFGHIJK\b\bKLMN", "ABCDEFGHIKLMN\r"},
   };
-  std::string expected = kHeader;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    expected += c.logged;
-    EXPECT_EQ(FlagWith("F" + c.keys + "x"), expected);
-  }
+  ExpectLoggedInTurn(cases);
   // The mended name shows on the local screen as it is stored.
   std::string entry_row;
   test_support::SetReadKeyIdleStep([&] {

@@ -60,21 +60,13 @@ TEST_F(TextFileTest, LineEndsAndTheEndOfTheFile) {
   for (const LineCase& c : cases) EXPECT_EQ(LinesOf(c.bytes), c.lines) << c.what;
 }
 
-TEST_F(TextFileTest, LongLineIsCutTo255AndTheRestSkipped) {
-  const std::string long_line(300, 'x');
-  const auto lines = LinesOf(long_line + "\r\nnext\r\n");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], std::string(255, 'x'));
-  EXPECT_EQ(lines[1], "next");
-}
-
-TEST_F(TextFileTest, LinesLongerThanTheReadBufferArriveWhole) {
-  // A CR LF split across two reads from the disk is still one line end.
-  const std::string first(4095, 'a');
-  const auto lines = LinesOf(first + "\r\n" + "b\r\n");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].size(), 255u);
-  EXPECT_EQ(lines[1], "b");
+TEST_F(TextFileTest, LongLinesAreCutTo255AndTheirRestSkipped) {
+  const std::vector<LineCase> cases = {
+      {"300 characters", std::string(300, 'x') + "\r\nnext\r\n", {std::string(255, 'x'), "next"}},
+      // A CR LF split across two reads from the disk is still one line end.
+      {"longer than the read buffer", std::string(4095, 'a') + "\r\nb\r\n", {std::string(255, 'a'), "b"}},
+  };
+  for (const LineCase& c : cases) EXPECT_EQ(LinesOf(c.bytes), c.lines) << c.what;
 }
 
 TEST_F(TextFileTest, ReadTakesBandsOfALineAndStopsAtItsEnd) {
@@ -146,25 +138,25 @@ TEST_F(TextFileTest, AppendWritesAtTheEndAndFlushPutsItOnTheDisk) {
   EXPECT_EQ(ReadHostFile(path), "old\r\nNEW.ZIP\rlast\r\n");
 }
 
-TEST_F(TextFileTest, AppendStartsAtAnEndOfFileMarkSoReadersSeeTheNewLines) {
-  const std::string path = WriteScratchFile("flagged.dat", "made by hand\r\n\x1A");
-  TextFile file;
-  ASSERT_EQ(file.Append(path), 0);
-  EXPECT_EQ(file.WriteLn("A.ZIP"), 0);
-  EXPECT_EQ(file.Close(), 0);
-  EXPECT_EQ(ReadHostFile(path), "made by hand\r\nA.ZIP\r\n");
-}
-
-// A caller may type Ctrl-Z into a request: the requests after it are data,
-// and opening the log for the next caller must not cut them off.
-TEST_F(TextFileTest, RegressionAppendKeepsACtrlZWithTextAfterIt) {
-  const std::string log = "\r\nAnn  wants the following file from: A,:\r\n\r\nX\x1AY.ZIP\rNEXT.ZIP\r";
-  const std::string path = WriteScratchFile("flagged.dat", log);
-  TextFile file;
-  ASSERT_EQ(file.Append(path), 0);
-  EXPECT_EQ(file.Write("LAST.ZIP\r"), 0);
-  EXPECT_EQ(file.Close(), 0);
-  EXPECT_EQ(ReadHostFile(path), log + "LAST.ZIP\r");
+TEST_F(TextFileTest, AppendStartsAtAnEndOfFileMarkButKeepsTextAfterACtrlZ) {
+  // A caller may type Ctrl-Z into a request: the requests after it are data,
+  // and opening the log for the next caller must not cut them off.
+  const std::string typed_ctrl_z = "\r\nAnn  wants the following file from: A,:\r\n\r\nX\x1AY.ZIP\rNEXT.ZIP\r";
+  const struct {
+    const char* what;
+    std::string before, after;
+  } cases[] = {
+      {"a mark at the end", "made by hand\r\n\x1A", "made by hand\r\nLAST.ZIP\r"},
+      {"a Ctrl-Z with text after it", typed_ctrl_z, typed_ctrl_z + "LAST.ZIP\r"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = WriteScratchFile("flagged.dat", c.before);
+    TextFile file;
+    ASSERT_EQ(file.Append(path), 0) << c.what;
+    EXPECT_EQ(file.Write("LAST.ZIP\r"), 0) << c.what;
+    EXPECT_EQ(file.Close(), 0) << c.what;
+    EXPECT_EQ(ReadHostFile(path), c.after) << c.what;
+  }
 }
 
 TEST_F(TextFileTest, RewriteEmptiesAndLargeWritesArriveWhole) {
