@@ -13,9 +13,12 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/pc/clock.h"
+#include "platform/pc/clock_step_timer.h"
 #include "platform/pc/idle_state.h"
 #include "platform/pc/machine_state.h"
 
@@ -26,8 +29,6 @@ constexpr int kTickMs = static_cast<int>(kBiosTickMs);
 // Deadlines on the time of day fall on a second; poll's time-outs may end a
 // little before it turns, and waking just after it saves a second wake-up.
 constexpr uint32_t kPastTheDeadlineMs = 2;
-// The clock-step timer is set this far ahead; it never fires, it is only cancelled.
-constexpr time_t kClockStepTimerAheadS = 10 * 365 * 24 * 3600;
 
 IdleState& State() { return MachineState<IdleState>(); }
 
@@ -38,20 +39,28 @@ void DrainWake() {
   }
 }
 
-void ArmClockStepTimer(int fd) {
+bool ArmClockStepTimer(int fd) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   itimerspec far{};
-  far.it_value.tv_sec = now.tv_sec + kClockStepTimerAheadS;
-  timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &far, nullptr);
+  far.it_value.tv_sec = ClockStepTimerExpiry(now.tv_sec);
+  return timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &far, nullptr) == 0;
+}
+
+// Without the timer a clock step is seen at the next wake-up on a deadline,
+// not at once; a timer that could not be set is closed, as one left readable
+// would end every wait at once.
+void DropClockStepTimer(IdleState& idle) {
+  close(idle.clock_step_fd);
+  idle.clock_step_fd = -1;
 }
 
 // The clock was set: the read reports the cancel, and the timer is set again.
 void NoteClockStep() {
-  const int fd = State().clock_step_fd;
+  IdleState& idle = State();
   uint64_t expirations = 0;
-  [[maybe_unused]] const ssize_t ignored = read(fd, &expirations, sizeof expirations);
-  ArmClockStepTimer(fd);
+  [[maybe_unused]] const ssize_t ignored = read(idle.clock_step_fd, &expirations, sizeof expirations);
+  if (!ArmClockStepTimer(idle.clock_step_fd)) DropClockStepTimer(idle);
 }
 
 int MsToNextTick() {
@@ -217,7 +226,12 @@ uint64_t WaitsBlockedSoFar() { return State().waits_blocked.load(std::memory_ord
 IdleState::IdleState()
     : wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       clock_step_fd(timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC)) {
-  if (clock_step_fd >= 0) ArmClockStepTimer(clock_step_fd);
+  // Made before the screen and the line, so the note reaches the sysop as is.
+  if (clock_step_fd < 0 || !ArmClockStepTimer(clock_step_fd)) {
+    std::fprintf(stderr, "%s: no clock-step timer (%s): a change of the clock is seen late\n",
+                 program_invocation_short_name, std::strerror(errno));
+    if (clock_step_fd >= 0) DropClockStepTimer(*this);
+  }
 }
 
 IdleState::~IdleState() {
