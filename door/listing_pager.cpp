@@ -9,6 +9,7 @@
 #include "doorlib/input.h"
 #include "doorlib/output.h"
 #include "doorlib/session.h"
+#include "platform/pc/escape_sequence.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ constexpr std::size_t kRequestKeystrokes = 13;
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kDelete = 127;
-constexpr uint8_t kEscape = 27;
-constexpr uint8_t kBell = 7;
 
 // A listing line is shown by position: each band is drawn at the column where
 // its characters stand in the line, so the line reads as it is, coloured by column.
@@ -104,27 +103,23 @@ void DrawFlagPrompt() {
 // sequence and is the caller's Enter (a caller who pressed Esc and then typed a
 // name beginning with P or X must still be able to end the request); returns
 // whether it came.
+// A byte that cannot stand in the sequence is dropped inside it, and ends it
+// straight after an ESC.
 bool SkipEscapeSequence() {
-  const uint8_t introducer = DoorReadKey();
-  if (introducer == kEnter) return true;
-  if (introducer == '[') {
-    uint8_t key;
-    do {
-      key = DoorReadKey();
-      if (key == kEnter) return true;
-    } while (key < 0x40 || key > 0x7E);
-  } else if (introducer == ']' || introducer == 'P' || introducer == 'X' || introducer == '^' || introducer == '_') {
-    for (;;) {
-      const uint8_t key = DoorReadKey();
-      if (key == kEnter) return true;
-      if (key == kBell) break;
-      if (key == kEscape) {
-        if (DoorReadKey() == kEnter) return true;
-        break;
-      }
+  using platform::EscapeScanner;
+  EscapeScanner sequence;
+  sequence.Start();
+  for (;;) {
+    const uint8_t key = DoorReadKey();
+    if (key == kEnter) return true;
+    const EscapeScanner::Place before = sequence.Where();
+    const platform::SequenceStep step = sequence.Take(key);
+    if (step == platform::SequenceStep::kEnd) return false;
+    if (step == platform::SequenceStep::kForeign &&
+        (before == EscapeScanner::Place::kAfterEscape || before == EscapeScanner::Place::kStringEscape)) {
+      return false;
     }
   }
-  return false;
 }
 
 // Up to the Enter key or until 13 keystrokes are stored (the Enter counts as
@@ -137,7 +132,7 @@ void ReadRequestText() {
   request.clear();
   while (request.size() < kRequestKeystrokes) {
     const uint8_t key = DoorReadKey();
-    if (key == kEnter || (key == kEscape && SkipEscapeSequence())) {
+    if (key == kEnter || (key == platform::kEsc && SkipEscapeSequence())) {
       request.push_back(static_cast<char>(kEnter));
       DoorWrite("\r");
       return;

@@ -6,11 +6,11 @@
 #include "doorlib/bound_state.h"
 #include "doorlib/textwindow.h"
 #include "platform/pc/cp437.h"
+#include "platform/pc/escape_sequence.h"
 #include "platform/pc/text_attribute.h"
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
 constexpr uint8_t kBackspace = 8;
 constexpr int kTabWidth = 8;
 
@@ -89,8 +89,8 @@ class WindowPerformer final : public AnsiPerformer {
   // tab or form feed is shown, not carried out), unless that byte is the ESC
   // of the next sequence.
   void EscDispatch(uint8_t byte) override {
-    window_->PutChar(kEsc);
-    if (byte != kEsc) window_->PutChar(byte);
+    window_->PutChar(platform::kEsc);
+    if (byte != platform::kEsc) window_->PutChar(byte);
   }
 
  private:

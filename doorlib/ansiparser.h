@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/pc/cp437.h"
+#include "platform/pc/escape_sequence.h"
 
 // A sequence keeps at most this many characters, ESC and "[" included;
 // parameter characters past it are dropped.
@@ -45,7 +46,9 @@ class AnsiPerformer {
   virtual void Execute(uint8_t control) = 0;
   // ESC "[", its parameters and the final byte: the first byte that is not a
   // digit or ";", or, straight after "[", any byte but a digit (then there
-  // are no parameters).
+  // are no parameters). The PC's ANSI driver reads sequences so, narrower
+  // than a terminal's grammar (platform/pc/escape_sequence.h), and the sysop's
+  // screen shows what that driver would.
   virtual void CsiDispatch(const CsiParameters& parameters, uint8_t final_byte) = 0;
   // ESC and the byte after it, when that is not "[". An ESC there also
   // begins the next sequence.
@@ -99,10 +102,10 @@ class AnsiParser {
 
 namespace ansi_parser_detail {
 
-inline constexpr uint8_t kParameterSeparator = ';';
-inline constexpr uint8_t kControlSequenceIntroducer = '[';
+using platform::IsParameterDigit;
+using platform::kControlSequenceIntroducer;
+using platform::kParameterSeparator;
 
-constexpr bool IsDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
 constexpr bool IsGlyph(uint8_t byte) { return platform::kCp437Controls[byte] == platform::Cp437Control::kGlyph; }
 constexpr bool IsEscape(uint8_t byte) { return platform::kCp437Controls[byte] == platform::Cp437Control::kEscape; }
 
@@ -162,7 +165,7 @@ void AnsiParser::AdvanceEscape(Performer& performer, uint8_t byte) {
 template <AnsiPerformerType Performer>
 void AnsiParser::AdvanceCsiEntry(Performer& performer, uint8_t byte) {
   using namespace ansi_parser_detail;
-  if (IsDigit(byte)) {
+  if (IsParameterDigit(byte)) {
     state_ = AnsiParserState::kCsiParameters;
     escape_length_ = 3;
     parameters_.values_[0] = static_cast<uint16_t>(byte - '0');
@@ -184,7 +187,7 @@ AnsiParser::BytePointer AnsiParser::CollectParameters(Performer& performer, Byte
   unsigned value = parameters_.values_[count - 1];
   for (; next != end; ++next) {
     const uint8_t byte = *next;
-    if (IsDigit(byte)) {
+    if (IsParameterDigit(byte)) {
       if (length == kEscapeBufferCapacity) continue;  // past the capacity: dropped
       ++length;
       value = SaturatingAppend(value, byte);

@@ -18,6 +18,7 @@
 #include "platform/host/shell.h"
 #include "platform/pc/cga_ports.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/escape_sequence.h"
 #include "platform/pc/idle.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/portio.h"
@@ -47,7 +48,6 @@ constexpr char kShellLocalText[] = "Type EXIT to return to the door.....";
 constexpr uint32_t kChatEndedPauseMs = 1000;
 
 constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
 constexpr uint8_t kBlank = 32;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kDelete = 127;  // what most terminals send for their Backspace key
@@ -164,7 +164,7 @@ void RunChatLoop(uint8_t (*sysop_key)()) {
     if (platform::KeyPressed()) {
       DoorSetColor(kSysopChatColour, PcColour::kBlack);
       const uint8_t key = sysop_key();
-      if (key == kEsc) return;
+      if (key == platform::kEsc) return;
       if (key != 0) ShowTyped(key);
     }
     if (Remote() && PortHasInput()) {

@@ -1,12 +1,22 @@
 #include "flaglist/local_screen.h"
 
+#include "platform/pc/cp437.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/video.h"
 
 namespace {
 
 // The bytes the text window acts on instead of drawing them.
-bool WindowActsOn(uint8_t byte) { return byte == 7 || byte == 8 || byte == 10 || byte == 13; }
+bool WindowActsOn(uint8_t byte) {
+  using platform::Cp437Control;
+  switch (platform::kCp437Controls[byte]) {
+    case Cp437Control::kBell:
+    case Cp437Control::kBackspace:
+    case Cp437Control::kLineFeed:
+    case Cp437Control::kCarriageReturn: return true;
+    default: return false;
+  }
+}
 
 // Puts the byte's glyph straight into video memory at the cursor and moves
 // the cursor on as the window does after a glyph: wrapping after the last

@@ -6,6 +6,7 @@
 #include "flaglist/local_screen.h"
 #include "flaglist/log_files.h"
 #include "platform/dos/dosfile.h"
+#include "platform/pc/escape_sequence.h"
 #include "platform/pc/video.h"
 
 namespace {
@@ -14,8 +15,6 @@ constexpr int kLinesPerPage = 20;
 constexpr std::string_view kStrikeAnyKey = "Strike any key to continue!";
 constexpr int kStrikeAnyKeyColumn = 29;
 constexpr int kStrikeAnyKeyRow = 24;
-
-constexpr uint8_t kEsc = 27;
 
 // A line longer than the screen can hold is shown by its first 255 bytes.
 // Returns false when the sysop pressed Esc to end the listing.
@@ -29,7 +28,7 @@ bool ShowPage(RequestLogReader& log) {
   SetForeground(platform::PcColour::kLightCyan);
   // Any key turns the page; Esc ends the listing (a log can run to many
   // thousands of pages). The archive and the fresh log follow either way.
-  return WaitForKeystroke() != kEsc;
+  return WaitForKeystroke() != platform::kEsc;
 }
 
 }  // namespace

@@ -98,14 +98,15 @@ void FlushLines() {
 // Before the first full clear the screen's text also goes out as plain lines.
 void EchoToLines(uint8_t byte) {
   ConsoleState& s = State();
-  switch (byte) {
-    case 7:
-      s.lines += '\a';
+  const Cp437Control control = kCp437Controls[byte];
+  switch (control) {
+    case Cp437Control::kBell:
+      s.lines += static_cast<char>(byte);
       ++s.bells_heard;
       break;
-    case 8: s.lines += '\b'; break;
-    case 10: s.lines += '\n'; break;
-    case 13: s.lines += '\r'; break;
+    case Cp437Control::kBackspace:
+    case Cp437Control::kLineFeed:
+    case Cp437Control::kCarriageReturn: s.lines += static_cast<char>(byte); break;
     default:
       // Headless, standard error goes to whoever reads it in their own
       // locale: a BBS's log in the C locale takes the CP437 bytes.
@@ -116,7 +117,7 @@ void EchoToLines(uint8_t byte) {
       }
       break;
   }
-  if (byte == 10 || byte == 7) FlushLines();
+  if (control == Cp437Control::kLineFeed || control == Cp437Control::kBell) FlushLines();
 }
 
 void EnterRawMode() {

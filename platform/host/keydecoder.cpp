@@ -6,12 +6,14 @@
 #include <optional>
 
 #include "platform/pc/cp437.h"
+#include "platform/pc/escape_sequence.h"
 #include "platform/pc/keyboard.h"
 
 namespace platform {
 namespace {
 
-constexpr char kEsc = '\x1b';
+// ESC O and one byte: the keypad's and some terminals' function keys.
+constexpr uint8_t kSingleShift3 = 'O';
 
 // PC scan codes of the letter keys, a to z (the Alt form of a letter reads as 0, then these).
 constexpr std::array<uint8_t, 26> kLetterScanCodes = {
@@ -78,7 +80,7 @@ void KeyDecoder::Decode(std::string& keys, bool decide_now) {
   while (!pending_.empty()) {
     const auto first = static_cast<uint8_t>(pending_[0]);
     Step step = Step::kDecoded;
-    if (first == 0x1B) {
+    if (first == kEsc) {
       step = DecodeEscape(keys, decide_now);
     } else if (first >= 0x80) {
       step = DecodeUtf8(keys, decide_now);
@@ -108,12 +110,12 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string& keys, bool decide_now) {
   }
   if (pending_.size() == 1) {
     if (!decide_now) return Step::kNeedMore;
-    keys += kEsc;
+    keys += static_cast<char>(kEsc);
     Take(1);
     return Step::kDecoded;
   }
   const auto second = static_cast<uint8_t>(pending_[1]);
-  const bool introducer = second == '[' || second == 'O';
+  const bool introducer = second == kControlSequenceIntroducer || second == kSingleShift3;
   if (introducer && (pending_.size() > 2 || !decide_now)) return DecodeUnknownSequence(decide_now);
   if (auto alt = AltScanCode(second)) {
     AppendExtended(keys, *alt);
@@ -121,7 +123,7 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string& keys, bool decide_now) {
     return Step::kDecoded;
   }
   // Esc before anything else is a key of its own; what follows is read afresh.
-  keys += kEsc;
+  keys += static_cast<char>(kEsc);
   Take(1);
   return Step::kDecoded;
 }
@@ -130,12 +132,14 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string& keys, bool decide_now) {
 // whole, so none of its bytes reach the program as typed characters.
 KeyDecoder::Step KeyDecoder::DecodeUnknownSequence(bool decide_now) {
   std::size_t end = 0;
-  if (pending_[1] == 'O') {
+  if (pending_[1] == kSingleShift3) {
     end = pending_.size() >= 3 ? 3 : 0;
   } else {
-    for (std::size_t i = 2; i < pending_.size() && i < kMaxSequenceBytes; ++i) {
-      const auto b = static_cast<uint8_t>(pending_[i]);
-      if (b >= 0x40 && b <= 0x7E) {
+    // Bytes that cannot stand in the sequence (a control, say) are dropped with it.
+    EscapeScanner sequence;
+    sequence.Start();
+    for (std::size_t i = 1; i < pending_.size() && i < kMaxSequenceBytes; ++i) {
+      if (sequence.Take(static_cast<uint8_t>(pending_[i])) == SequenceStep::kEnd) {
         end = i + 1;
         break;
       }

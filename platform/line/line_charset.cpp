@@ -15,7 +15,6 @@ namespace platform {
 
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
 constexpr char kUnknown = '?';
 
 // A rubout as a terminal carries it out: back, blank, back.
@@ -64,26 +63,14 @@ void Cp437ToUtf8::Encode(std::string_view cp437, std::string& utf8) {
     const auto byte = static_cast<uint8_t>(c);
     // Inside an escape sequence every byte that belongs to it passes; a byte
     // that cannot belong to it ends it and is drawn as usual.
-    if (state_ == State::kEscape) {
-      state_ = State::kText;
-      if (byte == '[') {
-        state_ = State::kCsi;
+    if (sequence_.Scanning()) {
+      if (sequence_.Take(byte) != SequenceStep::kForeign) {
         utf8 += c;
         continue;
       }
-      if (byte >= 0x20 && byte <= 0x7E) {
-        utf8 += c;
-        continue;
-      }
-    } else if (state_ == State::kCsi) {
-      if (byte >= 0x20 && byte <= 0x7E) {
-        if (byte >= 0x40) state_ = State::kText;  // the final byte
-        utf8 += c;
-        continue;
-      }
-      state_ = State::kText;
+      sequence_.Stop();
     }
-    if (byte == kEsc) state_ = State::kEscape;
+    if (byte == kEsc) sequence_.Start();
     const Utf8Glyph& glyph = glyphs[byte];
     utf8.append(glyph.bytes.data(), glyph.size);
   }
@@ -169,28 +156,50 @@ size_t Utf8Line::Write(const uint8_t* bytes, size_t count) {
   return count;
 }
 
+namespace {
+
+// Where the sequence whose ESC stands at start ends (one past its last
+// byte), or 0 when the input holds no whole sequence there.
+size_t SequenceEnd(std::string_view input, size_t start) {
+  EscapeScanner sequence;
+  sequence.Start();
+  for (size_t at = start + 1; at < input.size(); ++at) {
+    const SequenceStep step = sequence.Take(static_cast<uint8_t>(input[at]));
+    if (step == SequenceStep::kEnd) return at + 1;
+    if (step == SequenceStep::kForeign) return 0;
+  }
+  return 0;
+}
+
+// The column of a report's parameters "row;column": digits and one ";", a
+// digit among them; 0 when they are not that.
+int ReportedColumn(std::string_view parameters) {
+  const size_t separator = parameters.find(static_cast<char>(kParameterSeparator));
+  if (separator == std::string_view::npos || parameters.size() < 2) return 0;
+  int column = 0;
+  for (size_t at = 0; at < parameters.size(); ++at) {
+    if (at == separator) continue;
+    if (!IsParameterDigit(static_cast<uint8_t>(parameters[at]))) return 0;
+    if (at > separator) column = std::min(column * 10 + (parameters[at] - '0'), 9999);
+  }
+  return std::max(column, 1);
+}
+
+}  // namespace
+
 int TakeCursorReportColumn(std::string& input) {
-  for (size_t start = input.find('\x1b'); start != std::string::npos; start = input.find('\x1b', start + 1)) {
-    if (start + 1 >= input.size() || input[start + 1] != '[') continue;
-    size_t at = start + 2;
-    int numbers[2] = {0, 0};
-    int which = 0;
-    bool digits = false;
-    for (; at < input.size(); ++at) {
-      const char c = input[at];
-      if (c >= '0' && c <= '9') {
-        numbers[which] = std::min(numbers[which] * 10 + (c - '0'), 9999);
-        digits = true;
-      } else if (c == ';' && which == 0) {
-        which = 1;
-      } else {
-        break;
-      }
+  constexpr char kReportFinal = 'R';
+  for (size_t start = input.find(static_cast<char>(kEsc)); start != std::string::npos;
+       start = input.find(static_cast<char>(kEsc), start + 1)) {
+    const size_t end = SequenceEnd(input, start);
+    if (end == 0 || input[start + 1] != static_cast<char>(kControlSequenceIntroducer) ||
+        input[end - 1] != kReportFinal) {
+      continue;
     }
-    if (at < input.size() && input[at] == 'R' && which == 1 && digits) {
-      input.erase(start, at + 1 - start);
-      return std::max(numbers[1], 1);
-    }
+    const int column = ReportedColumn(std::string_view(input).substr(start + 2, end - start - 3));
+    if (column == 0) continue;
+    input.erase(start, end - start);
+    return column;
   }
   return 0;
 }

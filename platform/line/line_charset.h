@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/line/line_layer.h"
+#include "platform/pc/escape_sequence.h"
 #include "platform/pc/keyboard.h"
 
 namespace platform {
@@ -23,8 +24,7 @@ class Cp437ToUtf8 {
   void Encode(std::string_view cp437, std::string& utf8);
 
  private:
-  enum class State : uint8_t { kText, kEscape, kCsi };
-  State state_ = State::kText;
+  EscapeScanner sequence_;
 };
 
 // The caller's UTF-8 as CP437 bytes: a character the code page lacks, the

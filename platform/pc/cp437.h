@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/pc/escape_sequence.h"
+
 namespace platform {
 
 // The glyph of every byte as the PC's screen draws it, from IBM code page 437
@@ -66,13 +68,13 @@ inline constexpr std::array<Cp437Control, 256> kCp437Controls = [] {
   std::array<Cp437Control, 256> table{};
   table.fill(Cp437Control::kGlyph);
   table[0x00] = Cp437Control::kNothing;
-  table[0x07] = Cp437Control::kBell;
+  table[kBel] = Cp437Control::kBell;
   table[0x08] = Cp437Control::kBackspace;
   table[0x09] = Cp437Control::kTab;
   table[0x0A] = Cp437Control::kLineFeed;
   table[0x0C] = Cp437Control::kFormFeed;
   table[0x0D] = Cp437Control::kCarriageReturn;
-  table[0x1B] = Cp437Control::kEscape;
+  table[kEsc] = Cp437Control::kEscape;
   table[0x7F] = Cp437Control::kRubout;
   return table;
 }();

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/pc/clock.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/machine_state.h"
 #include "platform/pc/text_attribute.h"
 #include "platform/pc/video_state.h"
@@ -163,17 +164,20 @@ void SetTextAttr(uint8_t attribute) { State().attribute = attribute; }
 
 void WriteChar(uint8_t byte) {
   VideoState& s = State();
-  if (byte == 7) {
+  // The window carries out bell, backspace, line feed and CR; every other
+  // byte, the rest of the control range too, is drawn as its glyph.
+  const Cp437Control control = kCp437Controls[byte];
+  if (control == Cp437Control::kBell) {
     Bell();
     return;
   }
   if (!s.whole_screen_cleared && s.echo != nullptr) s.echo(byte);
-  switch (byte) {
-    case 8:
+  switch (control) {
+    case Cp437Control::kBackspace:
       if (s.cursor_column > s.window.left) --s.cursor_column;
       break;
-    case 10: LineFeed(); break;
-    case 13: s.cursor_column = s.window.left; break;
+    case Cp437Control::kLineFeed: LineFeed(); break;
+    case Cp437Control::kCarriageReturn: s.cursor_column = s.window.left; break;
     default: PutGlyph(byte); break;
   }
 }
