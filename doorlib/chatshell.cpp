@@ -144,8 +144,8 @@ void ShowTyped(uint8_t ch) {
 
 // Until a key from either side, a hang-up, or the second of the next status refresh.
 void GiveAwayTimeSlice(const MinutePeriod& refresh) {
-  if (State().IdleStep) {
-    State().IdleStep();
+  if (State().idle_step) {
+    State().idle_step();
   } else {
     platform::WaitForEvent(MsUntilPeriodCheck(refresh));
   }

@@ -14,5 +14,5 @@ struct ChatShellState {
   std::array<uint8_t, (platform::kScreenColumns - 1) * 2> ChatLine{};  // columns 1-79 of the cursor's row
   // Empty: platform::WaitForEvent. A test replaces it to move the clock or
   // make a key arrive between passes.
-  std::function<void()> IdleStep;
+  std::function<void()> idle_step;
 };

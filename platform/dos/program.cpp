@@ -170,9 +170,9 @@ void ProgramExit(int code) {
   RemoveScratchFiles();
   ShowPendingIoError();
   if (State().host.log_end != nullptr) State().host.log_end(code);
-  if (State().throw_on_exit) {
-    State().exiting = false;  // the test goes on, and may end the "program" again
-    throw ProgramEnded{code};
+  if (State().host.end_in_place_of_exit != nullptr) {
+    State().exiting = false;  // the host goes on, and may end the "program" again
+    State().host.end_in_place_of_exit(code);
   }
   LeaveTerminalAsFound();
   _exit(code);

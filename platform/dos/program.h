@@ -17,6 +17,10 @@ struct ProgramHostHooks {
   void (*log_end)(int exit_code) = nullptr;
   void (*dump_screen)() = nullptr;      // DOOR_SCREEN_DUMP, when it is set
   void (*restore_console)() = nullptr;  // the terminal as it was found, the last screen kept
+  // Where a host goes on past the end (the tests' virtual PC, which throws
+  // ProgramEnded): called once the chain has run, in place of leaving the
+  // terminal and ending the process.
+  void (*end_in_place_of_exit)(int exit_code) = nullptr;
 };
 void SetProgramHostHooks(const ProgramHostHooks& hooks);
 
@@ -63,9 +67,8 @@ void ServicePendingSignals();
 // registered when the Machine is made.
 void RegisterSignalsWithWait();
 
-// What ProgramExit and IoErrorExit throw, once the chain has run, instead
-// of ending the process when the program state says so (throw_on_exit: the
-// unit tests' virtual PC).
+// What the tests' virtual PC throws from ProgramExit and IoErrorExit, once
+// the chain has run, instead of ending the process.
 struct ProgramEnded {
   int code;
 };

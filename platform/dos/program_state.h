@@ -13,7 +13,6 @@ struct ProgramState {
   std::vector<std::string> args;
   std::vector<ExitHandler> exit_chain;  // the last installed runs first
   bool exiting = false;
-  bool throw_on_exit = false;
   int pending_io_error = 0;
   std::string pending_io_file;
   std::vector<std::string> scratch_files;  // removed at every end

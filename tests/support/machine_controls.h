@@ -18,7 +18,10 @@ inline void SetCommandLine(std::initializer_list<std::string> args) {
   platform::MachineState<platform::ProgramState>().args.assign(args);
 }
 
-inline void ThrowOnExit(bool enabled) { platform::MachineState<platform::ProgramState>().throw_on_exit = enabled; }
+[[noreturn]] inline void ThrowProgramEnded(int exit_code) { throw platform::ProgramEnded{exit_code}; }
+inline void ThrowOnExit(bool enabled) {
+  platform::MachineState<platform::ProgramState>().host.end_in_place_of_exit = enabled ? ThrowProgramEnded : nullptr;
+}
 
 // A blank screen, attribute 7, window 1-80 x 1-25, cursor at 1,1.
 inline void SetVideoMode(uint8_t mode) { platform::MachineState<platform::VideoState>().StartInMode(mode); }

@@ -14,6 +14,6 @@
 namespace test_support {
 
 inline void SetReadKeyIdleStep(std::function<void()> step) { LibraryState<ReadKeyState>().idle_step = std::move(step); }
-inline void SetChatIdleStep(std::function<void()> step) { LibraryState<ChatShellState>().IdleStep = std::move(step); }
+inline void SetChatIdleStep(std::function<void()> step) { LibraryState<ChatShellState>().idle_step = std::move(step); }
 
 }  // namespace test_support
