@@ -1,3 +1,4 @@
+// Reading view.lst's lines into an area's menu label, log label and listing name.
 #include "door/area_list.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The area menu drawn from view.lst and the caller's choice taken from it.
 #include "door/area_menu.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The words vorthanex answers without starting a session: --help and --version.
 #include "door/command_line.h"
 
 #include <string_view>

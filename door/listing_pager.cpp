@@ -1,3 +1,5 @@
+// Paging an area's listing to the caller and the flag prompt's keys, with the
+// request entry that logs what the caller flags.
 #include "door/listing_pager.h"
 
 #include <array>

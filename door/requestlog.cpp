@@ -1,3 +1,4 @@
+// Appending requests and their headers to flagged.dat, one locked write each.
 #include "door/requestlog.h"
 
 namespace {

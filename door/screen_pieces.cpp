@@ -1,3 +1,4 @@
+// The drawing helpers the door's screens share: coloured prompt pieces, text at a place.
 #include "door/screen_pieces.h"
 
 #include "doorlib/output.h"

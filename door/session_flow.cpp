@@ -1,3 +1,5 @@
+// The door's run from start-up to the farewell: the order of its screens and the
+// caller's loop through the menu and the listings.
 #include "door/session_flow.h"
 
 #include <cctype>

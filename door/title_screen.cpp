@@ -1,3 +1,4 @@
+// Drawing the title screen and waiting for the key that leaves it.
 #include "door/title_screen.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The performer that carries out the parser's findings on the local text window.
 #include "doorlib/ansilocal.h"
 
 #include <array>

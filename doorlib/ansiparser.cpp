@@ -1,3 +1,4 @@
+// The parser's comparison of parameter lists; its steps are inline in the header.
 #include "doorlib/ansiparser.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Chat with the caller and the sysop's shell, with the screen saves both need.
 #include "doorlib/chatshell.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Reading numbers, port digits and trimmed text out of drop-file lines.
 #include "doorlib/dropfile_fields.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The table of drop-file formats and the lookup of a BBS type in it.
 #include "doorlib/dropfile_formats.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Running a drop file's table of lines over the file, and its failure messages.
 #include "doorlib/dropfile_walker.h"
 
 #include "doorlib/session.h"

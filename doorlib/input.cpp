@@ -1,3 +1,4 @@
+// The key wait: a key from the caller or the sysop, under the inactivity and time limits.
 #include "doorlib/input.h"
 
 #include <string_view>

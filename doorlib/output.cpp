@@ -1,3 +1,4 @@
+// Writing text, colours and cursor moves to the local screen and the caller at once.
 #include "doorlib/output.h"
 
 #include "doorlib/ansilocal.h"

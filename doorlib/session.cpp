@@ -1,3 +1,5 @@
+// The helpers start-up and the drop-file readers share: upper case,
+// printable text, whether a file exists, the start-up failure.
 #include "doorlib/session.h"
 
 #include "platform/dos/doserror.h"

@@ -1,3 +1,4 @@
+// Ending the session when no key can come again: the carrier or the console gone.
 #include "doorlib/session_lost.h"
 
 #include "doorlib/serial.h"

@@ -1,3 +1,4 @@
+// Drawing the status line's two rows and keeping its figures up to date.
 #include "doorlib/statusline.h"
 
 #include <string>

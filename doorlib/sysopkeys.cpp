@@ -1,3 +1,4 @@
+// Acting on the sysop's keys at the local console.
 #include "doorlib/sysopkeys.h"
 
 #include "doorlib/chatshell.h"

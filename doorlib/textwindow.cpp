@@ -1,3 +1,4 @@
+// The text window the local interpreter draws on: the video window, or a test's.
 #include "doorlib/textwindow.h"
 
 #include "doorlib/bound_state.h"

@@ -1,3 +1,4 @@
+// The time limits' clock arithmetic, apart from the key wait so it can be tested alone.
 #include "doorlib/timelimits.h"
 
 #include <algorithm>

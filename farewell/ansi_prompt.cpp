@@ -1,3 +1,4 @@
+// Asking a caller whose drop file said no ANSI whether to turn it on.
 #include "farewell/ansi_prompt.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Writing the farewell picture's art file at start-up.
 #include "farewell/farewell_art.h"
 
 #include <unistd.h>

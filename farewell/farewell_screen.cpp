@@ -1,3 +1,4 @@
+// Playing the farewell art back and writing the door's and the board's names over it.
 #include "farewell/farewell_screen.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// flaglist's run in order: the printer, the question, the listing, the archive.
 #include "flaglist/flaglist_run.h"
 
 #include "flaglist/log_archive.h"

@@ -1,3 +1,4 @@
+// The text of flaglist --help.
 #include "flaglist/help.h"
 
 #include "platform/host/printer.h"

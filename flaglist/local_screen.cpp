@@ -1,3 +1,4 @@
+// flaglist's drawing on the PC's screen: colours, keystrokes and log lines as glyphs.
 #include "flaglist/local_screen.h"
 
 #include "platform/pc/cp437.h"

@@ -1,3 +1,4 @@
+// Archiving the request log to flagged.bak and starting a fresh log, losing no request.
 #include "flaglist/log_archive.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// Opening flagged.dat and flagged.bak, and reading the log as a stream of lines.
 #include "flaglist/log_files.h"
 
 namespace {

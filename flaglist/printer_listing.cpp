@@ -1,3 +1,4 @@
+// Opening LPT1 and printing the log on it.
 #include "flaglist/printer_listing.h"
 
 #include <cstdint>

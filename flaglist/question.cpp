@@ -1,3 +1,4 @@
+// Asking whether the log goes to the screen or the printer.
 #include "flaglist/question.h"
 
 #include <cstdint>

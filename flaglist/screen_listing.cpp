@@ -1,3 +1,4 @@
+// Showing the log on the screen a page at a time.
 #include "flaglist/screen_listing.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Wiring the platform's parts together at the program's start, and running its body.
 #include "platform/start.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Listing a DOS directory's regular files, as find-first and find-next would.
 #include "platform/dos/dosfind.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// Writing --help and --version text before the program starts its console.
 #include "platform/host/command_output.h"
 
 #include <cstdio>

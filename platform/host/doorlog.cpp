@@ -1,3 +1,4 @@
+// Writing DOOR_LOG's lines, each under the file's lock so nodes may share it.
 #include "platform/host/doorlog.h"
 
 #include <errno.h>

@@ -1,3 +1,4 @@
+// Turning CP437 text into the character set of standard error's or a log's reader.
 #include "platform/host/locale_text.h"
 
 #include <iconv.h>

@@ -1,3 +1,4 @@
+// Running the sysop's command interpreter on the local terminal and waiting for it.
 #include "platform/host/shell.h"
 
 #include <signal.h>

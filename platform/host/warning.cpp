@@ -1,3 +1,4 @@
+// Writing a warning line for the sysop on standard error.
 #include "platform/host/warning.h"
 
 #include <errno.h>

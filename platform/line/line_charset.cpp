@@ -1,3 +1,4 @@
+// The UTF-8 line layer both ways, and the probe that tells a caller's character set.
 #include "platform/line/line_charset.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// A caller's line on inherited file descriptors or the program's stdin and stdout.
 #include "platform/line/line_fd.h"
 
 #include <errno.h>

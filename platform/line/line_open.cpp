@@ -1,3 +1,4 @@
+// Turning a DOOR_COMn setting into the line behind that COM port.
 #include "platform/line/line_open.h"
 
 #include <errno.h>

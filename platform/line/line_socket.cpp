@@ -1,3 +1,4 @@
+// Connecting or listening for a caller's TCP or unix-domain socket.
 #include "platform/line/line_socket.h"
 
 #include <errno.h>

@@ -1,3 +1,4 @@
+// The telnet line layer: the codec between the line below and the UART above.
 #include "platform/line/line_telnet.h"
 
 #include <algorithm>

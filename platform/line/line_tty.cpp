@@ -1,3 +1,4 @@
+// A serial device's line: termios settings from the UART, modem lines both ways.
 #include "platform/line/line_tty.h"
 
 #include <sys/ioctl.h>

@@ -1,3 +1,4 @@
+// The telnet codec: IAC escaping and stripping, and option negotiation.
 #include "platform/line/telnet.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The CGA's status and mode-control ports as the door touches them.
 #include "platform/pc/cga_ports.h"
 
 #include <mutex>

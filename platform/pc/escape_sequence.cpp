@@ -1,3 +1,4 @@
+// The escape-sequence scanner's steps; the byte classes are a table in the header.
 #include "platform/pc/escape_sequence.h"
 
 namespace platform {

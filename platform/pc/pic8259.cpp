@@ -1,3 +1,4 @@
+// The 8259 interrupt controller's ports, priorities and end of interrupt.
 #include "platform/pc/pic8259.h"
 
 namespace platform {

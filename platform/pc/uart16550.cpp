@@ -1,3 +1,4 @@
+// The 16550 UART's registers, FIFO and interrupt identification.
 #include "platform/pc/uart16550.h"
 
 namespace platform {
