@@ -51,11 +51,14 @@ void WatchTerminalSize() {
   sigaction(SIGWINCH, &action, nullptr);
 }
 
-// The terminal's size; a terminal that does not say is taken as 80x25.
-ScreenLayout ReadTerminalSize(int fd) {
+// The renderer told the terminal's size; a terminal that does not say is taken as 80x25.
+void ReadTerminalSize(int fd, TerminalRenderer& renderer) {
   winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return ScreenLayout();
-  return ScreenLayout(size.ws_row, size.ws_col);
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    renderer.SetTerminalSize(kScreenRows, kScreenColumns);
+  } else {
+    renderer.SetTerminalSize(size.ws_row, size.ws_col);
+  }
 }
 
 // The terminal row for a screen row the program leaves its cursor on.
@@ -151,7 +154,7 @@ void Begin(int in_fd, int out_fd, TerminalCaps caps, std::vector<KeySequence> ke
   for (KeySequence& k : FallbackKeySequences()) keys.push_back(std::move(k));
   s.decoder.emplace(std::move(keys));
   s.renderer.emplace(std::move(caps));
-  s.renderer->SetLayout(ReadTerminalSize(out_fd));
+  ReadTerminalSize(out_fd, *s.renderer);
   // Said while the terminal still scrolls plain lines, so it stays readable.
   if (const std::string hidden = s.renderer->layout().Hidden(); !hidden.empty()) {
     s.lines += "This terminal is smaller than the 80x25 screen: " + hidden + " will not show.\r\n";
@@ -218,7 +221,7 @@ void ConsolePresent() {
   }
   if (s.size_changed) {
     s.size_changed = 0;
-    s.renderer->SetLayout(ReadTerminalSize(s.out_fd));  // and the whole screen is drawn again
+    ReadTerminalSize(s.out_fd, *s.renderer);  // and the whole screen is drawn again
   }
   std::string out;
   s.renderer->Render(VideoMemory(), CursorFromShape(CursorOnScreen(), BiosGetCursorShape()), out);

@@ -2,6 +2,7 @@
 #include "platform/host/terminalrenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/pc/cp437.h"
@@ -27,14 +28,30 @@ TerminalCaps TerminalCaps::Ansi() {
   return caps;
 }
 
-ScreenLayout::ScreenLayout(int rows, int columns) {
+namespace {
+// The window's rows in the order they give way on a short terminal.
+constexpr std::array<int, kScreenRows - 2> kWindowRowsGivingWay{20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,
+                                                                8,  7,  6,  5,  4,  3,  2,  1,  21, 23, 22};
+}  // namespace
+
+ScreenLayout::ScreenLayout(int rows, int columns, int cursor_row) {
   rows = std::max(rows, 1);
   visible_columns_ = std::clamp(columns, 1, kScreenColumns);
   // The status rows take the terminal's last rows, the window what is left.
   const int status_rows = std::min(rows, 2);
   const int window_rows = std::min(rows - status_rows, kScreenRows - 2);
+  std::array<bool, kScreenRows - 2> shown{};
+  shown.fill(true);
+  int to_give_up = kScreenRows - 2 - window_rows;
+  for (const int row : kWindowRowsGivingWay) {
+    if (to_give_up == 0) break;
+    if (row == cursor_row && window_rows > 0) continue;
+    shown[static_cast<size_t>(row - 1)] = false;
+    --to_give_up;
+  }
+  int terminal_row = 0;
   for (int row = 1; row <= kScreenRows - 2; ++row) {
-    terminal_row_[static_cast<size_t>(row - 1)] = row <= window_rows ? row : 0;
+    terminal_row_[static_cast<size_t>(row - 1)] = shown[static_cast<size_t>(row - 1)] ? ++terminal_row : 0;
   }
   const int status_top = std::min(rows, kScreenRows) - status_rows + 1;
   terminal_row_[kScreenRows - 2] = status_rows == 2 ? status_top : 0;
@@ -70,6 +87,7 @@ CursorState CursorFromShape(ScreenPosition position, uint16_t shape) {
 }
 
 void TerminalRenderer::Render(const uint8_t* video, CursorState cursor, std::string& out) {
+  FollowCursorRow(cursor.row);
   const bool cells_same = front_valid_ && std::memcmp(front_.data(), video, kVideoBytes) == 0;
   if (cells_same && cursor == shown_cursor_) return;
   if (!front_valid_) RepaintStart(out);
@@ -87,6 +105,16 @@ void TerminalRenderer::Render(const uint8_t* video, CursorState cursor, std::str
     front_valid_ = true;
   }
   PlaceCursor(cursor, out);
+}
+
+// On a short terminal the rows shown follow the cursor's row, so whatever is
+// typed (in chat, at a prompt) shows; a change of rows repaints the screen.
+void TerminalRenderer::FollowCursorRow(int cursor_row) {
+  const int row_to_keep = cursor_row <= kScreenRows - 2 ? cursor_row : 0;
+  const ScreenLayout wanted(terminal_rows_, terminal_columns_, row_to_keep);
+  if (wanted == layout_) return;
+  layout_ = wanted;
+  Invalidate();
 }
 
 void TerminalRenderer::RepaintStart(std::string& out) {

@@ -33,13 +33,16 @@ struct CursorState {
 CursorState CursorFromShape(ScreenPosition position, uint16_t shape);
 
 // Where the PC's 80x25 screen goes on a terminal of another size. At the top
-// left; on fewer than 25 rows the two status rows keep the last two rows and
-// the window gives up rows from row 23 upward (row 22 holds the prompts);
-// columns past the terminal's width are cut.
+// left; on fewer than 25 rows the two status rows keep the last two rows, and
+// the window gives up the rows that matter least first: row 20 (blank between
+// a listing page and the prompts), then the listing's rows from 19 upward. The
+// prompts' row 22, chat's bottom rows 21-23 and the cursor's row stay longest,
+// so what is typed shows at every size. Columns past the terminal's width are cut.
 class ScreenLayout {
  public:
   ScreenLayout() : ScreenLayout(kScreenRows, kScreenColumns) {}
-  ScreenLayout(int rows, int columns);
+  // cursor_row 0: no row is kept for the cursor.
+  ScreenLayout(int rows, int columns, int cursor_row = 0);
 
   // The terminal row of a screen row (both 1-based); 0 when it is hidden.
   int TerminalRow(int screen_row) const {
@@ -62,10 +65,13 @@ class TerminalRenderer {
   explicit TerminalRenderer(TerminalCaps caps) : caps_(std::move(caps)) {}
 
   // The terminal's size changed: the next render repaints everything.
-  void SetLayout(const ScreenLayout& layout) {
-    layout_ = layout;
+  void SetTerminalSize(int rows, int columns) {
+    terminal_rows_ = rows;
+    terminal_columns_ = columns;
+    layout_ = ScreenLayout(rows, columns);
     Invalidate();
   }
+  // The layout of the last render (it keeps the cursor's row on the terminal).
   const ScreenLayout& layout() const { return layout_; }
 
   // Appends to out what brings the terminal to video (kVideoBytes) and cursor;
@@ -81,7 +87,10 @@ class TerminalRenderer {
   void PlaceCursor(CursorState cursor, std::string& out);
   void AppendAttribute(uint8_t attribute, std::string& out) const;
 
+  void FollowCursorRow(int cursor_row);
+
   TerminalCaps caps_;
+  int terminal_rows_ = kScreenRows, terminal_columns_ = kScreenColumns;
   ScreenLayout layout_;
   std::array<uint8_t, kVideoBytes> front_{};
   bool front_valid_ = false;

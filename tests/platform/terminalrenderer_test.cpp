@@ -126,7 +126,7 @@ TEST_F(RendererTest, ARepaintDrawsEveryCellInItsOwnColours) {
   Render();
   for (const bool resized : {false, true}) {
     if (resized) {
-      renderer.SetLayout(ScreenLayout(30, 100));
+      renderer.SetTerminalSize(30, 100);
     } else {
       renderer.Invalidate();
     }
@@ -139,47 +139,76 @@ TEST_F(RendererTest, ARepaintDrawsEveryCellInItsOwnColours) {
   }
 }
 
-TEST(ScreenLayoutTest, StatusRowsStayLastAndTheWindowGivesUpRowsFrom23Up) {
+TEST(ScreenLayoutTest, StatusRowsStayLastAndListingRowsGiveWayBeforeThePromptsAndChat) {
   const struct {
-    int rows, columns;
-    int row22, row23, row24, row25;  // terminal rows, 0 when hidden
+    int rows, columns, cursor_row;
+    int row19, row20, row21, row22, row23, row24, row25;  // terminal rows, 0 when hidden
     const char* hidden;
   } cases[] = {
-      {25, 80, 22, 23, 24, 25, ""},         {24, 80, 22, 0, 23, 24, "row 23"},
-      {23, 80, 0, 0, 22, 23, "rows 22-23"}, {20, 60, 0, 0, 19, 20, "rows 19-23 and columns 61-80"},
-      {30, 100, 22, 23, 24, 25, ""},        {25, 79, 22, 23, 24, 25, "column 80"},
-      {2, 80, 0, 0, 1, 2, "rows 1-23"},     {1, 80, 0, 0, 0, 1, "rows 1-24"},
+      {25, 80, 0, 19, 20, 21, 22, 23, 24, 25, ""},
+      {24, 80, 0, 19, 0, 20, 21, 22, 23, 24, "row 20"},
+      {24, 80, 23, 19, 0, 20, 21, 22, 23, 24, "row 20"},
+      {20, 60, 22, 0, 0, 16, 17, 18, 19, 20, "rows 16-20 and columns 61-80"},
+      {20, 60, 0, 0, 0, 16, 17, 18, 19, 20, "rows 16-20 and columns 61-80"},
+      {30, 100, 0, 19, 20, 21, 22, 23, 24, 25, ""},
+      {25, 79, 0, 19, 20, 21, 22, 23, 24, 25, "column 80"},
+      // The cursor's row is kept: the next row in line gives way for it.
+      {24, 80, 20, 0, 19, 20, 21, 22, 23, 24, "row 19"},
+      {20, 60, 19, 15, 0, 16, 17, 18, 19, 20, "rows 15-18, row 20 and columns 61-80"},
+      {5, 80, 0, 0, 0, 1, 2, 3, 4, 5, "rows 1-20"},
+      {2, 80, 22, 0, 0, 0, 0, 0, 1, 2, "rows 1-23"},
+      {1, 80, 0, 0, 0, 0, 0, 0, 0, 1, "rows 1-24"},
   };
   for (const auto& c : cases) {
-    const ScreenLayout layout(c.rows, c.columns);
-    EXPECT_EQ(layout.TerminalRow(1), c.rows >= 3 ? 1 : 0) << c.rows;
-    EXPECT_EQ(layout.TerminalRow(22), c.row22) << c.rows;
-    EXPECT_EQ(layout.TerminalRow(23), c.row23) << c.rows;
-    EXPECT_EQ(layout.TerminalRow(24), c.row24) << c.rows;
-    EXPECT_EQ(layout.TerminalRow(25), c.row25) << c.rows;
-    EXPECT_EQ(layout.Hidden(), c.hidden) << c.rows << "x" << c.columns;
+    const ScreenLayout layout(c.rows, c.columns, c.cursor_row);
+    const std::string size =
+        std::to_string(c.columns) + "x" + std::to_string(c.rows) + " cursor on row " + std::to_string(c.cursor_row);
+    EXPECT_EQ(layout.TerminalRow(1), c.rows >= 20 ? 1 : 0) << size;
+    EXPECT_EQ(layout.TerminalRow(19), c.row19) << size;
+    EXPECT_EQ(layout.TerminalRow(20), c.row20) << size;
+    EXPECT_EQ(layout.TerminalRow(21), c.row21) << size;
+    EXPECT_EQ(layout.TerminalRow(22), c.row22) << size;
+    EXPECT_EQ(layout.TerminalRow(23), c.row23) << size;
+    EXPECT_EQ(layout.TerminalRow(24), c.row24) << size;
+    EXPECT_EQ(layout.TerminalRow(25), c.row25) << size;
+    EXPECT_EQ(layout.Hidden(), c.hidden) << size;
   }
 }
 
 TEST_F(RendererTest, SmallTerminalDrawsStatusRowsLastAndCutsHiddenCells) {
-  renderer.SetLayout(ScreenLayout(24, 79));
-  Render();
-  Put(1, 23, 'h');
+  renderer.SetTerminalSize(24, 79);
+  Render({1, 1, true});
+  Put(1, 20, 'h');
   Put(80, 5, 'c');
   Put(1, 25, 's');
   Put(2, 22, 'p');
+  Put(1, 23, 't');
   EXPECT_EQ(Render({2, 25, true}),
             "\x1b[?25l"
-            "\x1b[22;2Hp"
+            "\x1b[21;2Hp"
+            "\x1b[22;1Ht"
             "\x1b[24;1Hs"
             "\x1b[?25h")
-      << "row 23 and column 80 are not drawn; the cursor on row 25 shows on row 24";
-  EXPECT_EQ(Render({1, 23, true}), "\x1b[?25l") << "a cursor on a hidden row is hidden";
+      << "row 20 and column 80 are not drawn; the cursor on row 25 shows on row 24";
+}
+
+TEST_F(RendererTest, ACursorOnAHiddenRowBringsItsRowOnTheTerminal) {
+  renderer.SetTerminalSize(24, 80);
+  Render({1, 22, true});
+  Put(1, 20, 'h');
+  Put(1, 19, 'g');
+  const std::string out = Render({2, 20, true});
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << "the new rows repaint the screen";
+  EXPECT_NE(out.find("\x1b[19;1Hh"), std::string::npos) << "row 20 on terminal row 19";
+  EXPECT_EQ(out.find('g'), std::string::npos) << "row 19 gave way";
+  EXPECT_TRUE(out.ends_with("\x1b[19;2H\x1b[?25h")) << "the cursor on its row";
+  EXPECT_EQ(renderer.layout().Hidden(), "row 19");
+  EXPECT_EQ(Render({3, 20, true}), "\x1b[19;3H") << "the same rows: no repaint";
 }
 
 TEST_F(RendererTest, ANewLayoutRepaintsTheWholeScreen) {
   Render();
-  renderer.SetLayout(ScreenLayout(30, 100));
+  renderer.SetTerminalSize(30, 100);
   const std::string out = Render();
   EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
   EXPECT_NE(out.find("\x1b[25;1H"), std::string::npos);
