@@ -100,7 +100,10 @@ int ConnectToUnixSocket(const std::string& path, std::string& error) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof address.sun_path) {
-    error = path.empty() ? "no socket path" : "socket path longer than " + std::to_string(sizeof address.sun_path - 1);
+    // An empty path is most often a host's placeholder left empty (WWIV's %Z
+    // once a chain's exec_mode is none): the message says so.
+    error = path.empty() ? "no socket path: the host passed an empty path"
+                         : "socket path longer than " + std::to_string(sizeof address.sun_path - 1);
     return -1;
   }
   path.copy(address.sun_path, path.size());

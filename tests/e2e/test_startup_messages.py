@@ -47,6 +47,7 @@ class StartupMessagesTest(unittest.TestCase):
                              (f"tcp:127.0.0.1:{nobody}", "Connection refused"),
                              (f"tcp:127.0.0.1:{nobody + 65536}", f"port {nobody + 65536} out of range (at most 65535)"),
                              ("listen:127.0.0.1:99999", "port 99999 out of range (at most 65535)"),
+                             ("unix:", "no socket path: the host passed an empty path"),
                              ("/nonexistent/ttyS0", "No such file or directory"),
                              ("view.lst", "a regular file, not a device, socket or FIFO")):
             with self.subTest(line=line):
