@@ -3,7 +3,8 @@
 // a scrolling file listing, pager pages of colour and cursor sequences, the
 // farewell art, and printable text that never scrolls. Each stream is about
 // 10 MB, fed in 4 KB writes, in runs of ours and libvterm's in turn on one
-// core (--core N; --runs N, at least 5): medians and p99 of MB/s.
+// core (--core N; --runs N, at least 5): medians and p99 of MB/s, the ratio
+// ours over libvterm's beside its aim of at least 3x.
 //
 //   ansi_throughput [--runs N] [--core N]
 #include <vterm.h>
@@ -30,6 +31,7 @@ constexpr std::size_t kStreamBytes = 10 * 1024 * 1024;
 constexpr std::size_t kChunkBytes = 4096;  // the size of one write, as an art file is read
 constexpr int kRows = 23;
 constexpr int kColumns = 80;
+constexpr bench::Aim kAim{3, true};  // ours at least three times libvterm's throughput
 
 using Random = std::mt19937;
 
@@ -136,9 +138,9 @@ void Measure(const char* name, const std::string& stream, int runs) {
   }
   vterm_free(vt);
   // Throughput's p99 is the slow end: the 1st percentile of MB/s.
-  std::printf("%s: ours median %.1f MB/s, p99 %.1f; libvterm median %.1f MB/s, p99 %.1f; ratio %.2fx (p99 %.2fx)\n",
-              name, bench::Median(ours), bench::Percentile(ours, 0.01), bench::Median(theirs),
-              bench::Percentile(theirs, 0.01), bench::Median(ours) / bench::Median(theirs),
+  std::printf("%s: ours median %.1f MB/s, p99 %.1f; libvterm median %.1f MB/s, p99 %.1f; ratio %s (p99 %.2fx)\n", name,
+              bench::Median(ours), bench::Percentile(ours, 0.01), bench::Median(theirs),
+              bench::Percentile(theirs, 0.01), bench::Aimed(bench::Median(ours) / bench::Median(theirs), kAim).c_str(),
               bench::Percentile(ours, 0.01) / bench::Percentile(theirs, 0.01));
 }
 

@@ -1,6 +1,6 @@
 // What the C++ benchmarks share: pinning the whole process to one core (its
-// threads inherit it), and the median and p99 of samples taken in runs that
-// alternate with the floor's.
+// threads inherit it), the median and p99 of samples taken in runs that
+// alternate with the floor's, and each ratio printed beside its aim.
 #pragma once
 #include <sched.h>
 
@@ -67,12 +67,33 @@ inline double Percentile(std::vector<double> samples, double fraction) {
 inline double Median(const std::vector<double>& samples) { return Percentile(samples, 0.5); }
 inline double P99(const std::vector<double>& samples) { return Percentile(samples, 0.99); }
 
-// "p50 A, p99 B" of ours beside the floor's, and the ratios.
+// What a figure should reach: at most `limit` (at least, when `at_least`);
+// a limit of 0 is no aim.
+struct Aim {
+  double limit = 0;
+  bool at_least = false;
+};
+
+// "1.53x (aim <= 1.2x, MISSED)": the ratio beside its aim, marked when it misses it.
+inline std::string Aimed(double ratio, Aim aim) {
+  char text[96];
+  if (aim.limit == 0) {
+    std::snprintf(text, sizeof text, "%.2fx", ratio);
+  } else {
+    const bool met = aim.at_least ? ratio >= aim.limit : ratio <= aim.limit;
+    std::snprintf(text, sizeof text, "%.2fx (aim %s %gx%s)", ratio, aim.at_least ? ">=" : "<=", aim.limit,
+                  met ? "" : ", MISSED");
+  }
+  return text;
+}
+
+// "p50 A, p99 B" of ours beside the floor's, and the ratios ours over the
+// floor beside their aims.
 inline void PrintBeside(const char* what, const char* unit, const std::vector<double>& ours,
-                        const std::vector<double>& floor, const char* floor_name) {
-  std::printf("%s: p50 %.1f %s, p99 %.1f %s; floor (%s) p50 %.1f, p99 %.1f; ratio p50 %.2fx, p99 %.2fx\n", what,
-              Median(ours), unit, P99(ours), unit, floor_name, Median(floor), P99(floor), Median(ours) / Median(floor),
-              P99(ours) / P99(floor));
+                        const std::vector<double>& floor, const char* floor_name, Aim p50_aim = {}, Aim p99_aim = {}) {
+  std::printf("%s: p50 %.1f %s, p99 %.1f %s; floor (%s) p50 %.1f, p99 %.1f; ratio p50 %s, p99 %s\n", what, Median(ours),
+              unit, P99(ours), unit, floor_name, Median(floor), P99(floor),
+              Aimed(Median(ours) / Median(floor), p50_aim).c_str(), Aimed(P99(ours) / P99(floor), p99_aim).c_str());
 }
 
 }  // namespace bench

@@ -12,7 +12,8 @@
 //      caller: the door's CPU time (all its threads), the time at the caller
 //      and the writes that reached the line; floor: one write() of the same
 //      bytes for the caller's key.
-// Prints p50 and p99 over all runs beside the floor's, and the ratios.
+// Prints p50 and p99 over all runs beside the floor's, and the ratios ours
+// over the floor beside their aims.
 //
 //   serial_roundtrip [--runs N] [--keys N] [--pages N] [--core N] [--utf8]
 //
@@ -59,6 +60,13 @@ using Clock = std::chrono::steady_clock;
 constexpr char kListingName[] = "bench.lst";
 constexpr int kListingLines = 36;  // two full pages of 18
 const std::string kPromptEnd = "ONTINUE ?:";
+// The aims, each ratio ours over the floor: an echo at most 1.2x the bare
+// one's at p50 and 1.5x at p99; a page at most 6x the CPU of one write, and
+// in one write.
+constexpr bench::Aim kEchoP50Aim{1.2};
+constexpr bench::Aim kEchoP99Aim{1.5};
+constexpr bench::Aim kPageCpuAim{6};
+constexpr int kPageWritesAim = 1;
 
 // The caller's line as the door opens it, counting the writes that reach it
 // and keeping the bytes while asked to.
@@ -385,15 +393,18 @@ int main(int argc, char** argv) {
 
   std::printf("door, caller and floor on core %d; %d runs alternating with the floor's%s\n", core, runs,
               utf8 ? "; utf8: line" : "");
-  bench::PrintBeside("keystroke round trip, driver (PortRead, PortSend)", "us", driver, floor_echo, "read+write");
-  bench::PrintBeside("keystroke round trip, door (DoorReadKey, DoorWrite)", "us", door_echo, floor_echo, "read+write");
+  bench::PrintBeside("keystroke round trip, driver (PortRead, PortSend)", "us", driver, floor_echo, "read+write",
+                     kEchoP50Aim, kEchoP99Aim);
+  bench::PrintBeside("keystroke round trip, door (DoorReadKey, DoorWrite)", "us", door_echo, floor_echo, "read+write",
+                     kEchoP50Aim, kEchoP99Aim);
   char what[160];
   std::snprintf(what, sizeof what, "listing page (%zu bytes), door CPU from the key to the prompt", door.PageBytes());
-  bench::PrintBeside(what, "us", page_cpu, floor_page_cpu, "one write");
+  bench::PrintBeside(what, "us", page_cpu, floor_page_cpu, "one write", kPageCpuAim);
   bench::PrintBeside("listing page, the key until the prompt is complete at the caller", "us", page_us, floor_page_us,
                      "one write");
-  std::printf("listing page, writes to the line: p50 %.0f, p99 %.0f (floor 1)\n", bench::Median(page_writes),
-              bench::P99(page_writes));
+  const double most_writes = bench::P99(page_writes);
+  std::printf("listing page, writes to the line: p50 %.0f, p99 %.0f (floor 1; aim <= %d%s)\n",
+              bench::Median(page_writes), most_writes, kPageWritesAim, most_writes <= kPageWritesAim ? "" : ", MISSED");
   unlink(kListingName);
   rmdir(directory);
   return 0;
