@@ -12,15 +12,17 @@ medians and p99 with the ratio:
             once-a-second wakers, all on --cores (4 cores): CPU as a share of
             one core, wake-ups a minute together;
   startup   from starting the door (headless, caller on a socket pair) until
-            the title screen is complete at the caller; floor: /bin/true
-            started the same way until it has ended (--core-a);
-  listing   a listing page, headless and with a console, from the caller's C at the flag prompt until the
-            next prompt is complete at the caller: the door's CPU time over
-            all its threads, the time at the caller and the writes that
-            reached the line (the caller's end is a SOCK_SEQPACKET socket
-            pair, so each write arrives as one record); floor: bench_floor
-            page, one write() of the same bytes for the caller's key (door,
-            floor and caller on --core-a);
+            the title screen is complete at the caller; floor: bench_hello,
+            a dynamically linked C++ "hello" started the same way, until its
+            hello is at the caller (--core-a);
+  listing   a listing page, headless and with a console, from the caller's
+            C at the flag prompt until the next prompt is complete at the
+            caller: the door's CPU time over all its threads (until it sleeps
+            again), the time at the caller and the writes that reached the
+            line (the caller's end is a SOCK_SEQPACKET socket pair, so each
+            write arrives as one record); floor: bench_floor page, one
+            write() of the same bytes for the caller's key (door, floor and
+            caller on --core-a);
   chat      12 bytes the caller sends in one write until all are echoed to
             the caller; 80 keys typed ahead at the sysop's terminal until all
             are at the caller; floor: a bare echo of the same bytes;
@@ -30,12 +32,19 @@ medians and p99 with the ratio:
             echo noticing its caller's close.
 
     bench/event_path.py [BUILD_DIR] [--only idle,many,startup,listing,chat,hangup]
-        [--runs 5] [--seconds 10] [--doors 128] [--core-a N] [--cores A-B] [--quick]
+        [--runs 5] [--seconds 120] [--doors 128] [--core-a N] [--cores A-B] [--quick]
+
+The start-up and the listing pages are timed by a caller in C++
+(bench/line_caller); chat and hang-up, whose aims are milliseconds, by this
+script. An idle door wakes once a minute, so its windows are 120 s unless
+--seconds says less (idle and many share the same windows). Each figure is
+printed beside its aim and marked MISSED when it misses it; every ratio is
+ours over the floor.
 
 --quick: 1-second windows, 4 doors, 2 pages a run, --runs as given (a smoke
 run, as the tests run it: not figures to quote).
 BUILD_DIR defaults to $DOOR_BUILD_DIR, then build/ beside bench/; the floor
-program is BUILD_DIR/bench/bench_floor.
+programs are under BUILD_DIR/bench.
 """
 
 import argparse
@@ -55,6 +64,12 @@ from callernode import CHAT, FLAG_PROMPT, KEPT_REQUEST, MENU, TITLE, WAITS, Node
 from doorharness import Door  # noqa: E402
 
 PAGE_LINES = 18
+IDLE_WAKE_UPS_AIM = 2  # a minute
+MANY_IDLE_CPU_AIM = 0.02  # percent of one core, all the doors together
+STARTUP_AIM = 1.4
+LISTING_CPU_AIM = {False: 6, True: 8}  # headless, with a console
+LISTING_WRITES_AIM = 1
+CHAT_BURST_AIM_MS, CHAT_TYPED_AIM_MS, HANG_UP_AIM_MS = 20, 100, 1000
 
 
 def start_bare_echo(floor):
@@ -88,60 +103,89 @@ def windows(runs, seconds, groups):
     return figures
 
 
-def idle_figures(tmp, floor, core, runs, seconds):
-    with benchlib.pinned([core]):
-        waker = subprocess.Popen([floor, "wake"])
-        headless = Node(os.path.join(tmp, "idle-headless"), console=False)
-        console = Node(os.path.join(tmp, "idle-console"))
-        os.makedirs(os.path.join(tmp, "idle-local"))
-        board = Board(os.path.join(tmp, "idle-local"), log=b"")
-        local = Door([board.config, "LOCAL"], cwd=board.dir)
-    try:
+class IdleDoors:
+    """One idle door of each kind and a once-a-second waker on one core."""
+
+    KINDS = (("headless", "headless at the area menu"), ("console", "with a console at the area menu"),
+             ("local", "local at the name prompt"))
+
+    def __init__(self, ends, tmp, floor, core):
+        self.core = core
+        with benchlib.pinned([core]):
+            waker = subprocess.Popen([floor, "wake"])
+            ends.append(lambda: stop([waker]))
+            headless = Node(os.path.join(tmp, "idle-headless"), console=False)
+            ends.append(headless.close)
+            console = Node(os.path.join(tmp, "idle-console"))
+            ends.append(console.close)
+            os.makedirs(os.path.join(tmp, "idle-local"))
+            board = Board(os.path.join(tmp, "idle-local"), log=b"")
+            local = Door([board.config, "LOCAL"], cwd=board.dir)
+            ends.append(local.close)
         headless.to_menu()
         console.to_menu()
         local.wait_for_text("Please enter your name:")
-        time.sleep(1)
-        figures = windows(runs, seconds, {"headless": [headless.proc.pid], "console": [console.proc.pid],
-                                          "local": [local.proc.pid], "floor": [waker.pid]})
-    finally:
-        headless.close()
-        console.close()
-        local.close()
-        stop([waker])
-    floor_wakes, floor_cpu = figures["floor"]
-    print(f"idle door, door and floor on core {core}, {runs} windows of {seconds:g} s, all threads:")
-    for name, what in (("headless", "headless at the area menu"), ("console", "with a console at the area menu"),
-                       ("local", "local at the name prompt")):
-        wakes, cpu = figures[name]
-        print("    " + benchlib.beside(f"{what}, wake-ups a minute", wakes, floor_wakes, "a once-a-second waker",
-                                      unit="", digits=1))
-        print("    " + benchlib.beside(f"{what}, CPU % of one core", cpu, floor_cpu, "the same", unit="%",
-                                      digits=4))
-    print("    aim: at most 2 wake-ups a minute, headless and with a console")
+        self.groups = {"headless": [headless.proc.pid], "console": [console.proc.pid], "local": [local.proc.pid],
+                       "floor": [waker.pid]}
+
+    def report(self, figures, runs, seconds):
+        floor_wakes, floor_cpu = figures["floor"]
+        print(f"idle door, door and floor on core {self.core}, {runs} windows of {seconds:g} s, all threads:")
+        for name, what in self.KINDS:
+            wakes, cpu = figures[name]
+            aim = IDLE_WAKE_UPS_AIM if name != "local" else None
+            print("    " + benchlib.beside(f"{what}, wake-ups a minute", wakes, floor_wakes, "a once-a-second waker",
+                                          unit="", digits=1)
+                  + " -> p50 " + benchlib.aimed(benchlib.median(wakes), aim, "a minute", 1))
+            print("    " + benchlib.beside(f"{what}, CPU % of one core", cpu, floor_cpu, "the same", unit="%",
+                                          digits=4))
 
 
-def many_idle_figures(tmp, floor, cores, count, runs, seconds):
-    nodes, wakers = [], []
-    try:
+class ManyIdleDoors:
+    """`count` idle headless doors at the menu and as many wakers on `cores`."""
+
+    def __init__(self, ends, tmp, floor, cores, count):
+        self.cores, self.count = cores, count
+        nodes, wakers = [], []
+        ends.append(lambda: stop(wakers))
+        ends.append(lambda: [node.close() for node in nodes])
         with benchlib.pinned(cores):
             for n in range(count):
                 wakers.append(subprocess.Popen([floor, "wake"]))
                 nodes.append(Node(os.path.join(tmp, f"many{n}"), console=False))
                 nodes[-1].to_menu()
-        time.sleep(1)
-        figures = windows(runs, seconds, {"doors": [n.proc.pid for n in nodes], "floor": [w.pid for w in wakers]})
+        self.groups = {"doors": [n.proc.pid for n in nodes], "wakers": [w.pid for w in wakers]}
+
+    def report(self, figures, runs, seconds):
+        wakes, cpu = figures["doors"]
+        count = self.count
+        print(f"{count} idle headless doors at the menu and {count} once-a-second wakers on cores "
+              f"{benchlib.core_list(self.cores)}, {runs} windows of {seconds:g} s:")
+        print("    " + benchlib.beside("CPU % of one core, all doors together", cpu, figures["wakers"][1],
+                                      f"{count} wakers together", unit="%", digits=4)
+              + " -> p50 " + benchlib.aimed(benchlib.median(cpu), MANY_IDLE_CPU_AIM, "%", 4))
+        print("    " + benchlib.beside("wake-ups a minute, all doors together", wakes, figures["wakers"][0],
+                                      f"{count} wakers together", unit="", digits=0)
+              + " -> per door p50 " + benchlib.aimed(benchlib.median(wakes) / count, IDLE_WAKE_UPS_AIM,
+                                                     "a minute"))
+
+
+def idle_figures(parts, runs, seconds):
+    """The idle parts (each part(ends) starts its processes and adds what ends
+    them to ends) counted over the same windows, reported, ended."""
+    ends = []
+    try:
+        started = [part(ends) for part in parts]
+        time.sleep(1)  # past the menus' own output: only the idle waits are counted
+        groups = {}
+        for number, part in enumerate(started):
+            groups.update({(number, name): pids for name, pids in part.groups.items()})
+        figures = windows(runs, seconds, groups)
+        for number, part in enumerate(started):
+            part.report({name: figures[(number, name)] for name in part.groups}, runs, seconds)
     finally:
-        for node in nodes:
-            node.close()
-        stop(wakers)
-    wakes, cpu = figures["doors"]
-    print(f"{count} idle headless doors at the menu and {count} once-a-second wakers on cores "
-          f"{benchlib.core_list(cores)}, {runs} windows of {seconds:g} s:")
-    print("    " + benchlib.beside("CPU % of one core, all doors together", cpu, figures["floor"][1],
-                                  f"{count} wakers together", unit="%", digits=4))
-    print("    " + benchlib.beside("wake-ups a minute, all doors together", wakes, figures["floor"][0],
-                                  f"{count} wakers together", unit="", digits=0))
-    print(f"    aim: {count} idle doors under 0.02% of one core")
+        for end in reversed(ends):
+            end()
 
 
 def startup_figures(tmp, build, core, runs):
@@ -149,74 +193,22 @@ def startup_figures(tmp, build, core, runs):
     os.makedirs(directory)
     board = Board(directory, log=b"", drop_path=directory)
     board.write("DOOR.SYS", door_sys(rate=38400))
-    title = TITLE.encode()
-    door_ms, true_ms = [], []
-
-    def door_run():
-        ours, theirs = socket.socketpair()
-        env = dict(os.environ, DOOR_CONSOLE="none", DOOR_COM1=f"fd:{theirs.fileno()}")
-        start = time.perf_counter()
-        proc = subprocess.Popen([os.path.join(build, "vorthanex"), board.config], cwd=directory, env=env,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                pass_fds=(theirs.fileno(),))
-        seen = b""
-        while title not in seen:
-            data = ours.recv(65536)
-            if not data:
-                raise ConnectionError("the door ended before its title")
-            seen += data
-        door_ms.append((time.perf_counter() - start) * 1000)
-        theirs.close()
-        ours.close()
-        proc.kill()
-        proc.wait()
-
-    def true_run():
-        ours, theirs = socket.socketpair()
-        start = time.perf_counter()
-        proc = subprocess.Popen(["/bin/true"], cwd=directory, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, pass_fds=(theirs.fileno(),))
-        proc.wait()
-        true_ms.append((time.perf_counter() - start) * 1000)
-        theirs.close()
-        ours.close()
-
+    door_ms, hello_ms = [], []
     with benchlib.pinned([core]):
-        door_run()  # the binary and its libraries into the page cache
-        door_ms.clear()
-        benchlib.alternate(runs, door_run, true_run)
-    print(benchlib.beside(f"start-up until the title is complete at the caller, core {core}, {runs} runs", door_ms,
-                          true_ms, "/bin/true started the same way until it ended", unit="ms", digits=2)
-          + " (aim within 2.5x)")
-
-
-def read_records_until(sock, marker):
-    records, seen = 0, b""
-    while marker not in seen:
-        data = sock.recv(65536)
-        if not data:
-            raise ConnectionError("the line ended")
-        seen += data
-        records += 1
-    return records, seen
-
-
-def timed_pages(sock, pid, pages, prompt, cpu_ms, wall_ms, writes):
-    """Pages for the caller's C, one after the other. Each page's CPU runs from
-    one C to the next, so what the door does after the prompt counts too; the
-    last one's until the door has settled (a few ms later)."""
-    cpu = benchlib.cpu_ns(pid)
-    for n in range(pages):
-        start = time.perf_counter()
-        sock.sendall(b"C")
-        records, seen = read_records_until(sock, prompt)
-        wall_ms.append((time.perf_counter() - start) * 1000)
-        writes.append(records)
-        if n + 1 == pages:
-            time.sleep(0.005)
-        cpu, before = benchlib.cpu_ns(pid), cpu
-        cpu_ms.append((cpu - before) / 1e6)
-    return seen
+        caller = benchlib.LineCaller(build, [], cwd=directory)
+    door = ("start", "com1", TITLE, os.path.join(build, "vorthanex"), board.config)
+    hello = ("start", "stdout", "hello", benchlib.bench_program(build, "bench_hello"))
+    try:
+        caller.do(*door)  # the binaries and their libraries into the page cache
+        caller.do(*hello)
+        benchlib.alternate(runs, lambda: door_ms.append(float(caller.do(*door)) / 1000),
+                           lambda: hello_ms.append(float(caller.do(*hello)) / 1000))
+    finally:
+        caller.close()
+    print(benchlib.beside(f"start-up until the title is complete at the caller, door, floor and caller on core "
+                          f"{core}, {runs} runs", door_ms, hello_ms,
+                          "a dynamically linked C++ hello started the same way until its hello is at the caller",
+                          unit="ms", digits=2, aim_50=STARTUP_AIM))
 
 
 def start_door_on(board, sock, console):
@@ -238,7 +230,14 @@ def start_door_on(board, sock, console):
     return proc, lambda: stop([proc])
 
 
-def listing_figures(tmp, floor, core, runs, console, pages=20):
+def timed_pages(caller, line, pid, pages, prompt, cpu_ms, wall_ms, writes):
+    times, reads, cpu = caller.do("pages", line, pid, pages, prompt).split(";")
+    wall_ms += [t / 1000 for t in benchlib.numbers(times)]
+    writes += benchlib.numbers(reads)
+    cpu_ms += [ns / 1e6 for ns in benchlib.numbers(cpu)]
+
+
+def listing_figures(tmp, build, floor, core, runs, console, pages=20):
     directory = os.path.join(tmp, "listing-console" if console else "listing-headless")
     os.makedirs(directory)
     full_pages = runs * pages + 2  # every C of the runs brings a full page
@@ -246,42 +245,44 @@ def listing_figures(tmp, floor, core, runs, console, pages=20):
                   areas=[("Long Listing", "LONG,", "long.lst", listing(PAGE_LINES * full_pages))])
     board.write("DOOR.SYS", door_sys(rate=38400))
     ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+    floors_end, echos_end = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
     with benchlib.pinned([core]):
         proc, end_door = start_door_on(board, theirs, console)
+        caller = benchlib.LineCaller(build, [ours, floors_end])
     theirs.close()
-    prompt = FLAG_PROMPT.encode()
+    door_line, floor_line, prompt = 0, 1, FLAG_PROMPT
+    page_file = os.path.join(directory, "page.bin")
     door_cpu, door_wall, door_writes, floor_cpu, floor_wall, floor_writes = [], [], [], [], [], []
     try:
-        read_records_until(ours, TITLE.encode())
-        ours.sendall(b" ")
-        read_records_until(ours, MENU.encode())
-        ours.sendall(b"1")
-        read_records_until(ours, prompt)
-        page = timed_pages(ours, proc.pid, 1, prompt, [], [], [])  # one full page's bytes, for the floor
-        page_file = os.path.join(directory, "page.bin")
-        with open(page_file, "wb") as f:
-            f.write(page)
-        floors_end, echos_end = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+        for send, expect in ((None, TITLE), (" ", MENU), ("1", prompt)):
+            if send:
+                caller.do("send", door_line, send)
+            caller.do("expect", door_line, expect)
+        caller.do("save", door_line, prompt, page_file)  # one full page's bytes, for the floor
+        with open(page_file, "rb") as f:
+            page_bytes = len(f.read())
         with benchlib.pinned([core]):
             bare = subprocess.Popen([floor, "page", page_file], stdin=echos_end, stdout=echos_end)
         echos_end.close()
-        with benchlib.pinned([core]), floors_end:
-            benchlib.alternate(
-                runs, lambda: timed_pages(ours, proc.pid, pages, prompt, door_cpu, door_wall, door_writes),
-                lambda: timed_pages(floors_end, bare.pid, pages, prompt, floor_cpu, floor_wall, floor_writes))
-        bare.wait(10)
+        benchlib.alternate(
+            runs, lambda: timed_pages(caller, door_line, proc.pid, pages, prompt, door_cpu, door_wall, door_writes),
+            lambda: timed_pages(caller, floor_line, bare.pid, pages, prompt, floor_cpu, floor_wall, floor_writes))
     finally:
-        ours.close()
+        caller.close()
+        echos_end.close()
         end_door()
+    bare.wait(10)
     how = "with a console (its terminal emulator on the same core)" if console else "headless"
-    print(f"listing page ({len(page)} bytes), door {how}, floor and caller on core {core}, "
+    print(f"listing page ({page_bytes} bytes), door {how}, floor and caller on core {core}, "
           f"{len(door_cpu)} pages in {runs} runs:")
-    print("    " + benchlib.beside("door CPU, all threads, from the key to the prompt", door_cpu, floor_cpu,
-                                  "one write of the page", unit="ms", digits=3) + " (aim at most 10x)")
+    print("    " + benchlib.beside("door CPU, all threads, from the key until it sleeps after the prompt", door_cpu,
+                                  floor_cpu, "one write of the page", unit="ms", digits=3,
+                                  aim_50=LISTING_CPU_AIM[console]))
     print("    " + benchlib.beside("until the prompt is complete at the caller", door_wall, floor_wall,
                                   "the same", unit="ms", digits=3))
     print("    " + benchlib.beside("writes to the line", door_writes, floor_writes, "the same", unit="",
-                                  digits=0) + " (aim at most 5)")
+                                  digits=0) + " -> p99 " + benchlib.aimed(benchlib.p99(door_writes), LISTING_WRITES_AIM,
+                                                                         "", 0))
 
 
 def chat_figures(tmp, floor, core, runs):
@@ -323,10 +324,13 @@ def chat_figures(tmp, floor, core, runs):
             sock.close()
             echo.wait(10)
     print(f"chat, door, floor and harness on core {core}, {runs} runs:")
-    print("    " + benchlib.beside("caller's 12 bytes in one write until echoed", caller_ms, floor_burst_ms,
-                                  "a bare echo", unit="ms", digits=3) + " (aim < 20 ms)")
-    print("    " + benchlib.beside("sysop's 80 keys typed ahead until at the caller", sysop_ms, floor_typed_ms,
-                                  "a bare echo of 80 bytes", unit="ms", digits=3) + " (aim < 100 ms)")
+    for what, ours, floor_ms, floor_name, aim in (
+            ("caller's 12 bytes in one write until echoed", caller_ms, floor_burst_ms, "a bare echo",
+             CHAT_BURST_AIM_MS),
+            ("sysop's 80 keys typed ahead until at the caller", sysop_ms, floor_typed_ms, "a bare echo of 80 bytes",
+             CHAT_TYPED_AIM_MS)):
+        print("    " + benchlib.beside(what, ours, floor_ms, floor_name, unit="ms", digits=3) + " -> p99 "
+              + benchlib.aimed(benchlib.p99(ours), aim, "ms", 3))
 
 
 def hang_up_figures(tmp, floor, core, runs):
@@ -369,8 +373,9 @@ def hang_up_figures(tmp, floor, core, runs):
     for name, times in figures.items():
         if times:
             print("    " + benchlib.beside(name, times, floor_ms, "a bare echo noticing the close", unit="ms",
-                                          digits=2))
-    print(f"    aim < 1 s; failures: {', '.join(failures) or 'none'}")
+                                          digits=2) + " -> p99 "
+                  + benchlib.aimed(benchlib.p99(times), HANG_UP_AIM_MS, "ms", 2))
+    print(f"    failures: {', '.join(failures) or 'none'}")
     return not failures
 
 
@@ -379,7 +384,7 @@ def main():
     parser.add_argument("build_dir", nargs="?")
     parser.add_argument("--only", default="idle,many,startup,listing,chat,hangup")
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--seconds", type=float, default=120.0, help="idle windows (an idle door wakes once a minute)")
     parser.add_argument("--doors", type=int, default=128)
     parser.add_argument("--core-a", type=int, default=benchlib.last_cores(1)[0])
     parser.add_argument("--cores", type=benchlib.cores_option, default=benchlib.last_cores(4))
@@ -393,15 +398,18 @@ def main():
     floor = benchlib.floor_program(build)
     only = args.only.split(",")
     with tempfile.TemporaryDirectory() as tmp:
+        idle_parts = []
         if "idle" in only:
-            idle_figures(tmp, floor, args.core_a, runs, args.seconds)
+            idle_parts.append(lambda ends: IdleDoors(ends, tmp, floor, args.core_a))
         if "many" in only:
-            many_idle_figures(tmp, floor, args.cores, args.doors, runs, args.seconds)
+            idle_parts.append(lambda ends: ManyIdleDoors(ends, tmp, floor, args.cores, args.doors))
+        if idle_parts:
+            idle_figures(idle_parts, runs, args.seconds)
         if "startup" in only:
             startup_figures(tmp, build, args.core_a, runs if args.quick else max(runs, 20))
         if "listing" in only:
-            listing_figures(tmp, floor, args.core_a, runs, False, pages)
-            listing_figures(tmp, floor, args.core_a, runs, True, pages)
+            listing_figures(tmp, build, floor, args.core_a, runs, False, pages)
+            listing_figures(tmp, build, floor, args.core_a, runs, True, pages)
         if "chat" in only:
             chat_figures(tmp, floor, args.core_a, runs)
         if "hangup" in only and not hang_up_figures(tmp, floor, args.core_a, runs):
