@@ -4,8 +4,10 @@
 
 #include <charconv>
 #include <string>
+#include <vector>
 
 #include "doorlib/dropfile_formats.h"
+#include "doorlib/dropfile_walker.h"
 #include "doorlib/session.h"
 #include "doorlib/session_lost.h"
 #include "platform/dos/doserror.h"
@@ -81,10 +83,28 @@ void EndDropPathWithSeparator() {
   if (DoorSession().DropPath.empty() || DoorSession().DropPath.back() != separator) DoorSession().DropPath += separator;
 }
 
+// Line 1's drop file is missing but another type's is there: line 1 is
+// likely wrong, and the not-found message says what is there and what to set.
+void RequireNoOtherTypesDropFile(const DropFileFormat& format) {
+  if (DropFilePresent(format)) return;
+  const std::vector<DropFileFormat> others = DropFilesOfOtherTypes(format.bbs_type);
+  if (others.empty()) return;
+  const DropFileFormat& other = others.front();
+  const DropFileNames names{format.file_name, format.file_name, {}, {}};
+  DropFileNotFound(names, " " + ShownDropPath() + " holds " + std::string(other.file_name) + ": set line 1 of " +
+                              platform::ParamStr(1) + " to " + std::string(other.bbs_type) + ".");
+}
+
+// The messages keep their first sentence as sysops know it and add what was
+// found and where to change it.
 void ReadDropFile(const std::string& bbs_type) {
   const std::string keyword = UpperStr(bbs_type);
   const std::optional<DropFileFormat> format = DropFileFormatOf(keyword);
-  if (!format) DoorStartupFailure(Message(" Error in configuration--invalid BBS type '" + keyword + "'!"));
+  if (!format) {
+    DoorStartupFailure(Message(" Error in configuration--invalid BBS type '" + keyword + "'! Line 1 of " +
+                               platform::ParamStr(1) + " must be one of " + BbsTypesList() + "."));
+  }
+  RequireNoOtherTypesDropFile(*format);
   format->read();
 }
 
@@ -100,8 +120,11 @@ void DoorReadConfig() {
   ConfigLines lines;
   {
     platform::TextFile file;
-    if (file.Reset(config_name) != platform::kDosOk) {
-      DoorStartupFailure(Message(" ERROR: Unable to open file '" + config_name + "'!"));
+    // The cause is said: with few descriptors left "too many open files"
+    // reads the same as a mistyped name otherwise.
+    if (const int error = file.Reset(config_name); error != platform::kDosOk) {
+      DoorStartupFailure(Message(" ERROR: Unable to open file '" + config_name + "'! (" +
+                                 std::string(platform::DosErrorText(error)) + ")"));
     }
     if (!ReadConfigLines(file, lines)) {
       DoorStartupFailure(Message(" Error in configuration file '" + config_name + "'!"));

@@ -13,6 +13,7 @@
 #include "platform/dos/program.h"
 #include "platform/host/console.h"
 #include "platform/host/doorlog.h"
+#include "platform/line/line_kinds.h"
 #include "platform/line/line_open.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
@@ -55,8 +56,8 @@ void RequireCallersLine() {
   if (!Remote() || !PortWanted() || !CallersLine().empty()) return;
   platform::ConsoleLeaveCallersLine();
   const std::string com = PortName();
-  DoorStartupFailure("\xFE ERROR: No line named for the caller on " + com + ": set DOOR_" + com +
-                     " (stdio, fd:N, tcp:HOST:PORT, unix:PATH, or a device such as /dev/ttyS0)!");
+  DoorStartupFailure("\xFE ERROR: No line named for the caller on " + com + ": set DOOR_" + com + " (" +
+                     std::string(platform::kLineKindsList) + ")!");
 }
 
 // A local session's only user is at the local console: with no terminal

@@ -3,13 +3,15 @@
 
 #include <algorithm>
 
+#include "doorlib/dropfile_walker.h"
 #include "doorlib/dropfiles.h"
+#include "doorlib/session.h"
 
 namespace {
 
 constexpr DropFileFormat kFormats[] = {
     {"GAP", "DOOR.SYS", ReadDoorSys},        {"PCB", "PCBOARD.SYS", ReadPcboardSys},
-    {"SF", "SFDOORS.DAT", ReadSfdoorsDat},   {"RBBS", "DORINFO1.DEF", ReadDorinfoDef},
+    {"SF", "SFDOORS.DAT", ReadSfdoorsDat},   {"RBBS", "DORINFO1.DEF", ReadDorinfoDef, DorinfoPresent},
     {"WC", "CALLINFO.BBS", ReadCallinfoBbs}, {"TRITEL", "TRITEL.SYS", ReadTritelSys},
     {"DOOR32", "DOOR32.SYS", ReadDoor32Sys}, {"WWIV", "CHAIN.TXT", ReadChainTxt},
 };
@@ -23,4 +25,25 @@ std::optional<DropFileFormat> DropFileFormatOf(std::string_view bbs_type) {
                                    [&](const DropFileFormat& format) { return format.bbs_type == bbs_type; });
   if (found == std::end(kFormats)) return std::nullopt;
   return *found;
+}
+
+std::string BbsTypesList() {
+  std::string list;
+  for (const DropFileFormat& format : kFormats) {
+    if (!list.empty()) list += ", ";
+    list += std::string(format.bbs_type) + " (" + std::string(format.file_name) + ")";
+  }
+  return list;
+}
+
+bool DropFilePresent(const DropFileFormat& format) {
+  return format.present != nullptr ? format.present() : FileExists(DropFilePath(format.file_name));
+}
+
+std::vector<DropFileFormat> DropFilesOfOtherTypes(std::string_view bbs_type) {
+  std::vector<DropFileFormat> found;
+  for (const DropFileFormat& format : kFormats) {
+    if (format.bbs_type != bbs_type && DropFilePresent(format)) found.push_back(format);
+  }
+  return found;
 }

@@ -5,15 +5,25 @@
 #pragma once
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct DropFileFormat {
   std::string_view bbs_type;   // the keyword, in capitals: "GAP"
   std::string_view file_name;  // as the messages name it: "DOOR.SYS"
   void (*read)();              // fills DoorSession from the file, or ends the program
+  // Whether the reader will find its file in DropPath; unset: file_name is there.
+  bool (*present)() = nullptr;
 };
 
 // In the order the configuration tries them; the first equal keyword wins.
 std::span<const DropFileFormat> DropFileFormats();
 // The format a keyword in capitals names; nothing for an unknown one.
 std::optional<DropFileFormat> DropFileFormatOf(std::string_view bbs_type);
+
+// "GAP (DOOR.SYS), PCB (PCBOARD.SYS), ...": what line 1 may say, for messages.
+std::string BbsTypesList();
+bool DropFilePresent(const DropFileFormat& format);
+// The formats other than bbs_type's whose drop file is in DropPath.
+std::vector<DropFileFormat> DropFilesOfOtherTypes(std::string_view bbs_type);

@@ -37,9 +37,16 @@ class LineSource {
   }
   void MarkFailed() { failed_ = true; }
   bool Failed() const { return failed_; }
+  // The file's lines, when it ended before a line was asked for.
+  std::optional<int> EndedAfter() const { return ended_after_; }
 
  private:
-  bool Usable() { return !failed_ && !file_.Eof(); }
+  bool Usable() {
+    if (failed_) return false;
+    if (!file_.Eof()) return true;
+    if (!ended_after_) ended_after_ = next_line_ - 1;
+    return false;
+  }
   void Note(int error) {
     if (error != platform::kDosOk) failed_ = true;
   }
@@ -47,7 +54,19 @@ class LineSource {
   platform::TextFile& file_;
   int next_line_ = 1;
   bool failed_ = false;
+  std::optional<int> ended_after_;
 };
+
+// Another BBS's drop file saved under this name reads as a caller with no
+// time and no ANSI; a file that ends before the format's last line is
+// refused instead, naming what it holds.
+[[noreturn]] void DropFileTooShort(const DropFileNames& names, int lines, int needed) {
+  const std::string file(names.shown);
+  const std::string holds =
+      lines == 0 ? " is empty" : " has only " + std::to_string(lines) + (lines == 1 ? " line" : " lines");
+  Fail(kNotFoundFirst, file + holds + ", too few for a " + file + " (the door reads up to line " +
+                           std::to_string(needed) + "): is it another BBS's drop file?");
+}
 
 // The field's value for a line that is absent: empty text, 0, off.
 void StoreEmpty(const SessionField& field) {
@@ -94,7 +113,9 @@ std::string ShownDropPath() {
 
 std::string DropFilePath(std::string_view file_name) { return DoorSession().DropPath + std::string(file_name); }
 
-void DropFileNotFound(const DropFileNames& names) { Fail(kNotFoundFirst, std::string(names.shown) + " not found!"); }
+void DropFileNotFound(const DropFileNames& names, std::string_view more) {
+  Fail(kNotFoundFirst, std::string(names.shown) + " not found!" + std::string(more));
+}
 void DropFileOpenFailed(const DropFileNames& names) { Fail(kOpeningFirst, std::string(names.shown) + "!"); }
 void DropFileReadFailed(const DropFileNames& names) { Fail(names.reading_first, names.reading_last); }
 
@@ -115,5 +136,8 @@ void ReadLineDropFile(const DropFileNames& names, std::span<const LineField> fie
     if (!StoreLine(entry, lines.Line(entry.line))) lines.MarkFailed();
   }
   const bool closed = file.Close() == platform::kDosOk;
+  if (const std::optional<int> ended = lines.EndedAfter(); ended && !fields.empty() && *ended < fields.back().line) {
+    DropFileTooShort(names, *ended, fields.back().line);
+  }
   if (lines.Failed() || !closed || (check != nullptr && !check())) DropFileReadFailed(names);
 }

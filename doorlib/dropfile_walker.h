@@ -23,8 +23,9 @@ struct DropFileNames {
 // DropPath as the failure messages show it: a Linux path as given, a DOS
 // path in capitals.
 std::string ShownDropPath();
-// The three start-up failures of a drop file, each with ShownDropPath() in it.
-[[noreturn]] void DropFileNotFound(const DropFileNames& names);
+// The three start-up failures of a drop file, each with ShownDropPath() in
+// it; more follows the not-found message (what is there instead).
+[[noreturn]] void DropFileNotFound(const DropFileNames& names, std::string_view more = {});
 [[noreturn]] void DropFileOpenFailed(const DropFileNames& names);
 [[noreturn]] void DropFileReadFailed(const DropFileNames& names);
 std::string DropFilePath(std::string_view file_name);

@@ -123,6 +123,7 @@ void ReadDorinfoDef() {
   DoorSession().NodeNumber = shown.substr(7, 1);
   ReadLineDropFile(DropFileNames{*other, shown, kReadingFirst, shown}, kDorinfoDef);
 }
+bool DorinfoPresent() { return FileExists(DropFilePath(kDorinfoNames.file_name)) || TheOneOtherDorinfo().has_value(); }
 void ReadCallinfoBbs() { ReadLineDropFile(kCallinfoNames, kCallinfoBbs); }
 void ReadSfdoorsDat() { ReadLineDropFile(kSfdoorsNames, kSfdoorsDat); }
 void ReadTritelSys() { ReadLineDropFile(kTritelNames, kTritelSys); }

@@ -111,13 +111,11 @@ void EchoToLines(uint8_t byte) {
     case Cp437Control::kLineFeed:
     case Cp437Control::kCarriageReturn: s.lines += static_cast<char>(byte); break;
     default:
-      // Headless, standard error goes to whoever reads it in their own
-      // locale: a BBS's log in the C locale takes the CP437 bytes.
-      if (s.headless) {
-        AppendCp437ForLocale(s.lines, byte);
-      } else {
-        AppendCp437AsUtf8(s.lines, byte);
-      }
+      // Plain lines are read in the reader's own locale, on a terminal as on
+      // standard error: a BBS that runs the door on a pty in the C locale
+      // shows its caller CP437 bytes, so "\xFE" must reach it as FEh, not as
+      // the three bytes of the glyph's UTF-8.
+      AppendCp437ForLocale(s.lines, byte);
       break;
   }
   if (control == Cp437Control::kLineFeed || control == Cp437Control::kBell) FlushLines();

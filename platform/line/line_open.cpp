@@ -17,6 +17,7 @@
 #include "platform/dos/doserror.h"
 #include "platform/line/line_charset.h"
 #include "platform/line/line_fd.h"
+#include "platform/line/line_kinds.h"
 #include "platform/line/line_none.h"
 #include "platform/line/line_open_state.h"
 #include "platform/line/line_socket.h"
@@ -167,8 +168,7 @@ std::unique_ptr<LineBackend> OpenRawLine(std::string_view spec, std::string& err
   }
   // No kind of line and nothing of that name here: a misspelt kind (tpc:).
   if (spec.find('/') == std::string_view::npos && access(std::string(spec).c_str(), F_OK) != 0) {
-    error =
-        "no such kind of line or device (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, unix:PATH, or a device path)";
+    error = "no such kind of line or device (" + std::string(kLineKindsList) + ")";
     return nullptr;
   }
   return OpenDevice(std::string(spec), error);

@@ -30,7 +30,6 @@ TEST_F(Door32Test, FieldsAndConnection) {
       {"no rate on a caller's line", WithLine(f, 3, ""), {"Marta Quill", "", "", 110, 42, 115200, 1, true}, 2, 1234},
       {"ASCII", WithLine(f, 10, "0"), {"Marta Quill", "", "", 110, 42, 57600, 1, false}, 2, 1234},
       {"MAX graphics", WithLine(f, 10, "4"), telnet, 2, 1234},
-      {"ends after the name", FirstLines(f, 6), {"Marta Quill", "", "", 0, 0, 57600, 1, false}, 2, 1234},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -66,12 +66,6 @@ TEST_F(LineDropFileTest, DoorSys) {
       {"tab after the number", WithLine(f, 19, "30\tmin"), [](DropFields& e) { e.MinutesLeft = 30; }},
       {"empty numeric line reads 0 and shifts nothing", WithLine(f, 15, ""),
        [](DropFields& e) { e.SecurityLevel = 0; }},
-      {"ends after line 12", FirstLines(f, 12),
-       [](DropFields& e) { e.SecurityLevel = 0, e.MinutesLeft = 0, e.AnsiEnabled = false; }},
-      {"Ctrl-Z after line 12", FirstLines(f, 12) + "\x1A" + f.substr(FirstLines(f, 12).size()),
-       [](DropFields& e) { e.SecurityLevel = 0, e.MinutesLeft = 0, e.AnsiEnabled = false; }},
-      {"empty file", "",
-       [](DropFields& e) { e = {"", "", "", 0, 0, 0, 0, false}; }},
       {"name cut at 255", WithLine(f, 10, std::string(300, 'N')),
        [](DropFields& e) { e.UserName = std::string(255, 'N'); }},
       {"CP437 kept, a NUL a ?", WithLine(f, 11, std::string("S\x84o Paulo\0X", 11)),
@@ -97,6 +91,42 @@ TEST_F(LineDropFileTest, DoorSysThroughAMappedDosDrive) {
   DoorSession().DropPath = "c:\\bbs\\node1\\";
   EXPECT_EQ(ReadWith(ReadDoorSys).UserName, "Marta Quill");
   unsetenv("DOOR_DRIVE_C");
+}
+
+// A file that ends before the last line its format reads is another BBS's
+// drop file under this name, or a cut one: refused, naming what it holds,
+// rather than read as a caller with no time and no ANSI.
+TEST_F(LineDropFileTest, FileEndingBeforeItsFormatsLastLineIsRefused) {
+  const std::string door32 = Fixture("DOOR32.SYS");
+  const std::string door_sys = Fixture("DOOR.SYS");
+  struct Case {
+    const char* file_name;
+    void (*reader)();
+    std::string bytes;
+    const char* holds;
+    int needed;
+  } const cases[] = {
+      {"DOOR.SYS", ReadDoorSys, door32, "has only 11 lines", 20},
+      {"DOOR.SYS", ReadDoorSys, FirstLines(door_sys, 19), "has only 19 lines", 20},
+      {"DOOR.SYS", ReadDoorSys, FirstLines(door_sys, 12) + "\x1A" + door_sys.substr(FirstLines(door_sys, 12).size()),
+       "has only 12 lines", 20},
+      {"DOOR.SYS", ReadDoorSys, "", "is empty", 20},
+      {"DORINFO1.DEF", ReadDorinfoDef, FirstLines(Fixture("DORINFO1.DEF"), 9), "has only 9 lines", 12},
+      {"CALLINFO.BBS", ReadCallinfoBbs, FirstLines(Fixture("CALLINFO.BBS"), 1), "has only 1 line", 29},
+      {"SFDOORS.DAT", ReadSfdoorsDat, FirstLines(Fixture("SFDOORS.DAT"), 7), "has only 7 lines", 11},
+      {"TRITEL.SYS", ReadTritelSys, FirstLines(Fixture("TRITEL.SYS"), 12), "has only 12 lines", 13},
+      {"DOOR32.SYS", ReadDoor32Sys, FirstLines(door32, 6), "has only 6 lines", 11},
+      {"CHAIN.TXT", ReadChainTxt, door32, "has only 11 lines", 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file_name) + " " + c.holds);
+    PutDropFile(c.file_name, c.bytes);
+    EXPECT_EQ(FailureOf(c.reader),
+              FailureText("\xFE ERROR: ", std::string(c.file_name) + " " + c.holds + ", too few for a " + c.file_name +
+                                              " (the door reads up to line " + std::to_string(c.needed) +
+                                              "): is it another BBS's drop file?"));
+    std::filesystem::remove(ScratchDir() + "/" + c.file_name);
+  }
 }
 
 TEST_F(LineDropFileTest, DirectoryInPlaceOfTheDropFileIsAFailureNotACrash) {
@@ -157,8 +187,6 @@ TEST_F(LineDropFileTest, DorinfoDef) {
       {"empty last name keeps the blank", WithLine(f, 8, ""), [](DropFields& e) { e.UserName = "MARTA "; }},
       {"joined name cut at 255", WithLine(f, 7, std::string(255, 'F')),
        [](DropFields& e) { e.UserName = std::string(255, 'F'); }},
-      {"ends after line 9", FirstLines(f, 9),
-       [](DropFields& e) { e.AnsiEnabled = false, e.SecurityLevel = 0, e.MinutesLeft = 0; }},
   });
   // clang-format on
   ExpectFailures("DORINFO1.DEF", ReadDorinfoDef, WithLine(f, 5, "2400,N,8,1"), "DORINFO1.DEF");
@@ -177,7 +205,6 @@ TEST_F(LineDropFileTest, CallinfoBbs) {
       {"LF line ends", WithoutCarriageReturns(f), nullptr},
       {"MONO", WithLine(f, 6, "MONO"), [](DropFields& e) { e.AnsiEnabled = false; }},
       {"color in lower case", WithLine(f, 6, "color"), [](DropFields& e) { e.AnsiEnabled = false; }},
-      {"ends after line 6", FirstLines(f, 6), [](DropFields& e) { e.UserPhone = "", e.ComPort = 0; }},
   };
   for (const RateCase& r : rates) {
     cases.push_back({r.line, WithLine(f, 2, r.line), [rate = r.rate](DropFields& e) { e.BaudRate = rate; }});
@@ -197,7 +224,6 @@ TEST_F(LineDropFileTest, SfdoorsDat) {
       {"True in mixed case", WithLine(f, 10, "True"), [](DropFields& e) { e.AnsiEnabled = false; }},
       {"FALSE", WithLine(f, 10, "FALSE"), [](DropFields& e) { e.AnsiEnabled = false; }},
       {"port 0", WithLine(f, 6, "0"), [](DropFields& e) { e.ComPort = 0; }},
-      {"ends after line 7", FirstLines(f, 7), [](DropFields& e) { e.AnsiEnabled = false, e.SecurityLevel = 0; }},
   });
   // clang-format on
   ExpectFailures("SFDOORS.DAT", ReadSfdoorsDat, WithLine(f, 5, "24OO"), "SFDOORS.DAT!");
@@ -214,7 +240,6 @@ TEST_F(LineDropFileTest, TritelSys) {
       {"YES", WithLine(f, 6, "YES"), [](DropFields& e) { e.AnsiEnabled = false; }},
       {"port and rate in that order", WithLine(WithLine(f, 12, "3"), 13, "2400"),
        [](DropFields& e) { e.ComPort = 3, e.BaudRate = 2400; }},
-      {"ends after line 12", FirstLines(f, 12), [](DropFields& e) { e.BaudRate = 0; }},
   });
   // clang-format on
   ExpectFailures("TRITEL.SYS", ReadTritelSys, WithLine(f, 7, "lots"), "TRITEL.SYS!");

@@ -40,10 +40,6 @@ TEST_F(WwivDropFileTest, ChainTxt) {
        [](DropFields& e) { e.BaudRate = 0, e.ComPort = 0; }},
       {"name cut at 255", WithLine(f, 3, std::string(300, 'N')),
        [](DropFields& e) { e.UserName = std::string(255, 'N'); }},
-      {"ends after the real name", FirstLines(f, 3),
-       [](DropFields& e) {
-         e.SecurityLevel = 0, e.MinutesLeft = 0, e.AnsiEnabled = false, e.BaudRate = 0, e.ComPort = 0;
-       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "doorlib/doorconfig.h"
@@ -51,6 +52,9 @@ class SessionTest : public DoorlibTest {
 };
 
 TEST_F(SessionTest, ConfigurationFailuresShowTheirMessageAndEndWithCodeZero) {
+  const std::string types =
+      "! Line 1 of door.cfg must be one of GAP (DOOR.SYS), PCB (PCBOARD.SYS), SF (SFDOORS.DAT), RBBS (DORINFO1.DEF), "
+      "WC (CALLINFO.BBS), TRITEL (TRITEL.SYS), DOOR32 (DOOR32.SYS), WWIV (CHAIN.TXT).";
   struct Case {
     const char* name;
     std::string config;  // no file when empty
@@ -58,7 +62,10 @@ TEST_F(SessionTest, ConfigurationFailuresShowTheirMessageAndEndWithCodeZero) {
     std::string message;
   } const cases[] = {
       {"no argument", "", {}, " ERROR: Config file name not specified on command line!"},
-      {"missing file named as typed", "", {"No\\Such.CFG"}, " ERROR: Unable to open file 'No\\Such.CFG'!"},
+      {"missing file named as typed",
+       "",
+       {"No\\Such.CFG"},
+       " ERROR: Unable to open file 'No\\Such.CFG'! (path not found)"},
       {"line 5 a word",
        "GAP\r\nC:\\BBS\r\nBoard\r\nx\r\nfast\r\n",
        {"door.cfg"},
@@ -75,13 +82,13 @@ TEST_F(SessionTest, ConfigurationFailuresShowTheirMessageAndEndWithCodeZero) {
       {"unknown type upper-cased",
        "nosuchbbs\r\n",
        {"door.cfg"},
-       " Error in configuration--invalid BBS type 'NOSUCHBBS'!"},
-      {"blank before keyword", " pcb\r\n", {"door.cfg"}, " Error in configuration--invalid BBS type ' PCB'!"},
-      {"empty type", "\r\nC:\\BBS\r\n", {"door.cfg"}, " Error in configuration--invalid BBS type ''!"},
+       " Error in configuration--invalid BBS type 'NOSUCHBBS'" + types},
+      {"blank before keyword", " pcb\r\n", {"door.cfg"}, " Error in configuration--invalid BBS type ' PCB'" + types},
+      {"empty type", "\r\nC:\\BBS\r\n", {"door.cfg"}, " Error in configuration--invalid BBS type ''" + types},
       {"second argument not LOCAL",
        "xx\r\n",
        {"door.cfg", "LOCALE"},
-       " Error in configuration--invalid BBS type 'XX'!"},
+       " Error in configuration--invalid BBS type 'XX'" + types},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,7 +98,11 @@ TEST_F(SessionTest, ConfigurationFailuresShowTheirMessageAndEndWithCodeZero) {
     if (!c.config.empty()) WriteConfig(c.config);
     const uint32_t bells_before = platform::BellsRung();
     EXPECT_EQ(ReadConfigWith(c.arguments), 0);
-    EXPECT_EQ(RowText(1), kMark + c.message);
+    // A long message runs on over the next rows.
+    std::string shown;
+    for (int row = 1; row <= 4; ++row) shown += ScreenText(1, row, platform::kScreenColumns);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    EXPECT_EQ(shown, kMark + c.message);
     EXPECT_EQ(platform::BellsRung() - bells_before, 2u);
   }
 }
@@ -197,6 +208,40 @@ TEST_F(SessionTest, KeywordInLowerCaseSelectsItsReader) {
     EXPECT_EQ(ReadConfigWith({"door.cfg"}), 0) << c.type;
     EXPECT_EQ(RowText(1).find("invalid BBS type"), std::string::npos) << c.type << ": " << RowText(1);
     EXPECT_NE(RowText(1).find(c.drop_file), std::string::npos) << c.type << ": " << RowText(1);
+  }
+}
+
+// Line 1's drop file is missing and another type's is there: the message
+// names the file that is there and the line to change. Where the reader
+// takes another name of its own (node 2's DORINFO2.DEF) nothing is missing.
+TEST_F(SessionTest, AnotherTypesDropFileIsNamedWithTheLineToChange) {
+  struct Case {
+    const char* type;
+    std::vector<const char*> files;
+    std::string message;  // empty: the reader ran on its own file
+  } const cases[] = {
+      {"GAP", {"door32.sys"}, "DOOR.SYS not found! ./ holds DOOR32.SYS: set line 1 of door.cfg to DOOR32."},
+      {"DOOR32", {"DOOR.SYS"}, "DOOR32.SYS not found! ./ holds DOOR.SYS: set line 1 of door.cfg to GAP."},
+      {"WC", {}, "CALLINFO.BBS not found!"},
+      {"RBBS", {"DORINFO2.DEF", "DOOR.SYS"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    test_support::SetVideoMode(3);
+    test_support::RenewLibraryState<DoorSessionRecord>();
+    for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove(entry.path());
+    WriteConfig(std::string(c.type) + "\r\n./\r\n");
+    for (const char* file : c.files) WriteScratchFile(file, std::string(30, '\n'));
+    const int code = ReadConfigWith({"door.cfg"});
+    std::string shown;
+    for (int row = 1; row <= 2; ++row) shown += ScreenText(1, row, platform::kScreenColumns);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    if (c.message.empty()) {
+      EXPECT_EQ(code, -1) << shown;
+    } else {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(shown, "\xFE ERROR: ./" + c.message);
+    }
   }
 }
 

@@ -17,6 +17,9 @@ from doorharness import Door, binary_exists  # noqa: E402
 
 TITLE_PROMPT = "Strike Any Key When ready!"
 UTF8 = {"LC_ALL": "C.UTF-8"}  # the console and standard error both get the glyph of FEh as UTF-8
+# Every message that lists the kinds of line lists these, prefixes included.
+LINE_KINDS = ("stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, unix:PATH, or a device path such as /dev/ttyS0; "
+              "any of them after telnet:, utf8: or auto:")
 
 
 @unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
@@ -42,7 +45,8 @@ class StartupMessagesTest(unittest.TestCase):
         in_use = self.socket_on_a_port(listening=True)
         nobody = self.socket_on_a_port(listening=False)
         # DOOR_COM1, and the reason the message gives
-        for line, reason in (("tpc:127.0.0.1:2323", "no such kind of line or device (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, unix:PATH, or a device path)"),
+        for line, reason in (("tpc:127.0.0.1:2323", f"no such kind of line or device ({LINE_KINDS})"),
+                             ("telent:tcp:127.0.0.1:2323", f"no such kind of line or device ({LINE_KINDS})"),
                              (f"telnet:listen:127.0.0.1:{in_use}", "Address already in use"),
                              (f"tcp:127.0.0.1:{nobody}", "Connection refused"),
                              (f"tcp:127.0.0.1:{nobody + 65536}", f"port {nobody + 65536} out of range (at most 65535)"),
@@ -71,6 +75,22 @@ class StartupMessagesTest(unittest.TestCase):
                 self.assertTrue(end.endswith("] end: start-up failure, exit code 0"), end)
         self.assertEqual(self.board.read("flagged.dat"), b"")
         self.assertEqual(self.board.read("view.lst"), areas, "a file named as the line is left alone")
+
+    def test_messages_in_the_c_locale_on_a_terminal_write_the_cp437_square(self):
+        """A BBS that runs the door on a pty in the C locale shows its caller CP437:
+        the square is byte FEh in every start-up message, never its UTF-8."""
+        for com1, message in (("tpc:127.0.0.1:2323", b"\xfe ERROR: Cannot open the caller's line on COM1"),
+                              (None, b"\xfe ERROR: No line named for the caller on COM1: set DOOR_COM1 ("
+                               + LINE_KINDS.encode() + b")!")):
+            with self.subTest(com1=com1):
+                env = {"LC_ALL": "C"}
+                if com1:
+                    env["DOOR_COM1"] = com1
+                with Door([self.board.config], cwd=self.board.dir, env=env) as door:
+                    self.assertEqual(door.wait_exit(), 0)
+                    out = door.raw_output()
+                    self.assertIn(message, out)
+                    self.assertNotIn("\u25a0".encode(), out)
 
     def test_listen_line_says_where_it_waits_until_the_caller_comes(self):
         port = free_port()
