@@ -50,7 +50,7 @@ namespace {
 
 template <typename State>
 void Point(MachineParts* parts, State MachineParts::*part) {
-  bound_machine_state<State>.store(parts != nullptr ? &(parts->*part) : nullptr, std::memory_order_release);
+  BindMachineState(parts != nullptr ? &(parts->*part) : nullptr);
 }
 
 // Every module's state pointed at its part of the machine, or at nothing.

@@ -1,36 +1,29 @@
 // How a platform module reaches its state: each module keeps its mutable
 // state in one struct (KeyboardState, VideoState, ...) owned by the one
-// platform::Machine, which binds it here while it lives. Nothing else holds
-// module state, so a fresh Machine is a freshly started PC.
+// platform::Machine, which binds it while it lives (bound_state.h). Nothing
+// else holds module state, so a fresh Machine is a freshly started PC.
 #pragma once
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
+#include "platform/pc/bound_state.h"
 
 namespace platform {
 
-// The bound instance of a module's state; set and cleared only by Machine.
-// Atomic, as device threads and signal handlers read it too.
-template <typename State>
-inline std::atomic<State*> bound_machine_state{nullptr};
-
 // A module's state; using the platform before main has made its Machine is a
-// programming error, reported rather than left to crash somewhere later.
+// programming error.
 template <typename State>
 State& MachineState() {
-  State* state = bound_machine_state<State>.load(std::memory_order_acquire);
-  if (state == nullptr) {
-    std::fputs("platform: used before a platform::Machine was made\n", stderr);
-    std::abort();
-  }
-  return *state;
+  return BoundState<State>("platform: used before a platform::Machine was made\n");
 }
 
-// For the paths that may run when no Machine lives (signal handlers, the
-// process's own exit handlers): the state, or null.
+// The state, or null when no Machine lives.
 template <typename State>
 State* MachineStateIfMade() {
-  return bound_machine_state<State>.load(std::memory_order_acquire);
+  return BoundStateIfMade<State>();
+}
+
+// Set and cleared only by Machine.
+template <typename State>
+void BindMachineState(State* state) {
+  BindState(state, "platform: a second platform::Machine while one lives\n");
 }
 
 }  // namespace platform
