@@ -22,6 +22,8 @@ struct DoorSessionRecord {
   int32_t LockedBaud = 0;
   std::string DropPath;
   int16_t ComPort = 0;
+  // The DOS time of day when the door started, on the PC's clock, which
+  // setting the host's wall clock does not move.
   uint16_t StartHour = 0;
   uint16_t StartMinute = 0;
   uint16_t StartSecond = 0;

@@ -1,7 +1,10 @@
 // The clock arithmetic of the time limits: seconds of the day from the DOS
 // clock with one midnight wrap, the minutes a caller has used and has left,
 // the minute-long periods after which the key wait counts a quiet period and
-// chat refreshes the status line, and how long their waits may sleep.
+// chat refreshes the status line, and how long their waits may sleep. The
+// DOS clock is the PC's (platform/pc/clock.h): it counts on the host's
+// monotonic clock, so a wall clock set back or forward while a caller is on
+// neither takes the caller's time nor gives any.
 #pragma once
 #include <cstdint>
 

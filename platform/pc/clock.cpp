@@ -1,6 +1,7 @@
-// The time of day, the BIOS tick count and the millisecond clock, real or
-// virtual. The virtual clock keeps the time of day (wrapping at midnight)
-// apart from its monotonic count, which never goes back.
+// The PC's time of day and BIOS tick count, and the millisecond clock, real
+// or virtual. The host has two clocks: the wall clock, which people and NTP
+// set, and the monotonic count, which only goes on. The PC's clock reads the
+// first once, at its start, and counts on the second.
 #include "platform/pc/clock.h"
 
 #include <time.h>
@@ -13,13 +14,9 @@
 namespace platform {
 namespace {
 
-constexpr uint64_t kMsPerDay = 86'400'000;
+constexpr int64_t kMsPerDay = 86'400'000;
 
 ClockState& State() { return MachineState<ClockState>(); }
-
-uint64_t MsOfDay(const TimeOfDay& t) {
-  return ((t.hour * 60ULL + t.minute) * 60ULL + t.second) * 1000ULL + t.hundredths * 10ULL;
-}
 
 TimeOfDay TimeFromMsOfDay(uint64_t ms) {
   TimeOfDay t;
@@ -30,68 +27,69 @@ TimeOfDay TimeFromMsOfDay(uint64_t ms) {
   return t;
 }
 
-// localtime_r takes the time zone's lock and does the calendar's sums: once
-// a second on each thread, since the send waits and the key waits read the
-// clock on every pass. A step of the clock is a new second.
-TimeOfDay RealTimeOfDay() {
+uint64_t RealMonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1'000'000;
+}
+
+// The wall clock's local time of day, as milliseconds from midnight.
+uint64_t RealWallMsOfDay() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  thread_local time_t cached_second = -1;
-  thread_local TimeOfDay cached;
-  if (now.tv_sec != cached_second) {
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    cached.hour = static_cast<uint16_t>(local.tm_hour);
-    cached.minute = static_cast<uint16_t>(local.tm_min);
-    // A leap second shows as 59, as DOS never reports 60.
-    cached.second = static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
-    cached_second = now.tv_sec;
-  }
-  TimeOfDay t = cached;
-  t.hundredths = static_cast<uint16_t>(now.tv_nsec / 10'000'000);
-  return t;
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  // A leap second counts as 59, as DOS never reports 60.
+  const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  const int64_t seconds = (int64_t{local.tm_hour} * 60 + local.tm_min) * 60 + second;
+  return static_cast<uint64_t>(seconds * 1000 + now.tv_nsec / 1'000'000);
+}
+
+uint64_t HostWallMsOfDay() {
+  ClockState& s = State();
+  if (!s.virtual_in_use) return RealWallMsOfDay();
+  return static_cast<uint64_t>((s.virtual_wall_ms % kMsPerDay + kMsPerDay) % kMsPerDay);
+}
+
+// The PC's clock in milliseconds: from its start's time of day on, never set
+// and never wrapped (the callers take it modulo a day).
+uint64_t PcClockMs() {
+  const ClockState& s = State();
+  return s.pc_start_ms_of_day + (MonotonicMs() - s.pc_start_monotonic_ms);
 }
 
 }  // namespace
 
-TimeOfDay GetTime() {
+ClockState::ClockState() : pc_start_ms_of_day(RealWallMsOfDay()), pc_start_monotonic_ms(RealMonotonicMs()) {}
+
+void StartPcClock() {
   ClockState& s = State();
-  if (s.virtual_in_use) return TimeFromMsOfDay(s.virtual_ms_of_day);
-  return RealTimeOfDay();
+  s.pc_start_ms_of_day = HostWallMsOfDay();
+  s.pc_start_monotonic_ms = MonotonicMs();
 }
 
+TimeOfDay GetTime() { return TimeFromMsOfDay(PcClockMs() % kMsPerDay); }
+
 uint16_t BiosTickCount() {
-  const uint64_t ms = MsOfDay(GetTime());
+  const uint64_t ms = PcClockMs() % kMsPerDay;
   return static_cast<uint16_t>(ms * kTimerHz / (kTimerCyclesPerTick * 1000));
 }
 
 uint64_t MonotonicMs() {
   ClockState& s = State();
   if (s.virtual_in_use) return s.virtual_monotonic_ms;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1'000'000;
+  return RealMonotonicMs();
 }
 
-uint32_t MsToNextSecondOfDay() {
-  ClockState& s = State();
-  uint64_t ms_into_second = 0;
-  if (s.virtual_in_use) {
-    ms_into_second = s.virtual_ms_of_day % 1000;
-  } else {
-    // Time zones are whole seconds apart: the second turns at the same moment in all.
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    ms_into_second = static_cast<uint64_t>(now.tv_nsec) / 1'000'000;
-  }
-  return static_cast<uint32_t>(1000 - ms_into_second);
-}
+uint32_t MsToNextSecondOfDay() { return static_cast<uint32_t>(1000 - PcClockMs() % 1000); }
 
 void AdvanceVirtualClockMs(uint64_t ms) {
   ClockState& s = State();
-  s.virtual_ms_of_day = (s.virtual_ms_of_day + ms) % kMsPerDay;
+  s.virtual_wall_ms += static_cast<int64_t>(ms);
   s.virtual_monotonic_ms += ms;
 }
+
+void StepVirtualWallClockMs(int64_t by_ms) { State().virtual_wall_ms += by_ms; }
 
 bool VirtualClockInUse() { return State().virtual_in_use; }
 

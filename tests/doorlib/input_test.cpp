@@ -194,6 +194,52 @@ TEST_F(ReadKeyTest, WaitsWakeAtTheLimitsOwnMomentsAboutOnceASecond) {
   }
 }
 
+// The wall clock set back or forward while the caller waits (the sysop, NTP,
+// daylight saving's end) neither ends a session early nor lengthens it: a
+// one-minute session ends at its minute, a silent caller of a long one after
+// three quiet periods, and the status line's minutes stay as they were.
+TEST_F(ReadKeyTest, SettingTheWallClockChangesNeitherLimit) {
+  struct Case {
+    const char* name;
+    platform::TimeOfDay start;
+    int32_t step_after_seconds;
+    int64_t step_ms;
+  } const cases[] = {
+      {"back an hour", {12, 0, 0, 0}, 20, -3'600'000},
+      {"back 40 s", {12, 0, 0, 0}, 20, -40'000},
+      {"forward an hour", {12, 0, 0, 0}, 20, 3'600'000},
+      {"forward 40 s", {12, 0, 0, 0}, 20, 40'000},
+      {"back across midnight", {0, 0, 5, 0}, 20, -60'000},
+      {"forward across midnight", {23, 59, 30, 0}, 20, 60'000},
+      {"a daylight-saving fall-back at 02:00", {1, 59, 30, 0}, 30, -3'600'000},
+  };
+  struct Limit {
+    int16_t minutes_left;
+    uint64_t ms_until_the_end;  // the 1000 ms pause after the message included
+    const char* message;
+  } const limits[] = {{1, 61'000, kTimeUsedMessage}, {600, 184'000, kInactivityMessage}};
+  for (const Case& c : cases) {
+    for (const Limit& limit : limits) {
+      SCOPED_TRACE(std::string(c.name) + ", " + limit.message);
+      StartClockAt(c.start.hour, c.start.minute, c.start.second);
+      DoorSession().MinutesLeft = limit.minutes_left;
+      AtSecondsFromNow(c.step_after_seconds, [&c, &limit] {
+        platform::StepVirtualWallClockMs(c.step_ms);
+        EXPECT_EQ(DoorMinutesOn(), 0);
+        EXPECT_EQ(DoorMinutesLeft(), limit.minutes_left);
+      });
+      const uint64_t from_ms = platform::MonotonicMs();
+      EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);
+      const uint64_t took_ms = platform::MonotonicMs() - from_ms;
+      // The idle step waits a tick at a time: the end comes within one.
+      EXPECT_GE(took_ms, limit.ms_until_the_end);
+      EXPECT_LT(took_ms, limit.ms_until_the_end + platform::kBiosTickMs);
+      ExpectEndMessage(limit.message);
+      platform::ClrScr();
+    }
+  }
+}
+
 TEST(MsUntilSecondOfDayTest, CountsFromThePartSecondAndWrapsAtMidnight) {
   struct Case {
     platform::TimeOfDay now;

@@ -6,14 +6,17 @@
 namespace test_support {
 
 void UseVirtualClock(platform::TimeOfDay start) {
-  constexpr uint64_t kMsPerDay = 86'400'000;
-  const uint64_t ms_of_day =
-      ((start.hour * 3600ULL + start.minute * 60ULL + start.second) * 1000ULL + start.hundredths * 10ULL);
+  const int64_t ms_of_day =
+      ((start.hour * 3600LL + start.minute * 60LL + start.second) * 1000LL + start.hundredths * 10LL);
   auto& clock = platform::MachineState<platform::ClockState>();
-  clock.virtual_ms_of_day = ms_of_day % kMsPerDay;
+  clock.virtual_wall_ms = ms_of_day;
   clock.virtual_in_use = true;
+  platform::StartPcClock();
 }
 
-void UseRealClock() { platform::MachineState<platform::ClockState>().virtual_in_use = false; }
+void UseRealClock() {
+  platform::MachineState<platform::ClockState>().virtual_in_use = false;
+  platform::StartPcClock();
+}
 
 }  // namespace test_support
