@@ -2,3 +2,7 @@
 #pragma once
 
 void RunFlaglist();
+
+// flaglist --print: the log printed and archived as P does, with no
+// question and no screen, for cron; one line says what was done.
+void PrintUnattended();

@@ -3,3 +3,6 @@
 #include <string>
 
 std::string FlaglistHelpText();
+
+// A setting as plain text: the sysop's terminal gets no control bytes from it.
+std::string PrintableSetting(std::string text);

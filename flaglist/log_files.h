@@ -15,8 +15,8 @@
 #include "platform/dos/dosfile.h"
 
 inline constexpr std::string_view kRequestLogName = "flagged.dat";
-// The screen listing has always opened the log under its upper-case DOS name.
-inline constexpr std::string_view kRequestLogScreenName = "FLAGGED.DAT";
+// What a run took out of the log, until flagged.bak holds it.
+inline constexpr std::string_view kTakenLogName = "flagged.tak";
 inline constexpr std::string_view kRequestArchiveName = "flagged.bak";
 
 inline constexpr std::string_view kPreambleTitle =

@@ -28,5 +28,6 @@ int main(int argc, char** argv) {
   // runs from exit() before statics are destroyed.
   static platform::Machine machine;
   platform::ProgramStart(argc, argv);
-  platform::RunProgram(RunFlaglist);
+  // --print runs without the keyboard (from cron): no question, no screen.
+  platform::RunProgram(HasArgument(argc, argv, "--print") ? PrintUnattended : RunFlaglist);
 }

@@ -32,8 +32,8 @@ void OpenPrinterRaw() {
 
 // Every line whole, each followed by CR LF, written to the printer in blocks
 // rather than a write per line.
-void PrintLog() {
-  RequestLogReader log(kRequestLogName);
+void PrintLog(std::string_view log_name) {
+  RequestLogReader log(log_name);
   std::string block, piece;
   do {
     bool line_ended;

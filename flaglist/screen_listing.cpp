@@ -34,8 +34,8 @@ bool ShowPage(RequestLogReader& log) {
 
 }  // namespace
 
-void ShowLogOnScreen() {
-  RequestLogReader log(kRequestLogScreenName);
+void ShowLogOnScreen(std::string_view log_name) {
+  RequestLogReader log(log_name);
   while (ShowPage(log) && !log.AtEnd()) {
   }
 }

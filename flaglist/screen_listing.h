@@ -1,4 +1,5 @@
 // The log on the screen, 20 lines a page, a key after every page.
 #pragma once
+#include <string_view>
 
-void ShowLogOnScreen();
+void ShowLogOnScreen(std::string_view log_name);

@@ -54,6 +54,7 @@ std::string_view DosErrorText(int dos_error) {
     case kDosInvalidHandle: return "invalid file handle";
     case kDosInsufficientMemory: return "insufficient memory";
     case kDosInvalidDrive: return "invalid drive number";
+    case kDosLockViolation: return "lock violation";
     case kDosReadPastEnd: return "disk read error";
     case kDosDiskWriteError: return "disk write error";
     case kDosFileNotAssigned: return "file not assigned";

@@ -14,6 +14,7 @@ enum DosError : int {
   kDosInvalidHandle = 6,
   kDosInsufficientMemory = 8,
   kDosInvalidDrive = 15,
+  kDosLockViolation = 33,  // a region or file another program holds locked
   kDosReadPastEnd = 100,
   kDosDiskWriteError = 101,
   kDosFileNotAssigned = 102,

@@ -83,6 +83,41 @@ int WriteAll(int fd, const char* bytes, std::size_t count) {
   return kDosOk;
 }
 
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+int ReadAllAt(int fd, uint64_t offset, std::size_t length, std::string& out) {
+  out.resize(length);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t got = pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      out.clear();
+      return DosErrorFromErrno(errno);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  out.resize(done);
+  return kDosOk;
+}
+
+int SyncDirectoryOf(const std::string& path) {
+  const int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  const int error = ::fsync(fd) == 0 || errno == EINVAL ? kDosOk : DosWriteErrorFromErrno(errno);
+  ::close(fd);
+  return error;
+}
+
 void CheckIo(int error, std::string_view file_name) {
   if (error != kDosOk) IoErrorExit(error, file_name);
 }

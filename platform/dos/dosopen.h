@@ -2,6 +2,8 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,14 @@ OpenedFile OpenDosName(std::string_view dos_name, int flags, mode_t mode = 0666)
 
 // write(2) of all the bytes, through interruptions and short writes; a DOS error number.
 int WriteAll(int fd, const char* bytes, std::size_t count);
+
+// pread(2) of up to length bytes at offset into out, through interruptions
+// and short reads: fewer only at the end of the file. A DOS error number;
+// out is empty after a failure.
+int ReadAllAt(int fd, uint64_t offset, std::size_t length, std::string& out);
+
+// fsync of the directory that holds the host path, so a file made or renamed
+// there keeps its name after a power cut; a DOS error number.
+int SyncDirectoryOf(const std::string& path);
 
 }  // namespace platform

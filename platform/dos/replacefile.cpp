@@ -40,20 +40,6 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-int SyncDirectoryOf(const std::string& path) {
-  const int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  const int error = ::fsync(fd) == 0 || errno == EINVAL ? kDosOk : DosWriteErrorFromErrno(errno);
-  ::close(fd);
-  return error;
-}
-
 }  // namespace
 
 ReplacementFile::~ReplacementFile() { Abandon(); }

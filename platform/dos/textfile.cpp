@@ -262,20 +262,9 @@ TextFile::Stamp TextFile::CurrentStamp() const {
 int TextFile::ReadAt(uint64_t offset, std::size_t length, std::string& out) const {
   out.clear();
   if (!IsOpen()) return kDosFileNotOpen;
-  out.resize(length);
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t got = pread(fd_, out.data() + done, length - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      out.clear();
-      return DosErrorFromErrno(errno);
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  out.resize(done);
-  return done == length ? kDosOk : kDosReadPastEnd;
+  const int error = ReadAllAt(fd_, offset, length, out);
+  if (error != kDosOk) return error;
+  return out.size() == length ? kDosOk : kDosReadPastEnd;
 }
 
 }  // namespace platform

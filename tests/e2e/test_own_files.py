@@ -138,21 +138,25 @@ class OwnFilesTest(unittest.TestCase):
         self.board.write("flagged.bak", old_archive)
         before = sorted(os.listdir(self.board.dir))
 
-        with self.subTest("file-size limit"):
-            soft, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (len(log) // 2, hard))
-            try:
-                run = Door([], cwd=self.board.dir, program="flaglist")
-            finally:
-                resource.setrlimit(resource.RLIMIT_FSIZE, (soft, hard))
-            with run:
-                run.wait_for_text(QUESTION)
-                run.send(b"\r")
-                self.assertEqual(run.wait_exit(), 101)
-                self.assertIn(b"I/O error 101 (disk write error): flagged.bak", run.raw_output())
-            self.assertEqual(self.board.read("flagged.bak"), old_archive)
-            self.assertEqual(self.board.read("flagged.dat"), log)
-            self.assertEqual(sorted(os.listdir(self.board.dir)), before, "no scratch file left")
+        # The requests are taken out of the log into flagged.tak first, then
+        # archived with a CR LF for each lone CR: a limit below the log's size
+        # fails the take, one just above it the archive, which puts them back.
+        for limit, failed in ((len(log) // 2, b"flagged.tak"), (len(log) + 100, b"flagged.bak")):
+            with self.subTest("file-size limit", failed=failed):
+                soft, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
+                resource.setrlimit(resource.RLIMIT_FSIZE, (limit, hard))
+                try:
+                    run = Door([], cwd=self.board.dir, program="flaglist")
+                finally:
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (soft, hard))
+                with run:
+                    run.wait_for_text(QUESTION)
+                    run.send(b"\r")
+                    self.assertEqual(run.wait_exit(), 101)
+                    self.assertIn(b"I/O error 101 (disk write error): " + failed, run.raw_output())
+                self.assertEqual(self.board.read("flagged.bak"), old_archive)
+                self.assertEqual(self.board.read("flagged.dat"), log)
+                self.assertEqual(sorted(os.listdir(self.board.dir)), before, "no scratch file left")
 
         with self.subTest("full tmpfs"):
             if not user_namespaces_work():
@@ -175,7 +179,7 @@ exec unshare -rm sh -c '
   exit $code'""")
             code, output = self.run_flaglist(program=full)
             self.assertEqual(code, 101, output)
-            self.assertIn(b"I/O error 101 (disk write error): flagged.bak", output)
+            self.assertIn(b"I/O error 101 (disk write error): flagged.tak", output)
             with open(os.path.join(after, "flagged.bak"), "rb") as f:
                 self.assertEqual(f.read(), old_archive)
             with open(os.path.join(after, "flagged.dat"), "rb") as f:

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "flaglist/flaglist_run.h"
+#include "flaglist/log_files.h"
 #include "flaglist/printer_listing.h"
 #include "flaglist_test.h"
 #include "platform/dos/doserror.h"
@@ -44,7 +45,7 @@ TEST_F(PrintingTest, PrintedLinesAreWholeAndTheLogEndsAtItsLastText) {
     WriteScratchFile("paper.prn", "");
     WriteLog(c.log);
     OpenPrinterRaw();
-    PrintLog();
+    PrintLog(kRequestLogName);
     FinishPrinting();
     EXPECT_EQ(Paper(), c.paper) << "log " << c.log.substr(0, 30);
   }

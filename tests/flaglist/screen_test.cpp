@@ -3,6 +3,7 @@
 #include <string>
 
 #include "flaglist/flaglist_run.h"
+#include "flaglist/log_files.h"
 #include "flaglist/question.h"
 #include "flaglist/screen_listing.h"
 #include "flaglist_test.h"
@@ -27,7 +28,7 @@ std::string NumberedLog(int lines) {
 bool ListWithKeys(std::string_view keys) {
   test_support::ScriptKeys(keys);
   try {
-    ShowLogOnScreen();
+    ShowLogOnScreen(kRequestLogName);
     return true;
   } catch (const std::logic_error&) {
     return false;
@@ -110,7 +111,7 @@ TEST_F(ScreenTest, ExtendedKeyTurnsOnePageOnly) {
   WriteLog(NumberedLog(45));
   test_support::ScriptExtendedKey(platform::scan::kPgDn);
   try {
-    ShowLogOnScreen();
+    ShowLogOnScreen(kRequestLogName);
   } catch (const std::logic_error&) {
   }
   EXPECT_EQ(ScreenRowText(1), "line 21");
