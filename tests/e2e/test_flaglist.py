@@ -164,6 +164,32 @@ class FlaglistTest(unittest.TestCase):
         self.assertEqual(self.read("flagged.dat"), HEADER + b"ONE.ZIP\r")
         self.assertFalse(os.path.exists(self.path("flagged.bak")))
 
+    def test_print_from_cron_prints_archives_and_says_so_in_one_line(self):
+        # As cron runs it: no terminal anywhere, output collected for mail.
+        log = PREAMBLE + HEADER + b"FIRST.ZIP\rSECOND.ZIP\r"
+        printed = PREAMBLE + HEADER + b"FIRST.ZIP\r\nSECOND.ZIP\r\n"
+        # DOOR_LPT1, exit code, the output, the log afterwards, the archive
+        for printer, code, said, left, archive in (
+                (self.paper, 0, f"2 requests printed to {self.paper}; the log archived to flagged.bak".encode(),
+                 PREAMBLE, printed),
+                ("|false", 101, b"I/O error 101 (disk write error): LPT1: print command false ended with status 1",
+                 log, None)):
+            with self.subTest(printer=printer):
+                self.write("flagged.dat", log)
+                done = subprocess.run([_door_binary("flaglist"), "--print"], cwd=self.dir,
+                                      env=dict(os.environ, DOOR_LPT1=printer), stdin=subprocess.DEVNULL,
+                                      capture_output=True, timeout=30)
+                self.assertEqual(done.returncode, code, done)
+                output = done.stdout + done.stderr
+                self.assertIn(said, output)
+                self.assertEqual(output.count(b"\n"), 1, output)
+                self.assertNotIn(b"\x1b", output)
+                self.assertEqual(self.read("flagged.dat"), left)
+                self.assertEqual(self.read("flagged.bak") if archive else None, archive)
+                self.assertFalse(os.path.exists(self.path("flagged.tak")))
+                if archive:
+                    self.assertEqual(self.read("paper.prn"), archive)
+
     def test_without_a_keyboard_it_ends_at_once_and_touches_nothing(self):
         # Run headless (from a script, say) no key can ever answer the question.
         self.write("flagged.dat", HEADER + b"ONE.ZIP\r")

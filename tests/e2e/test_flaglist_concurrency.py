@@ -1,12 +1,15 @@
 """flaglist while doors flag: several doors on their own ptys flag requests
 in rounds, and flaglist archives and restarts the log after every round while
 the doors are still writing. Afterwards every request typed is found exactly
-once, under its own caller's header, across the archives and the final log.
+once, under its own caller's header, across the archives (or the printouts)
+and the final log. Ten unattended prints started at once print no request
+twice: one runs, the others say another is running.
 
 The interleaving differs from run to run; the outcome checked does not."""
 
 import os
 import re
+import subprocess
 import sys
 import tempfile
 import time
@@ -14,7 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from boardfixture import Board  # noqa: E402
-from doorharness import Door, binary_exists  # noqa: E402
+from doorharness import Door, _door_binary, binary_exists  # noqa: E402
 
 PREAMBLE = (b"\r\n          Files That Have Been Flagged For Downloading From other BBS's:\r\n\r\n"
             + b"-" * 77 + b"\r\n\r\n")
@@ -72,6 +75,63 @@ class FlaglistWhileDoorsFlagTest(unittest.TestCase):
             self.assertEqual(run.wait_exit(30), 0)
         return self.board.read("flagged.bak")
 
+    def print_once(self, paper):
+        with Door([], cwd=self.board.dir, program="flaglist", env={"DOOR_LPT1": paper}) as run:
+            run.wait_for_text("<S>creen or <P>rinter ?:")
+            run.send(b"P")
+            self.assertEqual(run.wait_exit(30), 0)
+
+    def ten_unattended_prints(self, round_index):
+        """Ten flaglist --print at once, as from cron, each on a paper of its own."""
+        papers = [self.board.path(f"paper-{round_index}-{n}.prn") for n in range(10)]
+        runs = [subprocess.Popen([_door_binary("flaglist"), "--print"], cwd=self.board.dir,
+                                 env=dict(os.environ, DOOR_LPT1=paper), stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT) for paper in papers]
+        outcomes = [(run.wait(timeout=60), run.stdout.read()) for run in runs]
+        for run in runs:
+            run.stdout.close()
+        for code, output in outcomes:
+            if code == 0:
+                self.assertRegex(output, rb"\d+ requests? printed to .*; the log archived to flagged.bak")
+            else:
+                self.assertEqual(code, 1, output)
+                self.assertIn(b"Another flaglist is running here", output)
+        self.assertIn(0, [code for code, _ in outcomes], "one of them ran")
+        return [self.board.read(os.path.basename(paper)) for paper in papers if os.path.exists(paper)]
+
+    def flag_in_rounds(self, after_each_round):
+        """Every caller flags one request a round; after_each_round(n) runs
+        while the doors still take the keys. The requests found afterwards,
+        in what it returned and the final log."""
+        doors = [self.start_door(caller) for caller in CALLERS]
+        records = []
+        for round_index in range(ROUNDS):
+            for caller_index, door in enumerate(doors):
+                door.send(b"F" + request_name(caller_index, round_index) + b"\r")
+            records += after_each_round(round_index)
+        for door in doors:
+            # Once the menu is back, every request typed has been taken. The
+            # sysop's F9 ends each door: the doors share one farewell art file,
+            # which the first to leave through Q would delete under the others.
+            door.send(b"C")
+            door.wait_for_text("OR ENTER CHOICE:")
+            door.send_key("F9")
+        for door in doors:
+            self.assertEqual(door.wait_exit(30), 0)
+        found = []
+        for n, record in enumerate(records):
+            found += requests_by_header(record, f"record {n + 1}")
+        return found + requests_by_header(self.board.read("flagged.dat"), "final log")
+
+    def assert_each_request_once(self, found):
+        for caller_index, caller in enumerate(CALLERS):
+            for round_index in range(ROUNDS):
+                name = request_name(caller_index, round_index)
+                places = [(who, where) for who, request, where in found if request == name]
+                self.assertEqual(len(places), 1, f"{name!r} found {places}")
+                self.assertEqual(places[0][0], caller, f"{name!r} under the wrong header")
+        self.assertEqual(len(found), len(CALLERS) * ROUNDS)
+
     def wait_for_log(self, data, timeout=15):
         deadline = time.monotonic() + timeout
         while data not in self.board.read("flagged.dat"):
@@ -100,35 +160,20 @@ class FlaglistWhileDoorsFlagTest(unittest.TestCase):
                         f"Ann's request runs on under another caller's header: {blocks}")
 
     def test_every_request_survives_once_under_its_callers_header(self):
-        doors = [self.start_door(caller) for caller in CALLERS]
-        archives = []
-        for round_index in range(ROUNDS):
-            for caller_index, door in enumerate(doors):
-                door.send(b"F" + request_name(caller_index, round_index) + b"\r")
-            # The doors are still taking these keys while flaglist runs.
-            archives.append(self.archive_once())
-        for door in doors:
-            # Once the menu is back, every request typed has been taken. The
-            # sysop's F9 ends each door: the doors share one farewell art file,
-            # which the first to leave through Q would delete under the others.
-            door.send(b"C")
-            door.wait_for_text("OR ENTER CHOICE:")
-            door.send_key("F9")
-        for door in doors:
-            self.assertEqual(door.wait_exit(30), 0)
+        self.assert_each_request_once(self.flag_in_rounds(lambda _: [self.archive_once()]))
 
-        found = []
-        for n, archive in enumerate(archives):
-            found += requests_by_header(archive, f"archive {n + 1}")
-        found += requests_by_header(self.board.read("flagged.dat"), "final log")
+    def test_every_request_flagged_while_flaglist_prints_is_printed_once_or_still_logged(self):
+        def print_round(round_index):
+            paper = self.board.path(f"paper-{round_index}.prn")
+            self.print_once(paper)
+            printed = self.board.read(os.path.basename(paper))
+            self.assertEqual(printed, self.board.read("flagged.bak"), "the archive is what was printed")
+            return [printed]
+        self.assert_each_request_once(self.flag_in_rounds(print_round))
 
-        for caller_index, caller in enumerate(CALLERS):
-            for round_index in range(ROUNDS):
-                name = request_name(caller_index, round_index)
-                places = [(who, where) for who, request, where in found if request == name]
-                self.assertEqual(len(places), 1, f"{name!r} found {places}")
-                self.assertEqual(places[0][0], caller, f"{name!r} under the wrong header")
-        self.assertEqual(len(found), len(CALLERS) * ROUNDS)
+    def test_ten_unattended_prints_at_once_print_each_request_once(self):
+        self.assert_each_request_once(self.flag_in_rounds(self.ten_unattended_prints))
+        self.assertFalse(os.path.exists(self.board.path("flagged.tak")))
 
 
 if __name__ == "__main__":
