@@ -1,3 +1,4 @@
+// Counting the request lines of a log: its lines less the empty ones, the title, the rule and the headers.
 #include "flaglist/request_count.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// Taking the log out into flagged.tak under the doors' lock, putting it back after a failed run, and
+// picking up what a run that died left there.
 #include "flaglist/taken_requests.h"
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include "platform/dos/dosfile.h"
 #include "platform/dos/program.h"
 #include "platform/dos/replacefile.h"
+#include "platform/pc/bound_state.h"
 #include "platform/pc/video.h"
 
 namespace {
@@ -17,8 +20,6 @@ constexpr std::size_t kBlockBytes = 64 * 1024;
 constexpr char kTakenMark = static_cast<char>(platform::kCtrlZ);
 // Nothing was done and the log is as it was, as when there is no keyboard.
 constexpr int kAnotherRunExitCode = 1;
-
-TakenRequests* running = nullptr;  // the run's one instance, for the exit handler
 
 std::string Preamble() {
   const std::string rule(kPreambleRuleLength, '-');
@@ -126,13 +127,13 @@ int RewriteLog(WriteBody write_body) {
 }  // namespace
 
 TakenRequests::TakenRequests() {
-  running = this;
+  platform::BindState(this, "flaglist: a second run's hold on the log while one lives\n");
   platform::InstallExitHandler(EndOfProgram);
 }
 
 TakenRequests::~TakenRequests() {
   platform::RemoveExitHandler(EndOfProgram);
-  if (running == this) running = nullptr;
+  platform::BindState<TakenRequests>(nullptr, "");
 }
 
 void TakenRequests::ClaimTheRun() {
@@ -180,7 +181,7 @@ void TakenRequests::Release() {
 }
 
 void TakenRequests::EndOfProgram() {
-  if (running != nullptr) running->OnEnd();
+  if (TakenRequests* run = platform::BoundStateIfMade<TakenRequests>(); run != nullptr) run->OnEnd();
 }
 
 // Every end of the program before Release. Nothing here may end the program

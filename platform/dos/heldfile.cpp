@@ -1,3 +1,5 @@
+// A file claimed by one program at a time: open or made, locked at once or refused, and checked to be the
+// file the name still leads to.
 #include "platform/dos/heldfile.h"
 
 #include <fcntl.h>
