@@ -3,12 +3,16 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "door/area_list.h"
 #include "door/request_session.h"
 #include "door/screen_pieces.h"
 #include "doorlib/input.h"
 #include "doorlib/output.h"
+#include "platform/dos/doserror.h"
+#include "platform/host/doorlog.h"
+#include "platform/pc/video.h"
 
 namespace {
 
@@ -58,20 +62,56 @@ int AreaNumberOfKey(uint8_t key) {
   return number <= RequestSession().AreaCount ? number : 0;
 }
 
-// A line short of its commas names no listing: the message then says which
-// area of the list it was, so the sysop knows what to mend.
-std::string ListingNameForMessage(const AreaLine& area, int number) {
-  if (!area.listing_name.empty()) return area.listing_name;
-  return std::string(kAreaListName) + ", area " + std::to_string(number) + ": no listing file named";
+constexpr int16_t kNoticeRow = 20;
+constexpr int16_t kEmptyListRow = 7;
+constexpr PcColour kNoticeColour = PcColour::kLightRed;
+
+int16_t CentredColumn(std::string_view text) {
+  return static_cast<int16_t>(1 + (platform::kScreenColumns - static_cast<int>(text.size())) / 2);
 }
 
-void TakeArea(platform::TextFile& list, int number) {
+// A line short of its commas names no listing: the log then says which area
+// of the list it was, so the sysop knows what to mend.
+std::string ListingNameForLog(const AreaLine& area, int number) {
+  std::string where = std::string(kAreaListName) + ", area " + std::to_string(number);
+  if (area.listing_name.empty()) return where + ": no listing file named";
+  return where + ": " + area.listing_name;
+}
+
+// A board mistake (a listing missing or unreadable) is the sysop's to mend:
+// the caller is told the area cannot be shown and chooses again, and the
+// cause goes to DOOR_LOG, so no caller is thrown out for it.
+void SayAreaCannotBeShown(int number, const AreaLine& area, int error) {
+  platform::DoorLogFailure("area " + std::to_string(number) + " cannot be shown: " + ListingNameForLog(area, number) +
+                           ": " + std::string(platform::DosErrorText(error)));
+  DoorGotoXY(1, kNoticeRow);
+  DoorWrite(std::string(platform::kScreenColumns - 1, ' '));
+  DoorSetColor(kNoticeColour, PcColour::kBlack);
+  const std::string notice = "Sorry, area " + std::to_string(number) + " cannot be shown now. Please choose another.";
+  WriteAt(CentredColumn(notice), kNoticeRow, notice);
+}
+
+// An empty frame alone tells nobody anything: both screens say why, and
+// DOOR_LOG keeps it for the sysop.
+void SayAreaListEmpty() {
+  platform::DoorLogFailure(std::string(kAreaListName) + " is empty: the area menu shows no areas");
+  DoorSetColor(kNoticeColour, PcColour::kBlack);
+  const std::string notice = "No areas are listed: " + std::string(kAreaListName) + " is empty.";
+  WriteAt(CentredColumn(notice), kEmptyListRow, notice);
+}
+
+bool TakeArea(platform::TextFile& list, int number) {
   AreaLine area;
   for (int n = 1; n <= number; ++n) {
     if (!ReadAreaLine(list, area)) break;  // the list shrank since the menu was drawn
   }
+  const int error = RequestSession().ListingFile.Reset(area.listing_name);
+  if (error != platform::kDosOk) {
+    SayAreaCannotBeShown(number, area, error);
+    return false;
+  }
   RequestSession().AreaLabel = area.log_label;
-  platform::CheckIo(RequestSession().ListingFile.Reset(area.listing_name), ListingNameForMessage(area, number));
+  return true;
 }
 
 }  // namespace
@@ -98,23 +138,26 @@ void DrawAreaMenu() {
   platform::CheckIo(list.Close(), kAreaListName);
   DoorSetColor(kFrameColour, PcColour::kBlack);
   WriteAt(kFrameColumn, static_cast<int16_t>(kFrameTopRow + 1 + RequestSession().AreaCount), kFrameBottom);
+  if (RequestSession().AreaCount == 0) SayAreaListEmpty();
   DoorSetColor(kAreaColour, PcColour::kBlack);
 }
 
 AreaChoice ChooseArea() {
-  platform::TextFile list;
-  OpenAreaList(list);
-  int number = 0;
-  while (number == 0) {
-    DrawChoicePrompt();
-    RequestSession().ChoiceKey = DoorReadKey();
-    if (RequestSession().ChoiceKey == 'Q' || RequestSession().ChoiceKey == 'q') {
-      platform::CheckIo(list.Close(), kAreaListName);
-      return AreaChoice::kQuit;
+  for (;;) {
+    platform::TextFile list;
+    OpenAreaList(list);
+    int number = 0;
+    while (number == 0) {
+      DrawChoicePrompt();
+      RequestSession().ChoiceKey = DoorReadKey();
+      if (RequestSession().ChoiceKey == 'Q' || RequestSession().ChoiceKey == 'q') {
+        platform::CheckIo(list.Close(), kAreaListName);
+        return AreaChoice::kQuit;
+      }
+      number = AreaNumberOfKey(RequestSession().ChoiceKey);
     }
-    number = AreaNumberOfKey(RequestSession().ChoiceKey);
+    const bool taken = TakeArea(list, number);
+    platform::CheckIo(list.Close(), kAreaListName);
+    if (taken) return AreaChoice::kArea;
   }
-  TakeArea(list, number);
-  platform::CheckIo(list.Close(), kAreaListName);
-  return AreaChoice::kArea;
 }

@@ -7,8 +7,10 @@
 #include "door/screen_pieces.h"
 #include "doorlib/input.h"
 #include "doorlib/output.h"
+#include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/program.h"
+#include "platform/host/doorlog.h"
 
 namespace {
 
@@ -67,10 +69,17 @@ void DrawBuiltInBox() {
   DrawBlankBoxRow(kBoxBottomRow);
 }
 
-// The sysop's own lines go out as they stand, ANSI sequences included.
+// The sysop's own lines go out as they stand, ANSI sequences included. A
+// heading file that cannot be opened is the sysop's to mend: the caller gets
+// the built-in text, DOOR_LOG the cause, and nobody is thrown out for it.
 void DrawHeadingBox() {
   platform::TextFile heading;
-  platform::CheckIo(heading.Reset(kHeadingFileName), kHeadingFileName);
+  if (const int error = heading.Reset(kHeadingFileName); error != platform::kDosOk) {
+    platform::DoorLogFailure(std::string(kHeadingFileName) + " cannot be shown: " +
+                             std::string(platform::DosErrorText(error)) + "; the built-in title text is shown");
+    DrawBuiltInBox();
+    return;
+  }
   for (int16_t row = kBoxTopRow; row <= kBoxBottomRow; ++row) DrawBlankBoxRow(row);
   for (int i = 0; i < kHeadingLines; ++i) {
     std::string line;  // a line the file lacks shows empty

@@ -114,11 +114,14 @@ TEST_F(AreaMenuTest, MalformedAreaListsStillDrawAndChooseConsistently) {
 }
 
 TEST_F(AreaMenuTest, EmptyAreaListDrawsAnEmptyFrameWhereOnlyQuitWorks) {
+  LogToFile();
   WriteFile("view.lst", "");
   DrawAreaMenu();
   EXPECT_EQ(RequestSession().AreaCount, 0);
   EXPECT_EQ(ScreenText(20, 4, 41), kFrameTop);
   EXPECT_EQ(ScreenText(20, 5, 41), kFrameBottom);
+  EXPECT_EQ(RowText(7), std::string(20, ' ') + "No areas are listed: view.lst is empty.") << "both screens say why";
+  EXPECT_NE(Logged().find("failure: view.lst is empty: the area menu shows no areas"), std::string::npos) << Logged();
   test_support::ScriptKeys("1019q");
   EXPECT_EQ(ChooseArea(), AreaChoice::kQuit);
   EXPECT_EQ(test_support::ScriptedKeysLeft(), 0u);
@@ -143,25 +146,42 @@ TEST_F(AreaMenuTest, QuitInEitherCaseEndsTheSessionAndDeletesTheArt) {
   }
 }
 
-TEST_F(AreaMenuTest, MissingFilesEndWithFileNotFound) {
+TEST_F(AreaMenuTest, MissingAreaListEndsWithFileNotFound) {
   EXPECT_EQ(ExitCodeOf([] { DrawAreaMenu(); }), 2) << "no view.lst";
-  WriteFile("view.lst", "Gone,GONE,gone.lst\r\n");
-  DrawAreaMenu();
-  test_support::ScriptKeys("1");
-  EXPECT_EQ(ExitCodeOf([] { ChooseArea(); }), 2) << "no listing file";
 }
 
-// A line short of its commas names no listing file: the end must still say
-// which area of which list it was, not "file not found" with an empty name.
-TEST_F(AreaMenuTest, RegressionAreaWithoutListingNameEndsNamingTheAreaList) {
-  WriteFile("view.lst", "One,ONE,a.lst\r\nLonely\r\n");
-  WriteFile("a.lst", "A\r\n");
-  DrawAreaMenu();
-  test_support::ScriptKeys("2");
-  EXPECT_EQ(ExitCodeOf([] { ChooseArea(); }), 2);
-  std::string screen;
-  for (int row = 1; row <= 25; ++row) screen += RowText(row) + "\n";
-  EXPECT_NE(screen.find("file not found): view.lst, area 2: no listing file named"), std::string::npos) << screen;
+// A listing that cannot be opened is the sysop's mistake: the caller is told
+// that area cannot be shown and chooses again, with the menu still on the
+// screen, and DOOR_LOG names the area, the file and the cause. A line short
+// of its commas names no listing: the log says which area of the list it was.
+TEST_F(AreaMenuTest, AreaThatCannotBeShownIsSaidAndTheCallerChoosesAgain) {
+  struct Case {
+    const char* what;
+    std::string list;
+    const char* logged;
+  } const cases[] = {
+      {"listing missing", "Gone,GONE,gone.lst\r\nHere,HERE,here.lst\r\n",
+       "failure: area 1 cannot be shown: view.lst, area 1: gone.lst: file not found"},
+      {"no listing named", "Lonely\r\nHere,HERE,here.lst\r\n",
+       "failure: area 1 cannot be shown: view.lst, area 1: no listing file named: file not found"},
+      {"listing a directory", "Dir,DIR,adir\r\nHere,HERE,here.lst\r\n",
+       "failure: area 1 cannot be shown: view.lst, area 1: adir: file access denied"},
+  };
+  std::filesystem::create_directory("adir");
+  WriteFile("here.lst", "here it is\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("door.log");
+    test_support::RenewLibraryState<RequestSessionState>();
+    LogToFile();
+    WriteFile("view.lst", c.list);
+    EXPECT_EQ(ChooseWith("12"), "here it is");
+    EXPECT_EQ(RequestSession().AreaLabel, "HERE,");
+    EXPECT_EQ(RowText(20), std::string(11, ' ') + "Sorry, area 1 cannot be shown now. Please choose another.");
+    EXPECT_EQ(AttributeAt(12, 20), 0x0C);
+    EXPECT_EQ(ScreenText(20, 4, 41), kFrameTop) << "the menu stays";
+    EXPECT_NE(Logged().find(c.logged), std::string::npos) << Logged();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // "Ann Smith" and the application's window as DoorStart leaves it.
 #pragma once
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@ class DoorAppTest : public DoorlibTest {
     DoorSession().StartHour = 12;  // the virtual clock's start: the caller's hour has just begun
   }
   void TearDown() override {
+    unsetenv("DOOR_LOG");
     std::filesystem::current_path(previous_directory_);
     DoorlibTest::TearDown();
   }
@@ -36,6 +38,10 @@ class DoorAppTest : public DoorlibTest {
   }
   static std::string ReadFile(const std::string& name) { return ReadHostFile(name); }
   static bool Exists(const std::string& name) { return std::filesystem::exists(name); }
+
+  // DOOR_LOG in the working directory, for a test that reads what was logged.
+  static void LogToFile() { setenv("DOOR_LOG", "door.log", 1); }
+  static std::string Logged() { return Exists("door.log") ? ReadFile("door.log") : std::string(); }
 
  private:
   std::filesystem::path previous_directory_;

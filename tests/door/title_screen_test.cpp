@@ -86,12 +86,17 @@ TEST_F(TitleScreenTest, SwitchWithOnlyItsFirstLetterInCapitalsShowsTheBuiltInTex
   EXPECT_EQ(ScreenText(6, 11, 72), kBuiltIn[0]);
 }
 
-TEST_F(TitleScreenTest, SwitchOnWithoutHeadingFileEndsAfterTheTitleBlock) {
+// A missing heading file is the sysop's mistake: the caller gets the
+// built-in text and goes on, and DOOR_LOG says what is wrong.
+TEST_F(TitleScreenTest, SwitchOnWithoutHeadingFileShowsTheBuiltInTextAndLogsTheCause) {
+  LogToFile();
   ConfigWithLine7("yes");
-  EXPECT_EQ(ExitCodeOf([] { ShowWithKey(); }), 2);
-  EXPECT_EQ(ScreenText(34, 8, 16), "by Quennebrakkel");
-  EXPECT_EQ(RowText(21), "") << "no key line";
-  EXPECT_EQ(RowText(10), "") << "no box";
+  EXPECT_EQ(ExitCodeOf([] { ShowWithKey(); }), -1);
+  EXPECT_EQ(ScreenText(6, 11, 72), kBuiltIn[0]);
+  EXPECT_EQ(ScreenText(25, 21, 36), kKeyLine);
+  EXPECT_NE(Logged().find("failure: heading.txt cannot be shown: file not found; the built-in title text is shown"),
+            std::string::npos)
+      << Logged();
 }
 
 TEST_F(TitleScreenTest, WithoutAnsiTheTextsFollowOneAnotherFromTheTopLeft) {

@@ -59,7 +59,10 @@ class HostileFilesTest(unittest.TestCase):
             self.assertIn(b"flagged.dat", door.raw_output())
 
     def test_regression_board_files_that_never_end_blocked_the_door(self):
-        for name in ("heading.txt", "view.lst", "prairie.lst"):
+        # The area list ends the door; a heading or listing that cannot be
+        # read is said, and the caller goes on.
+        for name, said in (("heading.txt", "FILE0001.ZIP"), ("view.lst", None),
+                           ("prairie.lst", "Sorry, area 1 cannot be shown now.")):
             with self.subTest(name=name):
                 board = Board(tempfile.mkdtemp(dir=self._tmp.name), line7="yes", heading=b"x\r\n")
                 os.remove(board.path(name))
@@ -67,8 +70,13 @@ class HostileFilesTest(unittest.TestCase):
                 with Door([board.config, "LOCAL"], cwd=board.dir) as door:
                     door.wait_for_text("Please enter your name:")
                     door.send(CALLER.encode() + b"\r 1")  # typed ahead: the title's key, area 1
-                    self.assertEqual(door.wait_exit(), 5)
-                    self.assertIn(f"(file access denied): {name}".encode(), door.raw_output())
+                    if said is None:
+                        self.assertEqual(door.wait_exit(), 5)
+                        self.assertIn(f"(file access denied): {name}".encode(), door.raw_output())
+                    else:
+                        door.wait_for_text(said)
+                        door.send(b"q" if name == "prairie.lst" else b"xq")
+                        self.assertEqual(door.wait_exit(), 0)
 
     def test_regression_sigterm_inside_a_read_was_not_heard(self):
         # A config of a terabyte with no line end: reading line 1 goes on for minutes.

@@ -1,5 +1,6 @@
-"""The door's other ends, on the real binary: a missing request log, area
-list or listing file stops it with exit code 2 and a line naming the file;
+"""The door's other ends, on the real binary: a missing request log or area
+list stops it with exit code 2 and a line naming the file, while a missing
+listing or heading file is said, logged in DOOR_LOG, and the caller stays;
 a hang-up mid-listing keeps every request typed so far; a thread that
 cannot start ends it with a line naming it and an I/O error's exit code."""
 
@@ -45,20 +46,36 @@ class SessionEndsTest(unittest.TestCase):
         self.assertFalse(board.exists("flagged.dat"))
         self.assertFalse(board.exists("mybye.tmp"), "every end takes the art file away")
 
-    def test_missing_area_list_or_listing_file_ends_with_file_not_found(self):
+    def test_missing_area_list_ends_with_file_not_found(self):
         board = Board(self._tmp.name)
         os.remove(board.path("view.lst"))
         with Door([board.config, "LOCAL"], cwd=board.dir) as door:
             start_session(door)
             self.assert_ends_naming(door, "view.lst")
 
-        board = Board(self._tmp.name)
+    def test_missing_listing_or_heading_is_said_and_logged_and_the_caller_stays(self):
+        board = Board(self._tmp.name, line7="yes", heading=None)
         os.remove(board.path("nightowl.lst"))
-        with Door([board.config, "LOCAL"], cwd=board.dir) as door:
-            start_session(door)
+        log = board.path("door.log")
+        with Door([board.config, "LOCAL"], cwd=board.dir, env={"DOOR_LOG": log}) as door:
+            start_session(door, through_title=False)
+            door.wait_for_text("Strike Any Key When ready!")
+            self.assertIn("This Door is designed for the Purpose", door.screen_text(), "the built-in text")
+            door.send(b" ")
             door.wait_for_text("OR ENTER CHOICE:")
             door.send(b"2")
-            self.assert_ends_naming(door, "nightowl.lst")
+            door.wait_for_text("Sorry, area 2 cannot be shown now. Please choose another.")
+            door.send(b"1")
+            door.wait_for_text("FILE0001.ZIP")
+            door.send(b"x")
+            door.wait_for_text("OR ENTER CHOICE:")
+            door.send(b"q")
+            self.assertEqual(door.wait_exit(), 0)
+        with open(log, encoding="utf-8") as f:
+            logged = f.read()
+        self.assertIn("failure: heading.txt cannot be shown: file not found", logged)
+        self.assertIn("failure: area 2 cannot be shown: view.lst, area 2: nightowl.lst: file not found", logged)
+        self.assertTrue(logged.rstrip().endswith("end: session over, exit code 0"), logged)
 
     def test_thread_that_cannot_start_ends_with_a_line_naming_it_and_exit_code_8(self):
         board = Board(self._tmp.name, drop_path=self._tmp.name)
