@@ -1,8 +1,11 @@
 """The sample board in examples/, as examples/demo hands it to the door: its
 files are well formed (areas, listings in the four column bands, heading),
 a local caller browses and flags on it, and a drop file put beside it is
-found, as the README's remote-caller recipe expects."""
+found, as the README's remote-caller recipe expects, and its two nodes
+take a caller each at once, each node's configuration finding its own
+DOOR.SYS."""
 
+import contextlib
 import os
 import re
 import shutil
@@ -12,6 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from boardfixture import header  # noqa: E402
+from callerline import Caller, free_port  # noqa: E402
 from doorharness import Door, binary_exists  # noqa: E402
 
 SOURCE = os.environ.get("DOOR_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -123,6 +127,31 @@ class SampleBoardRunTest(unittest.TestCase):
             door.wait_for_text("Strike Any Key When ready!")
             door.send_key("F9")
             self.assertEqual(door.wait_exit(), 0)
+
+    def test_two_nodes_take_a_caller_each_at_once(self):
+        for name in ("node1.cfg", "node2.cfg", "node1", "node2"):
+            source = os.path.join(EXAMPLES, name)
+            (shutil.copytree if os.path.isdir(source) else shutil.copy)(source, os.path.join(self.dir, name))
+        nodes = ((1, "Ann Smith"), (2, "Marta Quill"))  # node, the caller its DOOR.SYS names
+        with contextlib.ExitStack() as stack:
+            callers = []
+            for node, _ in nodes:
+                port = free_port()
+                stack.enter_context(Door([f"node{node}.cfg"], cwd=self.dir,
+                                         env={f"DOOR_COM{node}": f"listen:127.0.0.1:{port}"}))
+                callers.append(stack.enter_context(Caller.connect(port)))
+            for caller in callers:
+                caller.wait_for_text("Strike Any Key When ready!")
+            for caller, request in zip(callers, (b"ONE.ZIP", b"TWO.ZIP")):
+                caller.send(b" ")
+                caller.wait_for_text("OR ENTER CHOICE:")
+                caller.send(b"1")
+                caller.wait_for_text("ONTINUE ?:")
+                caller.send(b"F" + request + b"\rXQ")
+                caller.wait_closed()
+        log = self.read_log()
+        label = area_list()[0][1]
+        self.assertEqual(log, header(label, "Ann Smith") + b"ONE.ZIP\r" + header(label, "Marta Quill") + b"TWO.ZIP\r")
 
 
 if __name__ == "__main__":
