@@ -5,7 +5,7 @@ foreach(page ${PAGES})
   if(unfilled)
     message(FATAL_ERROR "${page}: placeholder left in: ${unfilled}")
   endif()
-  execute_process(COMMAND ${GROFF} -man -ww -z ${page}
+  execute_process(COMMAND ${GROFF} -t -man -ww -z ${page}
                   RESULT_VARIABLE status ERROR_VARIABLE warnings)
   if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
     message(FATAL_ERROR "${page}: groff says:\n${warnings}")

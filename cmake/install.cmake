@@ -1,11 +1,16 @@
-# cmake --install: the two programs, their manuals and the sample board;
+# cmake --install: the two programs, their manuals and the examples;
 # cpack -G DEB: the same as a Debian package.
 include(GNUInstallDirs)
 
 install(TARGETS vorthanex flaglist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES examples/door.cfg examples/view.lst examples/heading.txt
+# The sample board, its two-node form (a configuration and a DOOR.SYS per
+# node), the door on a port of its own (systemd units, an inetd line) and
+# Synchronet's installer file.
+install(FILES examples/door.cfg examples/view.lst examples/heading.txt examples/node1.cfg examples/node2.cfg
+              examples/inetd.conf examples/install-xtrn.ini
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-install(DIRECTORY examples/lists DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(DIRECTORY examples/lists examples/node1 examples/node2 examples/systemd
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The manuals name the sample board's directory, so they are written out with
 # the prefix of each install (cmake --install --prefix, cpack) and installed
@@ -25,6 +30,12 @@ install(CODE "
   file(INSTALL \"\${pages}/vorthanex.1.gz\" \"\${pages}/flaglist.1.gz\"
        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\")
 ")
+
+# cmake --build BUILD --target uninstall: every file these rules install
+# under the configured prefix is removed (tools/uninstall, which also takes
+# another prefix).
+add_custom_target(uninstall COMMAND ${CMAKE_SOURCE_DIR}/tools/uninstall ${CMAKE_BINARY_DIR} ${CMAKE_INSTALL_PREFIX}
+                  USES_TERMINAL VERBATIM)
 
 # The manuals must render without a warning from groff (when it is there).
 if(BUILD_TESTING)

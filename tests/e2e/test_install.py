@@ -1,6 +1,8 @@
 """cmake --install: the manual pages, installed gzipped, name the directory
 where that install put the sample board, whatever the prefix, and a staging
-DESTDIR never shows in them."""
+DESTDIR never shows in them; the examples are all there. tools/uninstall
+removes every file an install put under a prefix, whichever install of the
+build directory that was, and nothing else."""
 
 import gzip
 import os
@@ -9,7 +11,15 @@ import tempfile
 import unittest
 
 BUILD = os.environ.get("DOOR_BUILD_DIR", "build")
-BOARD_FILES = ("door.cfg", "view.lst", "heading.txt", os.path.join("lists", "harbour.lst"))
+SOURCE = os.environ.get("DOOR_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+BOARD_FILES = ("door.cfg", "view.lst", "heading.txt", os.path.join("lists", "harbour.lst"),
+               "node1.cfg", "node2.cfg", os.path.join("node1", "DOOR.SYS"), os.path.join("node2", "DOOR.SYS"),
+               os.path.join("systemd", "vorthanex.socket"), os.path.join("systemd", "vorthanex@.service"),
+               "inetd.conf", "install-xtrn.ini")
+
+
+def files_under(root):
+    return sorted(os.path.relpath(os.path.join(d, f), root) for d, _, names in os.walk(root) for f in names)
 
 
 def install(prefix, destdir=None):
@@ -42,6 +52,23 @@ class InstallTest(unittest.TestCase):
                         self.assertNotIn(destdir, page)
                     with gzip.open(os.path.join(root, "share", "man", "man1", "flaglist.1.gz"), "rt") as f:
                         self.assertIn(".TH FLAGLIST", f.read())
+
+    def test_uninstall_removes_what_any_install_put_under_the_prefix(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            first, second = os.path.join(tmp, "first"), os.path.join(tmp, "second")
+            install(first)
+            installed = files_under(first)
+            install(second)  # the build's install_manifest.txt now names the second only
+            own = os.path.join(first, "bin", "sysop-tool")
+            with open(own, "w") as f:
+                f.write("#!/bin/sh\n")
+            done = subprocess.run([os.path.join(SOURCE, "tools", "uninstall"), BUILD, first], check=True,
+                                  capture_output=True, text=True, timeout=120)
+            self.assertEqual(files_under(first), [os.path.join("bin", "sysop-tool")], "a file of the sysop's stays")
+            self.assertFalse(os.path.exists(os.path.join(first, "share", "doc", "vorthanex")))
+            for name in installed:
+                self.assertIn(f"removed {os.path.join(first, name)}\n", done.stdout)
+            self.assertEqual(files_under(second), installed, "another prefix is left alone")
 
 
 if __name__ == "__main__":
