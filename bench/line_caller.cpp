@@ -22,8 +22,8 @@
 //                           DOOR_COM1=fd:N, headless; stdout: as its
 //                           standard output), then killed               -> T
 // Times are in microseconds; CPU is PID's CPU time in nanoseconds and
-// SWITCHES its context switches, all threads, counted from before the first
-// key or page until PID sleeps again after the last one; READS are the
+// SWITCHES its context switches, all threads, counted from when PID sleeps
+// before the first key or page until it sleeps again after the last; READS the
 // read() calls a page took (on a SOCK_SEQPACKET line, the door's writes). An
 // order that cannot be done ends the program with status 1.
 #include <dirent.h>
@@ -215,7 +215,7 @@ class Caller {
 
   static std::string Keys(Line& line, int pid, int count) {
     std::vector<double> times;
-    const Counters before = CountersOf(pid);
+    const Counters before = CountersAsleep(pid);
     for (int i = 0; i < count; ++i) {
       const std::string key(1, static_cast<char>('A' + i % 12));
       const auto start = Clock::now();
@@ -233,7 +233,7 @@ class Caller {
     std::vector<int> reads;
     std::vector<long long> cpu;
     for (int i = 0; i < count; ++i) {
-      const Counters before = CountersOf(pid);
+      const Counters before = CountersAsleep(pid);
       const auto start = Clock::now();
       line.Send("C");
       reads.push_back(line.ReadUntil(prompt));
