@@ -42,16 +42,16 @@ def escaped(text):
 
 
 class LineCaller:
-    """bench/line_caller, the caller's end of `lines` (sockets, handed over and
-    closed here): orders out, one answer line back for each."""
+    """bench/line_caller, the caller's end of `lines` (sockets or descriptors,
+    handed over and closed here): orders out, one answer line back for each."""
 
     def __init__(self, build, lines, cwd=None):
-        fds = [line.fileno() for line in lines]
+        fds = [line if isinstance(line, int) else line.fileno() for line in lines]
         self.proc = subprocess.Popen([bench_program(build, "line_caller")] + [str(fd) for fd in fds],
                                      pass_fds=fds, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
                                      encoding="latin-1", cwd=cwd)
         for line in lines:
-            line.close()
+            os.close(line) if isinstance(line, int) else line.close()
 
     def order(self, *fields):
         self.proc.stdin.write("\t".join(str(f) for f in fields) + "\n")

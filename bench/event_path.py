@@ -34,9 +34,9 @@ medians and p99 with the ratio:
     bench/event_path.py [BUILD_DIR] [--only idle,many,startup,listing,chat,hangup]
         [--runs 5] [--seconds 120] [--doors 128] [--core-a N] [--cores A-B] [--quick]
 
-The start-up and the listing pages are timed by a caller in C++
-(bench/line_caller); chat and hang-up, whose aims are milliseconds, by this
-script. An idle door wakes once a minute, so its windows are 120 s unless
+Everything timed is timed by a caller in C++ (bench/line_caller), which
+also types the sysop's keys in chat; this script starts the processes and
+gathers the figures. An idle door wakes once a minute, so its windows are 120 s unless
 --seconds says less (idle and many share the same windows). Each figure is
 printed beside its aim and marked MISSED when it misses it; every ratio is
 ours over the floor.
@@ -60,7 +60,7 @@ import benchlib
 import doorharness  # noqa: E402
 from boardfixture import Board, listing  # noqa: E402
 from callerline import door_sys  # noqa: E402
-from callernode import CHAT, FLAG_PROMPT, KEPT_REQUEST, MENU, TITLE, WAITS, Node  # noqa: E402
+from callernode import CHAT, FLAG_PROMPT, KEPT_REQUEST, MENU, NAME_ENTRY, TITLE, Node  # noqa: E402
 from doorharness import Door  # noqa: E402
 
 PAGE_LINES = 18
@@ -211,23 +211,65 @@ def startup_figures(tmp, build, core, runs):
                           unit="ms", digits=2, aim_50=STARTUP_AIM))
 
 
+def console_door(board, sock):
+    """The door with its caller's line on `sock` (an inherited descriptor) and
+    the sysop's terminal on a pty, which the harness's emulator reads."""
+    original = doorharness.subprocess.Popen
+    doorharness.subprocess.Popen = functools.partial(original, pass_fds=(sock.fileno(),))
+    try:
+        return Door([board.config], cwd=board.dir, env={"DOOR_COM1": f"fd:{sock.fileno()}"})
+    finally:
+        doorharness.subprocess.Popen = original
+
+
 def start_door_on(board, sock, console):
-    """The door with its caller's line on `sock` (an inherited descriptor);
-    the sysop's terminal on a pty (the harness's emulator reads it) or none.
+    """The door with its caller's line on `sock`, with a console or headless.
     Returns the process and what ends the run."""
     if console:
-        original = doorharness.subprocess.Popen
-        doorharness.subprocess.Popen = functools.partial(original, pass_fds=(sock.fileno(),))
-        try:
-            door = Door([board.config], cwd=board.dir, env={"DOOR_COM1": f"fd:{sock.fileno()}"})
-        finally:
-            doorharness.subprocess.Popen = original
+        door = console_door(board, sock)
         return door.proc, door.close
     proc = subprocess.Popen([os.path.join(os.environ["DOOR_BUILD_DIR"], "vorthanex"), board.config], cwd=board.dir,
                             env=dict(os.environ, DOOR_CONSOLE="none", DOOR_COM1=f"fd:{sock.fileno()}"),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                             pass_fds=(sock.fileno(),))
     return proc, lambda: stop([proc])
+
+
+def new_board(directory):
+    os.makedirs(directory)
+    board = Board(directory, log=b"", drop_path=directory)
+    board.write("DOOR.SYS", door_sys(rate=38400))
+    return board
+
+
+class ConsoleNode:
+    """A door with a console, its caller's line a socket pair held by a
+    line_caller (line 0), the sysop's keyboard its line 1, any more lines
+    after them."""
+
+    def __init__(self, build, directory, more_lines=()):
+        self.board = new_board(directory)
+        ours, theirs = socket.socketpair()
+        self.door = console_door(self.board, theirs)
+        theirs.close()
+        self.caller = benchlib.LineCaller(build, [ours, os.dup(self.door.keyboard_fd())] + list(more_lines))
+        self.steps((None, TITLE))
+
+    def steps(self, *steps):
+        """(what the caller sends or None, what it then waits for or None), in turn."""
+        for send, expect in steps:
+            if send:
+                self.caller.do("send", 0, benchlib.escaped(send))
+            if expect:
+                self.caller.do("expect", 0, benchlib.escaped(expect))
+
+    def to_chat(self):
+        self.door.send_key("F10")
+        self.steps((None, CHAT))
+
+    def close(self):
+        self.caller.close()
+        self.door.close()
 
 
 def timed_pages(caller, line, pid, pages, prompt, cpu_ms, wall_ms, writes):
@@ -285,45 +327,29 @@ def listing_figures(tmp, build, floor, core, runs, console, pages=20):
                                                                          "", 0))
 
 
-def chat_figures(tmp, floor, core, runs):
-    burst, typed = b"abcdefghijkl", b"z" * 80
+def chat_figures(tmp, build, floor, core, runs):
+    burst, typed = "abcdefghijkl", "z" * 80
     caller_ms, sysop_ms, floor_burst_ms, floor_typed_ms = [], [], [], []
-
-    def arrived(caller, data, counts):
-        raw = caller.raw()
-        return all(raw.count(bytes([b])) >= counts[b] + data.count(b) for b in set(data))
-
-    def door_run(node):
-        for data, sender, times in ((burst, node.caller, caller_ms), (typed, node.door, sysop_ms)):
-            raw = node.caller.raw()
-            counts = {b: raw.count(bytes([b])) for b in set(data)}
-            start = time.perf_counter()
-            sender.send(data)
-            node.caller.wait_until(lambda: arrived(node.caller, data, counts), 30, "the chat's echo")
-            times.append((time.perf_counter() - start) * 1000)
-
-    def floor_run(sock):
-        for data, times in ((burst, floor_burst_ms), (typed, floor_typed_ms)):
-            start = time.perf_counter()
-            sock.sendall(data)
-            got = b""
-            while len(got) < len(data):
-                got += sock.recv(65536)
-            times.append((time.perf_counter() - start) * 1000)
-
     with benchlib.pinned([core]):
-        node = Node(os.path.join(tmp, "chat"))
-        echo, sock = start_bare_echo(floor)
-        try:
-            node.door.send_key("F10")
-            node.caller.wait_for_text(CHAT)
-            time.sleep(0.3)
-            benchlib.alternate(runs, lambda: door_run(node), lambda: floor_run(sock))
-        finally:
-            node.close()
-            sock.close()
-            echo.wait(10)
-    print(f"chat, door, floor and harness on core {core}, {runs} runs:")
+        echo, echo_end = start_bare_echo(floor)
+        node = ConsoleNode(build, os.path.join(tmp, "chat"), [echo_end])
+    door_line, keyboard, floor_line, pid = 0, 1, 2, node.door.proc.pid
+    try:
+        node.to_chat()
+
+        def door_run():
+            caller_ms.append(float(node.caller.do("typed", door_line, pid, burst, door_line)) / 1000)
+            sysop_ms.append(float(node.caller.do("typed", keyboard, pid, typed, door_line)) / 1000)
+
+        def floor_run():
+            floor_burst_ms.append(float(node.caller.do("typed", floor_line, echo.pid, burst, floor_line)) / 1000)
+            floor_typed_ms.append(float(node.caller.do("typed", floor_line, echo.pid, typed, floor_line)) / 1000)
+
+        benchlib.alternate(runs, door_run, floor_run)
+    finally:
+        node.close()
+        echo.wait(10)
+    print(f"chat, door, floor and caller on core {core}, {runs} runs:")
     for what, ours, floor_ms, floor_name, aim in (
             ("caller's 12 bytes in one write until echoed", caller_ms, floor_burst_ms, "a bare echo",
              CHAT_BURST_AIM_MS),
@@ -333,43 +359,51 @@ def chat_figures(tmp, floor, core, runs):
               + benchlib.aimed(benchlib.p99(ours), aim, "ms", 3))
 
 
-def hang_up_figures(tmp, floor, core, runs):
-    figures, floor_ms, failures = {name: [] for name, _ in WAITS}, [], []
+# Each wait of the door as the caller reaches it from the title: what it sends, what it waits for.
+HANG_UP_WAITS = [
+    ("title screen", ()),
+    ("area menu", ((" ", MENU),)),
+    ("flag prompt", ((" ", MENU), ("1", FLAG_PROMPT))),
+    ("request entry", ((" ", MENU), ("1", FLAG_PROMPT), ("F", NAME_ENTRY), (KEPT_REQUEST.decode() + "\r", FLAG_PROMPT),
+                       ("F", NAME_ENTRY), ("HALF", "HALF"))),
+    ("chat", None),
+]
+
+
+def hang_up_figures(tmp, build, floor, core, runs):
+    figures, floor_ms, failures = {name: [] for name, _ in HANG_UP_WAITS}, [], []
 
     def door_run(run):
-        for name, reach in WAITS:
-            node = Node(os.path.join(tmp, f"hangup-{run}-" + name.replace(" ", "-")))
+        for name, steps in HANG_UP_WAITS:
+            node = ConsoleNode(build, os.path.join(tmp, f"hangup-{run}-" + name.replace(" ", "-")))
             try:
-                reach(node)
-                time.sleep(0.2)
-                start = time.perf_counter()
-                node.caller.hang_up()
+                node.to_chat() if steps is None else node.steps(*steps)
+                node.caller.do("asleep", node.door.proc.pid)
+                took = float(node.caller.do("hangup", 0, node.door.proc.pid)) / 1000
                 try:
-                    code = node.proc.wait(300)
-                    figures[name].append((time.perf_counter() - start) * 1000)
+                    code = node.door.proc.wait(300)
+                    figures[name].append(took)
                     if code != 0:
                         failures.append(f"{name}: exit {code}")
                 except subprocess.TimeoutExpired:
                     failures.append(f"{name}: still running after 300 s")
-                if name == "request entry":
-                    with open(os.path.join(node.board.dir, "flagged.dat"), "rb") as log:
-                        if KEPT_REQUEST not in log.read():
-                            failures.append("request entry: REQUEST LOST")
+                if name == "request entry" and KEPT_REQUEST not in node.board.read("flagged.dat"):
+                    failures.append("request entry: REQUEST LOST")
             finally:
                 node.close()
 
     def floor_run():
-        echo, sock = start_bare_echo(floor)
-        time.sleep(0.2)
-        start = time.perf_counter()
-        sock.close()
+        echo, echo_end = start_bare_echo(floor)
+        caller = benchlib.LineCaller(build, [echo_end])
+        caller.do("asleep", echo.pid)
+        floor_ms.append(float(caller.do("hangup", 0, echo.pid)) / 1000)
+        caller.close()
         echo.wait(10)
-        floor_ms.append((time.perf_counter() - start) * 1000)
 
     runs_done = iter(range(runs))
     with benchlib.pinned([core]):
         benchlib.alternate(runs, lambda: door_run(next(runs_done)), floor_run)
-    print(f"hang-up until the door has ended, door and floor on core {core}, {runs} runs each:")
+    print(f"hang-up until the door has ended, door, floor and caller on core {core}, {runs} runs each:")
     for name, times in figures.items():
         if times:
             print("    " + benchlib.beside(name, times, floor_ms, "a bare echo noticing the close", unit="ms",
@@ -411,8 +445,8 @@ def main():
             listing_figures(tmp, build, floor, args.core_a, runs, False, pages)
             listing_figures(tmp, build, floor, args.core_a, runs, True, pages)
         if "chat" in only:
-            chat_figures(tmp, floor, args.core_a, runs)
-        if "hangup" in only and not hang_up_figures(tmp, floor, args.core_a, runs):
+            chat_figures(tmp, build, floor, args.core_a, runs)
+        if "hangup" in only and not hang_up_figures(tmp, build, floor, args.core_a, runs):
             sys.exit(1)
 
 

@@ -15,6 +15,11 @@
 //                           COUNT times a C, timed until PROMPT has arrived
 //                                                                       -> T...;READS...;CPU...
 //   save LINE PROMPT FILE   a C, and what arrives until PROMPT into FILE -> ok
+//   typed FROM PID TEXT TO  once PID sleeps and what line TO holds is read,
+//                           TEXT in one write on line FROM, timed until each
+//                           of its bytes has arrived on line TO in turn  -> T
+//   asleep PID              waits until PID sleeps                      -> ok
+//   hangup LINE PID         line LINE closed, timed until PID has ended -> T
 //   threads PID             the threads PID runs                        -> N
 //   start HOW MARKER PROGRAM ARG...
 //                           PROGRAM started on a new socket pair, timed until
@@ -28,8 +33,10 @@
 // order that cannot be done ends the program with status 1.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/pidfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +81,37 @@ class Line {
   explicit Line(int fd) : fd_(fd) {}
 
   void Send(const std::string& bytes) const { WriteAll(fd_, bytes); }
+
+  // What has arrived and not been waited for is dropped, and what the line
+  // holds now is read and dropped too.
+  void Drop() {
+    rest_.clear();
+    char bytes[65536];
+    while (recv(fd_, bytes, sizeof bytes, MSG_DONTWAIT) > 0) {
+    }
+  }
+
+  // Reads until each byte of `bytes` has arrived in turn, whatever came between.
+  void ReadThrough(const std::string& bytes) {
+    size_t matched = 0;
+    size_t at = 0;
+    for (;;) {
+      for (; at < rest_.size() && matched < bytes.size(); ++at) matched += rest_[at] == bytes[matched];
+      if (matched == bytes.size()) break;
+      char more[65536];
+      const ssize_t got = read(fd_, more, sizeof more);
+      if (got <= 0) Fail("the line ended before all the typed bytes had arrived");
+      rest_.append(more, static_cast<size_t>(got));
+    }
+    rest_.erase(0, at);
+  }
+
+  // Closes the line as a caller hanging up does.
+  void HangUp() {
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    fd_ = -1;
+  }
 
   // Reads until `marker` has arrived; the read() calls it took. What came
   // before the marker is in `seen` when asked for.
@@ -201,6 +239,12 @@ class Caller {
       return Pages(LineAt(f[1]), std::stoi(f[2]), std::stoi(f[3]), Unescaped(f[4]));
     }
     if (order == "save" && f.size() == 4) return Save(LineAt(f[1]), Unescaped(f[2]), f[3]);
+    if (order == "typed" && f.size() == 5) return Typed(LineAt(f[1]), std::stoi(f[2]), Unescaped(f[3]), LineAt(f[4]));
+    if (order == "asleep" && f.size() == 2) {
+      CountersAsleep(std::stoi(f[1]));
+      return "ok";
+    }
+    if (order == "hangup" && f.size() == 3) return HangUp(LineAt(f[1]), std::stoi(f[2]));
     if (order == "threads" && f.size() == 2) return std::to_string(TasksOf(std::stoi(f[1])).size());
     if (order == "start" && f.size() >= 4) return Start(f);
     Fail("no such order: " + order);
@@ -249,6 +293,28 @@ class Caller {
     line.ReadUntil(prompt, &page);
     std::ofstream(path, std::ios::binary) << page;
     return "ok";
+  }
+
+  static std::string Typed(Line& from, int pid, const std::string& text, Line& to) {
+    CountersAsleep(pid);
+    to.Drop();
+    const auto start = Clock::now();
+    from.Send(text);
+    to.ReadThrough(text);
+    return std::to_string(MicrosecondsSince(start));
+  }
+
+  static std::string HangUp(Line& line, int pid) {
+    const int ended = pidfd_open(pid, 0);
+    if (ended < 0) Fail("no process " + std::to_string(pid));
+    pollfd until_ended{ended, POLLIN, 0};
+    const auto start = Clock::now();
+    line.HangUp();
+    while (poll(&until_ended, 1, -1) < 0) {
+    }
+    const double took = MicrosecondsSince(start);
+    close(ended);
+    return std::to_string(took);
   }
 
   // f: start HOW MARKER PROGRAM ARG...

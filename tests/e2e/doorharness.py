@@ -230,6 +230,10 @@ class Door:
     def send(self, data):
         os.write(self._master, data)
 
+    def keyboard_fd(self):
+        """The pty's end the sysop's keys are written to, for a program that types them itself."""
+        return self._master
+
     def send_key(self, name):
         if name in KEY_SEQUENCES:
             self.send(KEY_SEQUENCES[name])
