@@ -3,6 +3,7 @@
 #include "door/session_flow.h"
 
 #include <cctype>
+#include <string>
 
 #include "door/area_menu.h"
 #include "door/listing_pager.h"
@@ -16,6 +17,7 @@
 #include "farewell/farewell_screen.h"
 #include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
+#include "platform/dos/dosnames.h"
 #include "platform/dos/program.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
@@ -53,8 +55,18 @@ void BrowseOneArea() {
   platform::CheckIo(RequestSession().ListingFile.Close(), RequestSession().ListingFile.Name());
 }
 
+// The farewell art is written in the door directory at the session's start:
+// a directory the door cannot write is found before a caller is waited for
+// or shown anything, not after the caller has connected.
+void RequireWritableDoorDirectory() {
+  if (platform::DosDirectoryWritable(".")) return;
+  platform::CheckIo(platform::kDosAccessDenied, "the door directory " + platform::CurrentDirectory() +
+                                                    " must be writable (the farewell art " +
+                                                    std::string(kFarewellArtName) + " is written there)");
+}
+
 void RunRequestSession() {
-  DoorStart();
+  DoorStart(RequireWritableDoorDirectory);
   StartRequestSession();
   for (;;) BrowseOneArea();
 }

@@ -8,6 +8,10 @@ inline constexpr std::string_view kDoorTitle = "FILE ORDERING";
 // without regard to case, so it is the file written as mybye.tmp.
 inline constexpr std::string_view kFarewellArtDeleteName = "MYBYE.TMP";
 
+// Ends the program with error 5, naming the directory, when the door
+// directory cannot be written (the farewell art goes there).
+void RequireWritableDoorDirectory();
+
 // Runs one caller's session; never returns (every end goes through ProgramExit).
 [[noreturn]] void RunRequestSession();
 

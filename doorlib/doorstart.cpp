@@ -112,7 +112,7 @@ void SignOff() {
 
 }  // namespace
 
-void DoorStart() {
+void DoorStart(void (*application_checks)()) {
   // First, so that a failure anywhere in start-up also runs DoorExit.
   platform::InstallExitHandler(DoorExit);
   platform::DoorLogSessionStarted();
@@ -123,6 +123,7 @@ void DoorStart() {
   LogStart();
   RequireCallersLine();
   RequireLocalConsole();
+  if (application_checks != nullptr) application_checks();
   // A local session opens a port only when its line is named: there is no
   // device to fall back on.
   if (Remote() || !CallersLine().empty()) PortOpen(DoorSession().ComPort);

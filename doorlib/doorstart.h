@@ -2,5 +2,9 @@
 // serial port, local screen, status line) and its exit handler.
 #pragma once
 
-void DoorStart();
+// application_checks, when given, runs once the configuration and the drop
+// file are read and before the caller's line is opened (a listen: line waits
+// there for its caller): what would end the session later for a board
+// mistake ends the start instead, before any caller is on.
+void DoorStart(void (*application_checks)() = nullptr);
 void DoorExit();

@@ -16,6 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from boardfixture import CALLER, Board, header  # noqa: E402
+from callerline import door_sys, free_port  # noqa: E402
 from doorharness import Door, _door_binary, binary_exists  # noqa: E402
 
 FLAG_PROMPT = "ONTINUE ?:"
@@ -253,7 +254,10 @@ exec unshare -rm sh -c '
                        "(No such file or directory): nothing is logged").encode()
             self.assertEqual(door.raw_output().count(warning), 1, door.raw_output())
 
-    def test_door_directory_that_cannot_be_written_is_named(self):
+    def test_door_directory_that_cannot_be_written_is_named_before_a_caller_is_waited_for(self):
+        # A remote node on a listen: line: the start fails before the wait.
+        self.board.write("remote.cfg", f"GAP\r\n{self.board.dir}\r\nBoard\r\n\r\n0\r\n".encode())
+        self.board.write("DOOR.SYS", door_sys(rate=38400))
         # Root writes anywhere: the door then runs as nobody.
         os.chmod(self._tmp.name, 0o755)
         for name in os.listdir(self.board.dir):
@@ -267,13 +271,19 @@ exec unshare -rm sh -c '
                               f"{_door_binary('vorthanex')} \"$@\"")
             os.chmod(os.path.dirname(program), 0o755)
             self.addCleanup(shutil.rmtree, os.path.dirname(program))
+        message = (f"I/O error 5 (file access denied): the door directory {self.board.dir} must be writable "
+                   "(the farewell art mybye.tmp is written there)")
         with Door([self.board.config, "LOCAL"], cwd=self.board.dir, program=program) as door:
             door.wait_for_text("Please enter your name:")
             door.send(CALLER.encode() + b"\r")
             self.assertEqual(door.wait_exit(), 5)
-            message = (f"I/O error 5 (file access denied): the door directory {self.board.dir} must be writable "
-                       "(the farewell art mybye.tmp is written there)")
             door.wait_until(lambda: message in "".join(door.screen_lines()), what="the whole message on the screen")
+        port = free_port()
+        with Door([self.board.path("remote.cfg")], cwd=self.board.dir, program=program,
+                  env={"DOOR_COM1": f"listen:127.0.0.1:{port}"}) as door:
+            self.assertEqual(door.wait_exit(), 5)
+            door.wait_until(lambda: message in "".join(door.screen_lines()), what="the whole message on the screen")
+            self.assertNotIn(b"Waiting for a caller", door.raw_output())
         self.assertEqual([n for n in os.listdir(self.board.dir) if n.startswith("mybye")], [])
 
 
