@@ -9,6 +9,7 @@
 
 #include "door/requestlog.h"
 #include "doorlib/bound_state.h"
+#include "farewell/farewell_state.h"
 #include "platform/dos/dosfile.h"
 
 struct RequestSessionState {
@@ -24,7 +25,7 @@ struct RequestSessionState {
 
 inline RequestSessionState& RequestSession() { return LibraryState<RequestSessionState>(); }
 
-// Owns the run's RequestSession and binds it while it lives.
+// Owns the run's RequestSession and farewell state and binds them while they live.
 class DoorApplication {
  public:
   DoorApplication();
@@ -34,4 +35,5 @@ class DoorApplication {
 
  private:
   std::unique_ptr<RequestSessionState> request_session_;
+  std::unique_ptr<FarewellState> farewell_;
 };

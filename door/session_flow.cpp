@@ -75,14 +75,12 @@ void RunRequestSession() {
 // flushed as it was typed, and the block gets no closing line, so the log
 // reads the same whichever way the session ended.
 //
-// Nodes of one board share the art file: when another node's caller has left
-// first and deleted it, the playback writes it afresh, and its deletion
-// finding it gone again is no failure either.
+// Nodes of one board share the art file's name: the session deletes its own
+// art, and another node's at the name, or none, is no failure.
 void EndSession() {
   ShowFarewell();
   platform::DelayMs(kPauseAfterFarewellMs);
   DoorClrScr();
-  const int deleted = platform::DosDelete(kFarewellArtDeleteName);
-  if (deleted != platform::kDosFileNotFound) platform::CheckIo(deleted, kFarewellArtDeleteName);
+  platform::CheckIo(DeleteOwnFarewellArt(kFarewellArtDeleteName), kFarewellArtDeleteName);
   platform::ProgramExit(0);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "farewell/farewell_state.h"
 #include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/dosnames.h"
@@ -112,16 +113,17 @@ std::string FarewellArtBytes() {
   return art;
 }
 
-// Nodes of one board share the door's directory and so the art file: it is
-// written beside the old one under a scratch name of its own and renamed
-// over it, so a node that is playing its farewell back never reads a file
-// another node has just emptied, and a link planted at either name is never
-// written through (one at mybye.tmp is replaced, its target left alone). It
-// is private to the door's user (0600); a node running as another user finds
-// it unreadable and writes its own. The art is scratch that every session
-// writes afresh, so it is not synced to the disk: a power cut that loses it
-// loses nothing the next session would not write again, and the start-up
-// does not wait for the disk twice.
+// Nodes of one board share the door's directory and so the name of the art
+// file: it is written beside the old one under a scratch name of its own and
+// renamed over it, and a link planted at either name is never written
+// through (one at mybye.tmp is replaced, its target left alone). The session
+// keeps its own file open from here to its removal and plays that back, so
+// another node's session that puts its art at the name or removes it in
+// between changes nothing for this one. It is private to the door's user
+// (0600). The art is scratch that every session writes afresh, so it is not
+// synced to the disk: a power cut that loses it loses nothing the next
+// session would not write again, and the start-up does not wait for the
+// disk twice.
 void WriteFarewellArt() {
   platform::ReplacementFile art;
   int error = art.Create(kFarewellArtName, platform::kPrivateFileMode, platform::LinkAtName::kReplace);
@@ -131,8 +133,23 @@ void WriteFarewellArt() {
                                  " is written there)");
   }
   if (error == platform::kDosOk) error = art.Write(FarewellArtBytes());
-  if (error == platform::kDosOk) error = art.Commit(platform::Durability::kInCacheOnly);
+  if (error == platform::kDosOk) {
+    error = art.CommitKeepingOpen(Farewell().Art, 1, platform::Durability::kInCacheOnly);
+  }
   platform::CheckIo(error, kFarewellArtName);
 }
 
-void RemoveFarewellArt() { platform::DosDelete(kFarewellArtName); }
+// Another node's art at the name, or a link planted there, is left alone:
+// that node removes its own.
+int DeleteOwnFarewellArt(std::string_view dos_name) {
+  platform::RecordFile& art = Farewell().Art;
+  int error = platform::kDosOk;
+  if (art.IsAt(dos_name)) {
+    error = platform::DosDelete(dos_name);
+    if (error == platform::kDosFileNotFound) error = platform::kDosOk;  // taken away a moment ago
+  }
+  if (art.IsOpen()) art.Close();
+  return error;
+}
+
+void RemoveFarewellArt() { DeleteOwnFarewellArt(kFarewellArtName); }

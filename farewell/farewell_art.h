@@ -15,10 +15,15 @@ std::string FarewellArtBytes();
 std::string FarewellArtPiece(int number);
 inline constexpr int kFarewellArtPieces = 19;
 
-// Creates mybye.tmp in the current directory, replacing an existing one. A
-// door directory the door cannot write ends the program with error 5 and a
+// Creates mybye.tmp in the current directory, replacing an existing one, and
+// keeps it open as this session's art (farewell/farewell_state.h). A door
+// directory the door cannot write ends the program with error 5 and a
 // message that names the directory.
 void WriteFarewellArt();
-// Deletes mybye.tmp if it is there; an exit handler, so that no end of the
-// program leaves the art behind.
+// Deletes the file at dos_name (mybye.tmp, in any letter case) when it is
+// this session's art, and lets the art go; a DOS error number, 0 also when
+// the name is gone or holds another session's art.
+int DeleteOwnFarewellArt(std::string_view dos_name);
+// The same for mybye.tmp with no error; an exit handler, so that no end of
+// the program leaves this session's art behind.
 void RemoveFarewellArt();

@@ -8,6 +8,7 @@
 #include "doorlib/output.h"
 #include "doorlib/session.h"
 #include "farewell/farewell_art.h"
+#include "farewell/farewell_state.h"
 #include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
 #include "platform/pc/clock.h"
@@ -19,26 +20,29 @@ constexpr uint32_t kHoldMs = 2000;
 
 void CheckArtIo(int error) { platform::CheckIoNoFollow(error, kFarewellArtName); }
 
-// Nodes of one board share the art file: when another node's caller has left
-// first and deleted it, or a link has been planted in its place (never
-// followed), it is written afresh rather than ending this caller's session
-// with an error. It is opened once, so a deletion during the playback does
-// not cut it short.
-void OpenArt(platform::RecordFile& art) {
+// The art this session wrote at start-up. When it wrote none, the file at
+// the name is played; when another node's caller has left first and removed
+// it, or a link has been planted in its place (never followed), it is
+// written afresh and played from the file written, never looked up again by
+// its name.
+platform::RecordFile& ArtToPlay() {
+  platform::RecordFile& art = Farewell().Art;
+  if (art.IsOpen()) return art;
   const int error = art.Reset(kFarewellArtName, 1, platform::SymbolicLink::kRefuse);
-  if (error == platform::kDosOk) return;
+  if (error == platform::kDosOk) return art;
   if (error != platform::kDosFileNotFound && !platform::DosNameIsSymbolicLink(kFarewellArtName)) CheckArtIo(error);
   WriteFarewellArt();
-  CheckArtIo(art.Reset(kFarewellArtName, 1, platform::SymbolicLink::kRefuse));
+  return art;
 }
 
 // Every byte goes out on its own through DoorWrite: the local screen draws it
 // through the ANSI interpreter, a remote caller receives the file unchanged.
 // The last record may be short, and reading it then fails with "read past
-// end" instead of dropping its bytes unseen.
+// end" instead of dropping its bytes unseen. The file stays open until the
+// session removes it, so that the removal can tell its own art from another
+// node's.
 void PlayArtFile() {
-  platform::RecordFile art;
-  OpenArt(art);
+  platform::RecordFile& art = ArtToPlay();
   uint32_t length = 0;
   CheckArtIo(art.FileSize(length));
   const auto records = static_cast<uint32_t>((length + kFarewellRecordBytes - 1) / kFarewellRecordBytes);
@@ -50,7 +54,6 @@ void PlayArtFile() {
     if (got < kFarewellRecordBytes) CheckArtIo(platform::kDosReadPastEnd);
     for (char byte : record) DoorWrite(std::string_view(&byte, 1));
   }
-  CheckArtIo(art.Close());
 }
 
 void WriteCentred(int16_t row, int foreground, const std::string& text) {

@@ -103,6 +103,8 @@ class TextFile {
   int read_error_ = 0;  // reported by the next read, so no failure passes for the end of the file
 };
 
+class ReplacementFile;
+
 // A file of fixed-length records (or bytes, with record size 1).
 class RecordFile {
  public:
@@ -125,9 +127,13 @@ class RecordFile {
   int Write(const void* record);  // one whole record
   int FileSize(uint32_t& records);
   int Flush();  // data to the disk
+  // Whether the name (a link at it not followed) is this very open file.
+  bool IsAt(std::string_view dos_name) const;
 
  private:
+  friend class ReplacementFile;  // hands over the file it has just put in place
   int Open(std::string_view dos_name, std::size_t record_size, int flags);
+  void Adopt(int fd, std::size_t record_size, std::string_view dos_name);
   int fd_ = -1;
   std::size_t record_size_ = 1;
   bool read_only_ = false;

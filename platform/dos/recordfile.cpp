@@ -7,6 +7,7 @@
 
 #include "platform/dos/doserror.h"
 #include "platform/dos/dosfile.h"
+#include "platform/dos/dosnames.h"
 #include "platform/dos/dosopen.h"
 #include "platform/dos/program.h"
 
@@ -37,6 +38,14 @@ int RecordFile::Open(std::string_view dos_name, std::size_t record_size, int fla
   if (opened.error != 0) return opened.error;
   fd_ = opened.fd;
   return kDosOk;
+}
+
+void RecordFile::Adopt(int fd, std::size_t record_size, std::string_view dos_name) {
+  if (IsOpen()) Close();
+  fd_ = fd;
+  record_size_ = record_size == 0 ? kDefaultRecordSize : record_size;
+  read_only_ = false;
+  name_ = std::string(dos_name);
 }
 
 int RecordFile::Reset(std::string_view dos_name, std::size_t record_size, SymbolicLink links) {
@@ -101,6 +110,16 @@ int RecordFile::FileSize(uint32_t& records) {
   if (fstat(fd_, &info) != 0) return DosErrorFromErrno(errno);
   records = static_cast<uint32_t>(static_cast<uint64_t>(info.st_size) / record_size_);
   return kDosOk;
+}
+
+bool RecordFile::IsAt(std::string_view dos_name) const {
+  if (!IsOpen()) return false;
+  const ResolvedPath resolved = ResolveDosPath(dos_name);
+  if (resolved.error != 0 || resolved.host_path.empty()) return false;
+  struct stat at_name {};
+  struct stat open_file {};
+  return lstat(resolved.host_path.c_str(), &at_name) == 0 && fstat(fd_, &open_file) == 0 &&
+         at_name.st_dev == open_file.st_dev && at_name.st_ino == open_file.st_ino;
 }
 
 int RecordFile::Flush() {

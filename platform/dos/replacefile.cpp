@@ -58,11 +58,12 @@ int ReplacementFile::Create(std::string_view dos_name, mode_t mode, LinkAtName l
     const std::string scratch = resolved.host_path + RandomSuffix();
     int fd;
     do {
-      fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+      fd = ::open(scratch.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
       fd_ = fd;
       target_path_ = resolved.host_path;
+      target_dos_name_ = std::string(dos_name);
       scratch_path_ = scratch;
       RemoveAtEnd(scratch_path_);  // whatever ends the program before the commit
       return kDosOk;
@@ -84,20 +85,32 @@ int ReplacementFile::Write(std::string_view bytes) {
   return buffer_.size() >= kWriteBufferLimit ? WriteBuffer() : kDosOk;
 }
 
-int ReplacementFile::Commit(Durability durability) {
+int ReplacementFile::Commit(Durability durability) { return Finish(durability, nullptr, 0); }
+
+int ReplacementFile::CommitKeepingOpen(RecordFile& kept, std::size_t record_size, Durability durability) {
+  return Finish(durability, &kept, record_size);
+}
+
+int ReplacementFile::Finish(Durability durability, RecordFile* kept, std::size_t record_size) {
   if (!IsOpen()) return kDosFileNotOpen;
   int error = WriteBuffer();
   if (error == kDosOk && durability == Durability::kOnDisk && ::fdatasync(fd_) != 0) {
     error = DosWriteErrorFromErrno(errno);
   }
-  if (::close(fd_) != 0 && error == kDosOk) error = DosWriteErrorFromErrno(errno);
-  fd_ = -1;
+  if (kept == nullptr) {
+    if (::close(fd_) != 0 && error == kDosOk) error = DosWriteErrorFromErrno(errno);
+    fd_ = -1;
+  }
   if (error == kDosOk && std::rename(scratch_path_.c_str(), target_path_.c_str()) != 0) {
     error = DosErrorFromErrno(errno);
   }
   if (error != kDosOk) {
     Abandon();
     return error;
+  }
+  if (kept != nullptr) {
+    kept->Adopt(fd_, record_size, target_dos_name_);
+    fd_ = -1;
   }
   LetGoAtEnd(scratch_path_);
   scratch_path_.clear();

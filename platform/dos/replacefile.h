@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dosfile.h"
+
 namespace platform {
 
 // Deliberate modes, before the umask: a private file (a temporary file, a
@@ -39,14 +41,20 @@ class ReplacementFile {
   int Create(std::string_view dos_name, mode_t mode, LinkAtName link = LinkAtName::kRefuse);
   int Write(std::string_view bytes);  // buffered
   int Commit(Durability durability = Durability::kOnDisk);
+  // Commit, and keep the file open as `kept`, a file of records of
+  // record_size: it reads what was written here, whatever is put at the
+  // name or taken from it later.
+  int CommitKeepingOpen(RecordFile& kept, std::size_t record_size, Durability durability = Durability::kOnDisk);
   void Abandon();
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
   int WriteBuffer();
+  int Finish(Durability durability, RecordFile* kept, std::size_t record_size);
 
   int fd_ = -1;
   std::string target_path_;
+  std::string target_dos_name_;
   std::string scratch_path_;
   std::string buffer_;
 };

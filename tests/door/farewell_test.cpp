@@ -134,13 +134,15 @@ TEST_F(FarewellTest, DamagedArtFileEndsWithItsError) {
   EXPECT_EQ(ExitCodeOf([] { ShowFarewell(); }), 100) << "short last record";
 }
 
-// Another node's caller left first and deleted the shared art, or a link was
-// planted in its place: the art is written afresh and played, and the file a
-// planted link points at is neither played to the caller nor written.
+// A session that wrote no art of its own plays what is at the name: when it
+// is missing, or a link was planted in its place, the art is written afresh
+// and played, and the file a planted link points at is neither played to the
+// caller nor written.
 TEST_F(FarewellTest, MissingArtOrALinkInItsPlaceIsWrittenAfreshAndPlayed) {
   WriteFile("secret.txt", "not for the caller");
   for (const bool planted : {false, true}) {
     SCOPED_TRACE(planted ? "link planted" : "missing");
+    RemoveFarewellArt();  // the art written in the last round is let go
     std::filesystem::remove("mybye.tmp");
     if (planted) std::filesystem::create_symlink("secret.txt", "mybye.tmp");
     EXPECT_EQ(ExitCodeOf([] { ShowFarewell(); }), -1) << "it returns";

@@ -48,6 +48,37 @@ TEST_F(ReplacementFileTest, CommitReplacesTheFileWholeAndLeavesNoScratchFile) {
   EXPECT_EQ(Names(), std::vector<std::string>{"archive"});
 }
 
+// The file kept open reads what was written, and knows itself at the name
+// only while the name is still it.
+TEST_F(ReplacementFileTest, FileKeptOpenReadsItsOwnBytesWhateverHappensAtTheName) {
+  struct Case {
+    const char* name;
+    bool replaced, removed;
+  } const cases[] = {{"untouched", false, false}, {"replaced", true, false}, {"removed", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::RecordFile kept;
+    {
+      ReplacementFile file;
+      ASSERT_EQ(file.Create(Path("art"), platform::kPrivateFileMode), 0);
+      ASSERT_EQ(file.Write("0123456789"), 0);
+      ASSERT_EQ(file.CommitKeepingOpen(kept, 5, platform::Durability::kInCacheOnly), 0);
+    }
+    if (c.replaced) fs::rename(WriteScratchFile("art.other", "another file"), Path("art"));
+    if (c.removed) fs::remove(Path("art"));
+    EXPECT_EQ(kept.IsAt(Path("art")), !c.replaced && !c.removed);
+    uint32_t records = 0;
+    EXPECT_EQ(kept.FileSize(records), 0);
+    EXPECT_EQ(records, 2u);
+    char record[5];
+    EXPECT_EQ(kept.Seek(1), 0);
+    EXPECT_EQ(kept.Read(record), 0);
+    EXPECT_EQ(std::string(record, sizeof record), "56789");
+    EXPECT_EQ(Names().size(), c.removed ? 0u : 1u) << "no scratch file left";
+    fs::remove(Path("art"));
+  }
+}
+
 TEST_F(ReplacementFileTest, ScratchNamesAreUnpredictableAndNeverAnExistingFile) {
   std::set<std::string> scratch_names;
   for (int i = 0; i < 8; ++i) {
