@@ -160,10 +160,12 @@ void TakenRequests::Take() {
   stage_ = Stage::kTaken;
   const std::string preamble = Preamble();
   platform::CheckIoNoFollow(RewriteLog([&](platform::TextFile& log) { return log.Write(preamble); }), kRequestLogName);
-  platform::CheckIo(file_.Append(std::string_view(&kTakenMark, 1)), kTakenLogName);
-  platform::CheckIo(file_.Sync(), kTakenLogName);
   platform::CheckIo(log_lock_.Unlock(), kRequestLogName);
   platform::CheckIo(log_lock_.Close(), kRequestLogName);
+  // After the lock and not waited onto the disk: a run that dies before the
+  // mark is there leaves what the next run also recognises, a log that no
+  // longer begins with the taken bytes.
+  platform::CheckIo(file_.Append(std::string_view(&kTakenMark, 1)), kTakenLogName);
 }
 
 // A run that died after copying the log but before starting it afresh left
