@@ -87,9 +87,10 @@ def stop(procs):
 
 
 def windows(runs, seconds, groups):
-    """Over `runs` windows of `seconds`, each group's wake-ups a minute and
-    CPU percent of one core (all its processes' threads together) per window."""
-    figures = {name: ([], []) for name in groups}
+    """Over `runs` windows of `seconds`, each group's wake-ups a minute, CPU
+    percent of one core and wake-ups (all its processes' threads together)
+    per window."""
+    figures = {name: ([], [], []) for name in groups}
     for _ in range(runs):
         before = {name: (sum(map(benchlib.context_switches, pids)), sum(map(benchlib.cpu_ns, pids)))
                   for name, pids in groups.items()}
@@ -98,7 +99,8 @@ def windows(runs, seconds, groups):
         wall = time.monotonic() - start
         for name, pids in groups.items():
             switches, cpu = before[name]
-            figures[name][0].append((sum(map(benchlib.context_switches, pids)) - switches) * 60 / wall)
+            figures[name][2].append(sum(map(benchlib.context_switches, pids)) - switches)
+            figures[name][0].append(figures[name][2][-1] * 60 / wall)
             figures[name][1].append(100 * (sum(map(benchlib.cpu_ns, pids)) - cpu) / 1e9 / wall)
     return figures
 
@@ -129,14 +131,15 @@ class IdleDoors:
                        "floor": [waker.pid]}
 
     def report(self, figures, runs, seconds):
-        floor_wakes, floor_cpu = figures["floor"]
+        floor_wakes, floor_cpu, _ = figures["floor"]
         print(f"idle door, door and floor on core {self.core}, {runs} windows of {seconds:g} s, all threads:")
         for name, what in self.KINDS:
-            wakes, cpu = figures[name]
+            wakes, cpu, counts = figures[name]
             aim = IDLE_WAKE_UPS_AIM if name != "local" else None
             print("    " + benchlib.beside(f"{what}, wake-ups a minute", wakes, floor_wakes, "a once-a-second waker",
                                           unit="", digits=1)
-                  + " -> p50 " + benchlib.aimed(benchlib.median(wakes), aim, "a minute", 1))
+                  + " -> p50 " + benchlib.aimed(benchlib.median(wakes), aim, "a minute", 1)
+                  + f"; {sum(counts)} in all {runs * seconds:g} s")
             print("    " + benchlib.beside(f"{what}, CPU % of one core", cpu, floor_cpu, "the same", unit="%",
                                           digits=4))
 
@@ -157,7 +160,7 @@ class ManyIdleDoors:
         self.groups = {"doors": [n.proc.pid for n in nodes], "wakers": [w.pid for w in wakers]}
 
     def report(self, figures, runs, seconds):
-        wakes, cpu = figures["doors"]
+        wakes, cpu, counts = figures["doors"]
         count = self.count
         print(f"{count} idle headless doors at the menu and {count} once-a-second wakers on cores "
               f"{benchlib.core_list(self.cores)}, {runs} windows of {seconds:g} s:")
@@ -167,7 +170,7 @@ class ManyIdleDoors:
         print("    " + benchlib.beside("wake-ups a minute, all doors together", wakes, figures["wakers"][0],
                                       f"{count} wakers together", unit="", digits=0)
               + " -> per door p50 " + benchlib.aimed(benchlib.median(wakes) / count, IDLE_WAKE_UPS_AIM,
-                                                     "a minute"))
+                                                     "a minute") + f"; {sum(counts)} in all {runs * seconds:g} s")
 
 
 def idle_figures(parts, runs, seconds):

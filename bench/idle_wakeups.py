@@ -49,12 +49,13 @@ def main():
         finally:
             node.close()
             stop([waker])
-    door, waker_figures = figures["door"][0], figures["floor"][0]
+    door, waker_figures, door_counts = figures["door"][0], figures["floor"][0], figures["door"][2]
     print(f"idle door with a console at the area menu, door and floor on core {args.core}, "
           f"{runs} windows of {args.seconds:g} s, all threads:")
     print("    " + benchlib.beside("wake-ups a minute", door, waker_figures, "a once-a-second waker", unit="",
                                   digits=1) + " -> p50 "
-          + benchlib.aimed(benchlib.median(door), WAKE_UPS_A_MINUTE_AIM, "a minute", 1))
+          + benchlib.aimed(benchlib.median(door), WAKE_UPS_A_MINUTE_AIM, "a minute", 1)
+          + f"; {sum(door_counts)} in all {runs * args.seconds:g} s")
     if benchlib.median(door) >= WAKE_UPS_PER_SECOND_LIMIT * 60:
         print(f"    FAILED: an idle door must wake fewer than {WAKE_UPS_PER_SECOND_LIMIT} times a second")
         sys.exit(1)
