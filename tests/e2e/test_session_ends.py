@@ -19,6 +19,12 @@ from callerline import door_sys  # noqa: E402
 from doorharness import Door, binary_exists  # noqa: E402
 
 
+def elf_class(path):
+    """32 or 64: the word size the program was built for (not the host's)."""
+    with open(path, "rb") as program:
+        return {1: 32, 2: 64}[program.read(5)[4]]
+
+
 def start_session(door, through_title=True):
     door.wait_for_text("Please enter your name:")
     door.send(CALLER.encode() + b"\r")
@@ -81,14 +87,17 @@ class SessionEndsTest(unittest.TestCase):
         board = Board(self._tmp.name, drop_path=self._tmp.name)
         board.write("DOOR.SYS", door_sys(rate=38400))
         # A thread's stack is as large as the stack limit: one this large
-        # cannot be mapped, as under a tight address-space limit.
-        huge = 1 << 42
+        # cannot be mapped, as under a tight address-space limit. A 32-bit
+        # process reads a limit past 4 GiB as none at all; three quarters of
+        # its address space leave no room for that stack beside the main one.
+        binary = os.path.join(os.environ["DOOR_BUILD_DIR"], "vorthanex")
+        huge = 1 << 42 if elf_class(binary) == 64 else 3 << 30
 
         def limit_stacks():
             resource.setrlimit(resource.RLIMIT_STACK, (huge, huge))
 
         env = dict(os.environ, DOOR_COM1="stdio", DOOR_CONSOLE="none")
-        proc = subprocess.run([os.path.join(os.environ["DOOR_BUILD_DIR"], "vorthanex"), board.config],
+        proc = subprocess.run([binary, board.config],
                               cwd=board.dir, env=env, preexec_fn=limit_stacks, stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=15)
         self.assertEqual(proc.returncode, 8, proc.stderr)
