@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -178,9 +177,9 @@ TEST_F(VideoTest, TextSegmentFollowsTheModeAndTheOtherOneIsNotTheScreen) {
 }
 
 TEST_F(VideoTest, TickWordIsFreshWheneverTheBiosDataAreaIsAsked) {
-  uint16_t word = 0;
-  std::memcpy(&word, RealModePointer(kBiosDataSegment, 0x6C), sizeof word);
-  EXPECT_EQ(word, BiosTickCount());
+  // The PC's words are little-endian, whatever the host's order.
+  const uint8_t* bytes = RealModePointer(kBiosDataSegment, 0x6C);
+  EXPECT_EQ(bytes[0] | bytes[1] << 8, BiosTickCount());
 }
 
 TEST_F(VideoTest, CursorShapeStartsAsTheBiosLeavesIt) {
