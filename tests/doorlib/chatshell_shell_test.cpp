@@ -65,13 +65,14 @@ class ShellTest : public chatshell_test::ChatShellTest {
   }
 
   // An interpreter that writes its argument count, its working directory and
-  // its open descriptors to a record, runs `extra`, and exits.
+  // what its open descriptors are (device:inode, as the numbers are the
+  // shell's to reuse) to a record, runs `extra`, and exits.
   std::string WriteInterpreter(const std::string& extra = "") {
     record_ = ScratchDir() + "/record.txt";
-    std::string path = WriteScratchFile("interp.sh",
-                                        "#!/bin/sh\n{ echo \"args=$#\"; echo \"pwd=$(pwd)\"; echo \"fds=$(ls "
-                                        "/proc/$$/fd | sort -n | tr '\\n' ' ')\"; } > '" +
-                                            record_ + "'\n" + extra + "\nexit 0\n");
+    std::string path = WriteScratchFile("interp.sh", R"sh(#!/bin/sh
+{ echo "args=$#"; echo "pwd=$(pwd)"
+  echo "files= $(for fd in /proc/$$/fd/*; do stat -L -c '%d:%i' "$fd" 2>/dev/null; done | tr '\n' ' ')"; } > ')sh" +
+                                                         record_ + "'\n" + extra + "\nexit 0\n");
     chmod(path.c_str(), 0755);
     return path;
   }
@@ -99,9 +100,18 @@ TEST(CommandInterpreterNameTest, ComspecOnlyNeverShell) {
   }
 }
 
+// A file's identity as the interpreter's record writes it.
+std::string DeviceAndInode(const struct stat& st) {
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
 TEST_F(ShellTest, InterpreterRunsWithNoArgumentsAndNoneOfTheDoorsDescriptors) {
-  const int callers_line = open("/dev/null", O_RDWR);  // as an inherited line without close-on-exec
+  // As an inherited line without close-on-exec: a file of its own, known by
+  // its identity wherever its descriptor lands.
+  const int callers_line = open(WriteScratchFile("line", "").c_str(), O_RDWR);
   ASSERT_GT(callers_line, 2);
+  struct stat line {};
+  ASSERT_EQ(fstat(callers_line, &line), 0);
   // A Ctrl-C at the interpreter's prompt reaches the door as well.
   ScopedEnv comspec("COMSPEC", WriteInterpreter("kill -INT $PPID; kill -QUIT $PPID"));
   DrawApplicationScreen(12, 7, 0x1B);
@@ -112,8 +122,11 @@ TEST_F(ShellTest, InterpreterRunsWithNoArgumentsAndNoneOfTheDoorsDescriptors) {
   const std::string record = Record();
   EXPECT_NE(record.find("args=0\n"), std::string::npos) << record;
   EXPECT_NE(record.find("pwd=" + home_.string() + "\n"), std::string::npos) << record;
-  const std::string fds = record.substr(record.find("fds="));
-  EXPECT_EQ(fds.find(" " + std::to_string(callers_line) + " "), std::string::npos) << fds;
+  const std::string files = record.substr(record.find("files="));
+  EXPECT_EQ(files.find(" " + DeviceAndInode(line) + " "), std::string::npos) << files;
+  struct stat record_file {};  // open as the listing's output: the listing sees what is open
+  ASSERT_EQ(stat(record_.c_str(), &record_file), 0);
+  EXPECT_NE(files.find(" " + DeviceAndInode(record_file) + " "), std::string::npos) << files;
 
   EXPECT_EQ(Screen().substr(0, 23 * 160), RepaintedFrom(before, 0x1B));
   EXPECT_EQ(platform::WhereX(), 12);
