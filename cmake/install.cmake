@@ -76,6 +76,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
        "talks to the caller on a serial device, socket, pty or standard I/O (with"
        "telnet and UTF-8 layers), and mirrors the session on the sysop's console.")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+include(cmake/deb-architecture.cmake)
+door_deb_architecture(CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Run-time dependencies come from the binaries (dpkg-shlibdeps, in dpkg-dev).
