@@ -111,6 +111,11 @@ def binary_exists(program="vorthanex"):
     return os.access(_door_binary(program), os.X_OK)
 
 
+def emulator():
+    """The emulator a cross build's programs run under (qemu-user), or None."""
+    return os.environ.get("DOOR_EMULATOR") or None
+
+
 def pump_output(read, feed, owner):
     """Reads what a program sends until it ends: each chunk is kept in
     owner._raw and fed to its screen under owner._lock, which is notified."""

@@ -16,7 +16,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from boardfixture import CALLER, Board, header  # noqa: E402
 from callerline import door_sys  # noqa: E402
-from doorharness import Door, binary_exists  # noqa: E402
+from doorharness import Door, binary_exists, emulator  # noqa: E402
 
 
 def elf_class(path):
@@ -83,6 +83,8 @@ class SessionEndsTest(unittest.TestCase):
         self.assertIn("failure: area 2 cannot be shown: view.lst, area 2: nightowl.lst: file not found", logged)
         self.assertTrue(logged.rstrip().endswith("end: session over, exit code 0"), logged)
 
+    @unittest.skipIf(emulator(), "qemu-user's own threads take their stacks from the same limit: "
+                     "the emulator aborts before the door starts one")
     def test_thread_that_cannot_start_ends_with_a_line_naming_it_and_exit_code_8(self):
         board = Board(self._tmp.name, drop_path=self._tmp.name)
         board.write("DOOR.SYS", door_sys(rate=38400))
