@@ -1,19 +1,22 @@
 """The README's recipe for each Linux BBS host, run as written: the command
 lines, scripts and menu entries are read from README.md, the host's own
 placeholders filled in as that host fills them, its paths moved under a
-scratch directory and the installed door replaced by the built one. Each
-starts the door with the descriptors and the drop file the host gives (the
-drop files WWIV and Synchronet wrote, where they were captured) and runs a
-whole session: flagged.dat must hold the request under the caller's name."""
+scratch directory and the installed door replaced by the built one. The
+door's directory is made by the recipe's own shell lines (the sample board,
+flagged.dat, the configurations per node). Each starts the door with the
+descriptors and the drop file the host gives (the drop files WWIV and
+Synchronet wrote, where they were captured) and runs a whole session:
+flagged.dat must hold the request under the caller's name."""
 
+import configparser
 import os
 import re
 import shutil
 import socket
-import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -23,8 +26,10 @@ from doorharness import _door_binary, binary_exists  # noqa: E402
 from hostedrun import HostedRun  # noqa: E402
 
 SOURCE = os.environ.get("DOOR_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+EXAMPLES = os.path.join(SOURCE, "examples")
 HOST_FIXTURES = os.path.join(SOURCE, "tests", "fixtures", "hosts")
 INSTALLED_DOOR = "/usr/bin/vorthanex"
+INSTALLED_EXAMPLES = "/usr/share/doc/vorthanex/examples"
 
 TITLE = b"Strike Any Key When ready!"
 MENU = b"OR ENTER CHOICE:"
@@ -39,6 +44,17 @@ def readme_section(title):
     start = text.index("\n### " + title)
     end = re.search(r"\n##+ ", text[start + 1:])
     return text[start:start + 1 + end.start()] if end else text[start:]
+
+
+def readme_section_of_level(heading, containing):
+    """The README's text of the ## section that starts with heading, to the next ## heading."""
+    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    start = text.index("\n" + heading)
+    end = text.find("\n## ", start + 1)
+    section = text[start:end if end >= 0 else len(text)]
+    assert containing in section, f"{heading!r} does not say {containing!r}"
+    return section
 
 
 def code_blocks(section):
@@ -64,6 +80,32 @@ def enigma_entry(section, name):
     env = dict(re.findall(r"^\s*(\w+): (.+)$", re.search(r"env: \{(.*?)\}", body, re.S).group(1), re.M))
     return {"cmd": field("cmd"), "args": args, "env": env, "cwd": field("cwd"),
             "dropFileType": field("dropFileType"), "io": field("io")}
+
+
+def setup_block(section):
+    """The recipe's shell lines that make the door's directory."""
+    return next(b for b in code_blocks(section) if ": > flagged.dat" in b)
+
+
+class BoardDirectory:
+    """A door's directory the recipe made: its files read and written by name."""
+
+    def __init__(self, directory):
+        self.dir = directory
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def first_area_label(self):
+        return self.read("view.lst").split(b"\r\n")[0].split(b",")[1].decode("cp437") + ","
 
 
 def copy_host_files(host, directory, names=None):
@@ -94,8 +136,18 @@ class HostRecipeTest(unittest.TestCase):
 
     def board(self, directory):
         os.makedirs(directory, exist_ok=True)
-        self.board_ = Board(directory, log=b"")
+        Board(directory, log=b"")
+        self.board_ = BoardDirectory(directory)
         return self.board_
+
+    def set_up_board(self, section, host_root, directory):
+        """Runs the recipe's set-up lines, as the sysop pastes them into a shell."""
+        os.makedirs(os.path.dirname(directory), exist_ok=True)
+        lines = self.local(setup_block(section), host_root).replace(INSTALLED_EXAMPLES, EXAMPLES)
+        subprocess.run(["/bin/sh", "-e", "-c", lines], check=True, cwd=self.root, timeout=30,
+                       env={"PATH": os.environ["PATH"], "HOME": self.root})
+        self.board_ = BoardDirectory(directory)
+        self.assertEqual(self.board_.read("flagged.dat"), b"")
 
     def config(self, name, bbs_type, drop_dir):
         self.board_.write(name, f"{bbs_type}\r\n{drop_dir}\r\nThe Lantern Room BBS\r\nline four\r\n0\r\n".encode())
@@ -123,76 +175,80 @@ class HostRecipeTest(unittest.TestCase):
         raw = line.raw()
         self.assertIn(b"Lumadex", raw, "the sign-off reaches the caller")
         self.assertNotIn(b"Time Left", raw, "the status line is the sysop's, never the caller's")
-        self.assertEqual(self.board_.read("flagged.dat"), header("PRAIRIE,", caller_name) + REQUEST + b"\r")
+        self.assertEqual(self.board_.read("flagged.dat"),
+                         header(self.board_.first_area_label(), caller_name) + REQUEST + b"\r")
         self.assertTrue(self.board_.read("door.log").endswith(b"] end: session over, exit code 0\n"))
         self.board_.write("flagged.dat", b"")
 
     # --- ENiGMA½: an abracadabra entry per menu item
 
-    def enigma_run(self, entry, env_mode, drop_dir, **substitutions):
+    ENIGMA_CALLERS = {"1": "Harlan Voss", "2": "Marta Quill"}  # as ENiGMA's drop files name them
+
+    def enigma_run(self, entry, env_mode, node, **substitutions):
         # ENiGMA's env: map, as the whole environment or merged into ENiGMA's own.
         env = {key: self.local(value, "/home/enigma") for key, value in entry["env"].items()}
         if env_mode == "merged":
             env = dict({"PATH": os.environ["PATH"], "HOME": self.root, "LANG": "C.UTF-8"}, **env)
         args = [self.local(arg, "/home/enigma") for arg in entry["args"]]
-        for placeholder, value in dict(node="1", **substitutions).items():
+        for placeholder, value in dict(node=node, **substitutions).items():
             args = [arg.replace("{" + placeholder + "}", value) for arg in args]
-        bbs_type = {"DOOR": "GAP", "DOOR32": "DOOR32"}[entry["dropFileType"]]
-        self.config(args[-1], bbs_type, drop_dir)
         return [self.local(entry["cmd"], "/home/enigma")] + args, self.local(entry["cwd"], "/home/enigma"), env
 
-    def test_enigma_stdio_entry(self):
+    def enigma_entry_and_board(self, name):
         section = readme_section("ENiGMA")
-        entry = enigma_entry(section, "doorVorthanex")
+        entry = enigma_entry(section, name)
+        self.set_up_board(section, "/home/enigma", self.local(entry["cwd"], "/home/enigma"))
+        return entry
+
+    def enigma_drop_dir(self, node):
+        return os.path.join(self.root, "enigma-bbs", "drop", "node" + node)
+
+    def test_enigma_stdio_entry(self):
+        entry = self.enigma_entry_and_board("doorVorthanex")
         self.assertEqual(entry["io"], "stdio")
-        self.board(self.local(entry["cwd"], "/home/enigma"))
-        drop_dir = os.path.join(self.root, "enigma-bbs", "drop", "node1")
-        for env_mode in ("replaced", "merged"):
-            with self.subTest(env_mode):
-                argv, cwd, env = self.enigma_run(entry, env_mode, drop_dir)
-                if os.path.isdir(drop_dir):
-                    shutil.rmtree(drop_dir)
-                # Before ENiGMA has written the drop file: the message reaches
-                # the caller's terminal in CP437, which is how ENiGMA reads it.
-                run = self.start(argv, cwd, env)
-                self.assertEqual(run.wait_exit(), 0)
-                self.assertIn(b"\xfe ERROR: " + drop_dir.encode() + b"/DOOR.SYS not found!", run.raw())
-                os.makedirs(drop_dir)
-                with open(os.path.join(drop_dir, "DOOR.SYS"), "wb") as f:
-                    f.write(door_sys())
-                os.remove(self.board_.path("door.log"))
-                run = self.start(argv, cwd, env)
-                self.assert_whole_session(run, run, "Marta Quill")
+        for node, caller_name in self.ENIGMA_CALLERS.items():
+            drop_dir = self.enigma_drop_dir(node)
+            for env_mode in ("replaced", "merged"):
+                with self.subTest(node=node, env=env_mode):
+                    argv, cwd, env = self.enigma_run(entry, env_mode, node)
+                    if os.path.isdir(drop_dir):
+                        shutil.rmtree(drop_dir)
+                    # Before ENiGMA has written the drop file: the message reaches
+                    # the caller's terminal in CP437, which is how ENiGMA reads it.
+                    run = self.start(argv, cwd, env)
+                    self.assertEqual(run.wait_exit(), 0)
+                    self.assertIn(b"\xfe ERROR: " + drop_dir.encode() + b"/DOOR.SYS not found!", run.raw())
+                    copy_host_files(os.path.join("enigma-0.5", "node" + node), drop_dir, ["DOOR.SYS"])
+                    os.remove(self.board_.path("door.log"))
+                    run = self.start(argv, cwd, env)
+                    self.assert_whole_session(run, run, caller_name)
 
     def test_enigma_socket_entry(self):
-        section = readme_section("ENiGMA")
-        entry = enigma_entry(section, "doorVorthanexSocket")
+        entry = self.enigma_entry_and_board("doorVorthanexSocket")
         self.assertEqual(entry["io"], "socket")
-        self.board(self.local(entry["cwd"], "/home/enigma"))
-        drop_dir = os.path.join(self.root, "enigma-bbs", "drop", "node1")
-        os.makedirs(drop_dir)
-        # As ENiGMA writes it for a door it bridges itself: comm type 0, handle 0.
-        with open(os.path.join(drop_dir, "DOOR32.SYS"), "wb") as f:
-            f.write(with_lines(fixture("DOOR32.SYS"), {1: b"0", 2: b"0"}))
-        for env_mode in ("replaced", "merged"):
-            with self.subTest(env_mode), socket.create_server(("127.0.0.1", 0)) as server:
-                port = str(server.getsockname()[1])
-                argv, cwd, env = self.enigma_run(entry, env_mode, drop_dir, srvPort=port)
-                run = self.start(argv, cwd, env, stdio=subprocess.DEVNULL)
-                server.settimeout(15)
-                with Caller(server.accept()[0]) as caller:
-                    self.assert_whole_session(caller, run, "Marta Quill")
+        for node, caller_name in self.ENIGMA_CALLERS.items():
+            # As ENiGMA writes it: comm type 2 and handle -1, the line from DOOR_COM1.
+            copy_host_files(os.path.join("enigma-0.5", "node" + node), self.enigma_drop_dir(node), ["door32.sys"])
+            for env_mode in ("replaced", "merged"):
+                with self.subTest(node=node, env=env_mode), socket.create_server(("127.0.0.1", 0)) as server:
+                    port = str(server.getsockname()[1])
+                    argv, cwd, env = self.enigma_run(entry, env_mode, node, srvPort=port)
+                    run = self.start(argv, cwd, env, stdio=subprocess.DEVNULL)
+                    server.settimeout(15)
+                    with Caller(server.accept()[0]) as caller:
+                        self.assert_whole_session(caller, run, caller_name)
 
     # --- WWIV 5.9: chains through the script beside the board
 
     def wwiv_script(self):
+        """The script copied from the README as it stands (not yet executable), then the set-up."""
         section = readme_section("WWIV")
-        script = next(b for b in code_blocks(section) if "/srv/wwiv/doors/vorthanex/run" in b)
-        path = os.path.join(self.root, "doors", "vorthanex", "run")
-        self.board(os.path.dirname(path))
-        with open(path, "w") as f:
+        script = next(b for b in code_blocks(section) if b.startswith("#!/bin/sh"))
+        board_dir = os.path.join(self.root, "doors", "vorthanex")
+        os.makedirs(board_dir)
+        with open(os.path.join(board_dir, "run"), "w") as f:
             f.write(self.local(script, "/srv/wwiv"))
-        os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
+        self.set_up_board(section, "/srv/wwiv", board_dir)
         return section
 
     def test_wwiv_chains(self):
@@ -201,15 +257,15 @@ class HostRecipeTest(unittest.TestCase):
         copy_host_files("wwiv-5.9", temp)
         socket_path = os.path.join(self.root, "node1.sock")
         wwiv_env = {"PATH": os.environ["PATH"], "HOME": self.root, "WWIV_INSTANCE": "1"}
-        for how, bbs_type in (("STDIO", "WWIV"), ("socket (the caller's socket inherited)", "GAP"),
-                              ("unix socket", "WWIV")):
+        for how in ("STDIO", "DOOR32 (Socket)", "Listen UNIX Socket"):
             with self.subTest(how):
-                self.config("wwiv1.cfg", bbs_type, temp)
-                command = self.local(table_row(section, how)[0], "/srv/wwiv").replace("%N", "1")
+                filename = table_row(section, how)[0]
+                self.assertLessEqual(len(filename), 79, "WWIV's Filename field takes 79 characters")
+                command = self.local(filename, "/srv/wwiv").replace("%N", "1")
                 if how == "STDIO":
                     run = self.start(command.split(), self.root, wwiv_env)
                     self.assert_whole_session(run, run, "Marta Quill")
-                elif how.startswith("socket"):
+                elif how == "DOOR32 (Socket)":
                     host_end, door_end = socket.socketpair()
                     with host_end, door_end:
                         argv = command.replace("%H", str(door_end.fileno())).split()
@@ -227,6 +283,13 @@ class HostRecipeTest(unittest.TestCase):
                         run = self.start(argv, self.root, wwiv_env, stdio=subprocess.DEVNULL)
                         with Caller(server.accept()[0]) as caller:
                             self.assert_whole_session(caller, run, "Marta Quill")
+        # The chain's exec_mode rewritten to none: %Z empty, as the recipe warns.
+        command = self.local(table_row(section, "Listen UNIX Socket")[0], "/srv/wwiv")
+        run = self.start(command.replace("%N", "1").replace("%Z", "").split(), self.root, wwiv_env,
+                         stdio=subprocess.DEVNULL)
+        self.assertEqual(run.wait_exit(), 0)
+        warned = re.search(r'`door.log` says "(.*?)"', section.replace("\n", " "), re.S).group(1)
+        self.assertIn(warned.encode(), self.board_.read("door.log"))
 
     # --- Synchronet 3.22: two external programs, no shell
 
@@ -234,11 +297,17 @@ class HostRecipeTest(unittest.TestCase):
         section = readme_section("Synchronet")
         stdio_command, socket_command = table_row(section, "Command Line")
         node_dir = os.path.join(self.root, "node1")
-        self.board(os.path.join(self.root, "xtrn", "vorthanex"))  # the start-up directory
+        self.set_up_board(section, "/sbbs", os.path.join(self.root, "xtrn", "vorthanex"))  # the start-up directory
         copy_host_files("synchronet-3.22", node_dir)
         sbbs_env = {"PATH": os.environ["PATH"], "HOME": self.root, "SBBSNODE": node_dir + "/", "SBBSNNUM": "1"}
-        self.config("gap1.cfg", "GAP", node_dir)
-        self.config("d32-1.cfg", "DOOR32", node_dir)
+        # Synchronet's installer makes the same two programs as the table.
+        installer = configparser.ConfigParser(interpolation=None)
+        installer.read_string("[root]\n" + self.board_.read("install-xtrn.ini").decode())
+        self.assertEqual({installer[code]["cmd"] for code in ("prog:VORTHXIO", "prog:VORTHXSK")},
+                         {stdio_command, socket_command})
+        self.assertEqual([installer["prog:VORTHXIO"]["type"], installer["prog:VORTHXSK"]["type"]],
+                         ["XTRN_GAP", "XTRN_DOOR32"])
+        self.assertEqual(table_row(section, "Internal Code"), ["VORTHXIO", "VORTHXSK"])
         for name, command in (("stdio", stdio_command), ("socket", socket_command)):
             with self.subTest(name):
                 self.assertLessEqual(len(command), 100, "Synchronet cuts a longer command line")
@@ -256,6 +325,45 @@ class HostRecipeTest(unittest.TestCase):
                     door_end.close()
                     with Caller(host_end) as caller:
                         self.assert_whole_session(caller, run, caller_name)
+
+    # --- A console for the sysop: the door in a tmux window, the host waiting
+
+    @unittest.skipUnless(shutil.which("tmux"), "no tmux")
+    def test_console_script_gives_the_sysop_a_tmux_window(self):
+        script = next(b for b in code_blocks(readme_section_of_level("## Trying a remote caller", "F10"))
+                      if "tmux new-window" in b)
+        board = self.board(os.path.join(self.root, "doors", "vorthanex"))
+        Board(board.dir, log=b"", drop_path=board.dir)
+        board.write("DOOR.SYS", door_sys())
+        path = board.path("console")
+        with open(path, "w") as f:
+            f.write(self.local(script, "/home/enigma"))
+        os.chmod(path, 0o755)
+        env = {"PATH": os.environ["PATH"], "HOME": self.root, "TMUX_TMPDIR": self.root}
+        tmux = lambda *args: subprocess.run(["tmux", *args], env=env, check=True, timeout=15,  # noqa: E731
+                                            capture_output=True, text=True).stdout
+        tmux("-f", "/dev/null", "new-session", "-d", "-s", "bbs", "-x", "80", "-y", "25")
+        self.addCleanup(subprocess.run, ["tmux", "kill-server"], env=env, capture_output=True, timeout=15)
+        with socket.create_server(("127.0.0.1", 0)) as server:
+            server.settimeout(15)
+            run = self.start([path, "door.cfg", f"tcp:127.0.0.1:{server.getsockname()[1]}"], self.root, env,
+                             stdio=subprocess.DEVNULL)
+            with Caller(server.accept()[0]) as caller:
+                caller.wait_for_raw(TITLE)
+                # The sysop's window shows the status line and takes the sysop's keys.
+                deadline = time.monotonic() + 15
+                while "Time Left" not in tmux("capture-pane", "-p", "-t", "bbs:door"):
+                    self.assertLess(time.monotonic(), deadline, "no status line in the sysop's window")
+                    time.sleep(0.1)
+                tmux("send-keys", "-t", "bbs:door", "F10")
+                caller.wait_for_raw(b"Chat mode entered")
+                tmux("send-keys", "-t", "bbs:door", "Escape")
+                caller.wait_for_raw(b"Chat mode ended")
+                caller.send(b" ")
+                caller.wait_for_raw(MENU)
+                caller.send(b"Q")
+                self.assertEqual(run.wait_exit(), 0, "the script waits for the door's end")
+        self.assertTrue(board.read("door.log").endswith(b"] end: session over, exit code 0\n"))
 
     # --- Mystic: as its documentation says it starts a door
 
