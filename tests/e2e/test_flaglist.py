@@ -3,6 +3,7 @@ printing into a file through DOOR_LPT1, the archive and the fresh log, and
 the ends that must leave the files alone."""
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -189,6 +190,33 @@ class FlaglistTest(unittest.TestCase):
                 self.assertFalse(os.path.exists(self.path("flagged.tak")))
                 if archive:
                     self.assertEqual(self.read("paper.prn"), archive)
+
+    def test_run_ended_in_the_listing_leaves_every_request_for_the_next(self):
+        # A hang-up (the sysop's terminal closed) puts what was taken back in
+        # the log; a kill leaves it in flagged.tak, which the next run takes
+        # first: either way the next print has each request once.
+        log = HEADER + b"ONE.ZIP\r"
+        for sig, then_log, then_taken, printed in (
+                (signal.SIGHUP, log, None, HEADER + b"ONE.ZIP\r\n"),
+                (signal.SIGKILL, PREAMBLE, log + b"\x1a", HEADER + b"ONE.ZIP\r\n" + PREAMBLE)):
+            with self.subTest(signal=sig.name):
+                self.write("flagged.dat", log)
+                with self.flaglist() as run:
+                    run.wait_for_text(QUESTION)
+                    run.send(b"S")
+                    run.wait_for_text(STRIKE)
+                    run.kill(sig)
+                    run.wait_exit()
+                self.assertEqual(self.read("flagged.dat"), then_log)
+                taken = self.path("flagged.tak")
+                self.assertEqual(self.read("flagged.tak") if os.path.exists(taken) else None, then_taken)
+                self.assertFalse(os.path.exists(self.path("flagged.bak")))
+                self.assertEqual(self.run_with_key(b"P")[0], 0)
+                self.assertEqual(self.read("paper.prn"), printed)
+                self.assertEqual(self.read("flagged.bak"), printed)
+                self.assertFalse(os.path.exists(taken))
+                for name in ("paper.prn", "flagged.bak"):
+                    os.remove(self.path(name))
 
     def test_without_a_keyboard_it_ends_at_once_and_touches_nothing(self):
         # Run headless (from a script, say) no key can ever answer the question.
