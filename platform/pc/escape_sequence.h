@@ -26,7 +26,8 @@ enum class SequenceByte : uint8_t {
   kFinal,          // 40h-7Eh: ends a control sequence, or an escape sequence after ESC
   kEscape,         // ESC
   kBell,           // BEL: also ends a control string
-  kStringControl,  // BS, HT, LF, VT, FF, CR: may stand inside a control string
+  kStringControl,  // BS, HT, LF, FF, CR: may stand inside a control string.
+                   // Not VT: code page 437 draws it (a glyph), so it never reaches a terminal raw
   kOtherControl,   // the rest of 00h-1Fh, and DEL
   kHigh,           // 80h-FFh: never part of a sequence
 };
@@ -49,7 +50,7 @@ inline constexpr std::array<SequenceByte, 256> kSequenceBytes = [] {
       kind = SequenceByte::kEscape;
     } else if (byte == kBel) {
       kind = SequenceByte::kBell;
-    } else if (byte >= 0x08 && byte <= 0x0D) {
+    } else if (byte >= 0x08 && byte <= 0x0D && byte != 0x0B) {
       kind = SequenceByte::kStringControl;
     } else if (byte >= 0x80) {
       kind = SequenceByte::kHigh;

@@ -47,6 +47,9 @@ TEST(Cp437ToUtf8Test, GlyphsControlsAndEscapeSequences) {
        "cÇ"},
       {"high_byte_ends_a_broken_sequence", "\x1b[1\xDB", "\x1b[1█"},
       {"sequence_ends_at_final_byte", "\x1b[2J\x1b[H[", "\x1b[2J\x1b[H["},
+      {"string_passes_to_its_bell", "\x1b]0;x\x07\xFE", "\x1b]0;x\x07■"},
+      // A fuzz finding: VT inside a string went out raw, not as its glyph.
+      {"glyph_control_ends_a_string", "\x1b]\x0b+", "\x1b]♂+"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Encode(c.cp437), c.utf8) << c.name;
