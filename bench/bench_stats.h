@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,8 +82,9 @@ inline std::string Aimed(double ratio, Aim aim) {
     std::snprintf(text, sizeof text, "%.2fx", ratio);
   } else {
     const bool met = aim.at_least ? ratio >= aim.limit : ratio <= aim.limit;
-    std::snprintf(text, sizeof text, "%.2fx (aim %s %gx%s)", ratio, aim.at_least ? ">=" : "<=", aim.limit,
-                  met ? "" : ", MISSED");
+    const bool rounds_to_aim = std::abs(ratio - aim.limit) < 0.005;  // then a miss shows how far it is
+    std::snprintf(text, sizeof text, !met && rounds_to_aim ? "%.4fx (aim %s %gx%s)" : "%.2fx (aim %s %gx%s)", ratio,
+                  aim.at_least ? ">=" : "<=", aim.limit, met ? "" : ", MISSED");
   }
   return text;
 }

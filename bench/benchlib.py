@@ -143,6 +143,8 @@ def aimed(figure, aim, unit="x", digits=2, at_least=False):
     if aim is None:
         return text(figure)
     met = figure >= aim if at_least else figure <= aim
+    if not met and text(figure) == text(aim):  # a miss that rounds to the aim shows how far it is
+        return aimed(figure, aim, unit, digits + 2, at_least)
     return f"{text(figure)} (aim {'>=' if at_least else '<='} {text(aim)}{'' if met else ', MISSED'})"
 
 
