@@ -48,6 +48,7 @@ void InstallPlatformHooks() {
   LineReports lines;
   lines.waiting_for_caller = ReportWaitingForCaller;
   lines.on_standard_fds = ConsoleLeaveCallersLine;
+  lines.note = DoorLogLine;
   SetLineReports(lines);
   SetComLineOpener(OpenComLine);
 }

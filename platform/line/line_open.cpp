@@ -18,6 +18,7 @@
 #include "platform/line/line_charset.h"
 #include "platform/line/line_fd.h"
 #include "platform/line/line_kinds.h"
+#include "platform/line/line_lock.h"
 #include "platform/line/line_none.h"
 #include "platform/line/line_open_state.h"
 #include "platform/line/line_socket.h"
@@ -87,6 +88,21 @@ bool SplitHostPort(std::string_view text, std::string& host, std::string& port) 
   return true;
 }
 
+constexpr const char* kNotALine = "not a serial device, pty or socket";
+
+// What makes a descriptor that carries both ways no caller's line, or "".
+// A file or a FIFO would hand the door its own screens back as keys, a
+// device such as /dev/zero endless NULs, /dev/null an end at once.
+std::string WhyNotALine(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return HostErrorText(errno);
+  if (S_ISREG(st.st_mode)) return "a regular file, not a serial device, pty or socket";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO, which carries one direction only";
+  if (S_ISCHR(st.st_mode) && !isatty(fd)) return "a device that is not a terminal (a serial device or pty)";
+  if (!S_ISCHR(st.st_mode) && !S_ISSOCK(st.st_mode)) return kNotALine;
+  return {};
+}
+
 std::unique_ptr<LineBackend> OpenFdLine(std::string_view numbers, std::string& error) {
   const size_t comma = numbers.find(',');
   const auto read_fd = ParseFd(numbers.substr(0, comma));
@@ -99,8 +115,14 @@ std::unique_ptr<LineBackend> OpenFdLine(std::string_view numbers, std::string& e
     error = HostErrorText(errno);
     return nullptr;
   }
+  // One descriptor both ways must be a line; a pair may be two pipes.
+  if (*read_fd == *write_fd) {
+    error = WhyNotALine(*read_fd);
+    if (!error.empty()) return nullptr;
+  }
   if (IsSocket(*read_fd)) ConfigureCallerSocket(*read_fd);
-  // A handed-down serial device keeps its modem lines and its termios set-up.
+  // A handed-down serial device keeps its modem lines and its termios set-up,
+  // and the lock of the BBS that opened it.
   if (*read_fd == *write_fd && isatty(*read_fd)) return std::make_unique<TtyLine>(*read_fd);
   return std::make_unique<FdLine>(*read_fd, *write_fd);
 }
@@ -132,27 +154,52 @@ std::unique_ptr<LineBackend> OpenUnixSocketLine(const std::string& path, std::st
   return std::make_unique<FdLine>(fd, fd);
 }
 
-// A path that names a socket is a host listening there, never a device.
-std::unique_ptr<LineBackend> OpenDevice(const std::string& path, std::string& error) {
-  if (NamesUnixSocket(path)) return OpenUnixSocketLine(path, error);
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = HostErrorText(errno);
-    return nullptr;
+// A device named by its path is the door's alone while it runs: a live
+// holder of its lock file is named, a lock left by a process that has ended
+// is taken over, and the device is opened exclusively. A lock held by a
+// process the door runs under is its BBS lending the line: used as it is.
+std::unique_ptr<DeviceLock> LockDevice(const std::string& path, bool& lent, std::string& error, std::string& note) {
+  DeviceLock::Outcome outcome{};
+  pid_t holder = 0;
+  std::string why;
+  std::unique_ptr<DeviceLock> lock = DeviceLock::Take(path, outcome, holder, why);
+  lent = outcome == DeviceLock::Outcome::kLent;
+  if (outcome == DeviceLock::Outcome::kInUse) {
+    error = "in use by process " + std::to_string(holder) + " (" + why + ")";
+  } else if (outcome == DeviceLock::Outcome::kUnusable) {
+    error = why + ": remove it if no program has the line";
+  } else if (outcome == DeviceLock::Outcome::kNoLockDir) {
+    note = "no lock file for " + path + " (" + why + "): other programs see the line in use only while it is open";
   }
-  // A file is no line: the door would take its bytes for keys and write its
-  // screens over it (DOOR_COM1=flagged.dat).
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    close(fd);
-    error = "a regular file, not a device, socket or FIFO";
-    return nullptr;
-  }
-  if (!isatty(fd)) return std::make_unique<FdLine>(fd, fd);
-  return std::make_unique<TtyLine>(fd);
+  return lock;
 }
 
-std::unique_ptr<LineBackend> OpenRawLine(std::string_view spec, std::string& error) {
+// A path that names a socket is a host listening there, never a device.
+std::unique_ptr<LineBackend> OpenDevice(const std::string& path, std::string& error, std::string& note) {
+  if (NamesUnixSocket(path)) return OpenUnixSocketLine(path, error);
+  struct stat named {};
+  bool lent = false;
+  std::unique_ptr<DeviceLock> lock;
+  if (stat(path.c_str(), &named) == 0 && S_ISCHR(named.st_mode)) {
+    lock = LockDevice(path, lent, error, note);
+    if (!error.empty()) return nullptr;
+  }
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno == EBUSY ? "in use: another program has the device open exclusively" : HostErrorText(errno);
+    return nullptr;
+  }
+  error = WhyNotALine(fd);
+  if (!error.empty() || !isatty(fd)) {
+    if (error.empty()) error = kNotALine;
+    close(fd);
+    return nullptr;
+  }
+  if (lent) return std::make_unique<TtyLine>(fd);
+  return std::make_unique<TtyLine>(fd, std::move(lock));
+}
+
+std::unique_ptr<LineBackend> OpenRawLine(std::string_view spec, std::string& error, std::string& note) {
   if (spec.starts_with("fd:")) return OpenFdLine(spec.substr(3), error);
   if (spec == "stdio") return std::make_unique<FdLine>(STDIN_FILENO, STDOUT_FILENO, true);
   if (spec.starts_with("tcp:")) return OpenSocketLine(spec.substr(4), false, error);
@@ -171,7 +218,7 @@ std::unique_ptr<LineBackend> OpenRawLine(std::string_view spec, std::string& err
     error = "no such kind of line or device (" + std::string(kLineKindsList) + ")";
     return nullptr;
   }
-  return OpenDevice(std::string(spec), error);
+  return OpenDevice(std::string(spec), error, note);
 }
 
 // A caller's line on the program's own standard descriptors would be the
@@ -232,9 +279,12 @@ std::string ComLineOpenError(int com) {
 std::unique_ptr<LineBackend> OpenComLine(int com) {
   const std::string spec = ComLineSpec(com);
   const LineLayers layers = SplitLayers(spec);
-  std::string error;
-  std::unique_ptr<LineBackend> line = OpenRawLine(layers.line, error);
+  std::string error, note;
+  std::unique_ptr<LineBackend> line = OpenRawLine(layers.line, error, note);
   State().open_errors[static_cast<size_t>(com - 1)] = line ? "" : error;
+  if (line && !note.empty() && State().reports.note != nullptr) {
+    State().reports.note("line COM" + std::to_string(com) + ": " + note);
+  }
   if (!line) return std::make_unique<NoLine>();
   // Whatever the order of the prefixes, the charset sits above the telnet
   // layer: telnet commands are never characters.

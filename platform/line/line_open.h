@@ -1,5 +1,6 @@
 // Which line each COM port has. DOOR_COM1..DOOR_COM4 name it:
-//   /dev/ttyS0 ...      a serial device
+//   /dev/ttyS0 ...      a serial device or pty (locked while the door has
+//                       it: platform/line/line_lock.h)
 //   fd:N  or  fd:R,W    an inherited socket, pty, or pipe pair
 //   stdio               the program's stdin and stdout
 //   tcp:HOST:PORT       connect to the caller
@@ -44,11 +45,14 @@ std::string ComLineOpenError(int com);
 
 // What the lines tell the layers above them, registered at the platform's
 // start (platform/start.h): a listen: line waiting for its caller, with the
-// address as written; and a line handed over late that lands on the
-// program's own standard descriptors, which the sysop's console must then leave.
+// address as written; a line handed over late that lands on the
+// program's own standard descriptors, which the sysop's console must then
+// leave; and a note for the sysop's log about a line that opened (a device
+// left without its lock file).
 struct LineReports {
   void (*waiting_for_caller)(std::string_view where) = nullptr;
   void (*on_standard_fds)() = nullptr;
+  void (*note)(std::string_view text) = nullptr;
 };
 void SetLineReports(const LineReports& reports);
 

@@ -57,6 +57,17 @@ TtyLine::TtyLine(int fd) : FdLine(fd, fd), fd_(fd) {
   modem_bits_.store(bits);
 }
 
+TtyLine::TtyLine(int fd, std::unique_ptr<DeviceLock> lock) : TtyLine(fd) {
+  lock_ = std::move(lock);
+  exclusive_ = ioctl(fd_, TIOCEXCL) == 0;
+}
+
+// Another program may open the device again once the door has let it go
+// (one that still has it open keeps it).
+TtyLine::~TtyLine() {
+  if (exclusive_) ioctl(fd_, TIOCNXCL);
+}
+
 ModemInputs TtyLine::Modem() const {
   if (!has_modem_lines_) return FdLine::Modem();
   const int bits = modem_bits_.load(std::memory_order_relaxed);

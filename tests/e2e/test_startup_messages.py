@@ -20,6 +20,7 @@ UTF8 = {"LC_ALL": "C.UTF-8"}  # the console and standard error both get the glyp
 # Every message that lists the kinds of line lists these, prefixes included.
 LINE_KINDS = ("stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, unix:PATH, or a device path such as /dev/ttyS0; "
               "any of them after telnet:, utf8: or auto:")
+NOT_A_TERMINAL = "a device that is not a terminal (a serial device or pty)"
 
 
 @unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
@@ -42,6 +43,7 @@ class StartupMessagesTest(unittest.TestCase):
 
     def test_a_line_that_cannot_be_opened_is_a_startup_failure(self):
         areas = self.board.read("view.lst")
+        os.mkfifo(self.board.path("fifo"))
         in_use = self.socket_on_a_port(listening=True)
         nobody = self.socket_on_a_port(listening=False)
         # DOOR_COM1, and the reason the message gives
@@ -53,7 +55,11 @@ class StartupMessagesTest(unittest.TestCase):
                              ("listen:127.0.0.1:99999", "port 99999 out of range (at most 65535)"),
                              ("unix:", "no socket path: the host passed an empty path"),
                              ("/nonexistent/ttyS0", "No such file or directory"),
-                             ("view.lst", "a regular file, not a device, socket or FIFO")):
+                             ("view.lst", "a regular file, not a serial device, pty or socket"),
+                             # the door read its own screens back as keys
+                             (self.board.path("fifo"), "a FIFO, which carries one direction only"),
+                             # endless NULs as keys; an end at once with nothing said
+                             ("/dev/zero", NOT_A_TERMINAL), ("/dev/null", NOT_A_TERMINAL)):
             with self.subTest(line=line):
                 log, stderr = self.board.path("door.log"), self.board.path("stderr")
                 if os.path.exists(log):
