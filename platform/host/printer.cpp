@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,9 +31,9 @@ PrinterState& State() { return MachineState<PrinterState>(); }
 
 bool IsSpooler(std::string_view destination) { return destination.starts_with('|'); }
 
-// A path under /dev names a device that must already be there; creating a
-// plain file in its place would swallow the print without a word.
-bool IsDevicePath(std::string_view destination) { return destination.starts_with("/dev/"); }
+// A missing path under /dev is a printer not plugged in: creating a plain
+// file in its place would swallow the print without a word.
+bool UnderDev(std::string_view destination) { return destination.starts_with("/dev/"); }
 
 constexpr std::string_view kSettingHint = "; set DOOR_LPT1 to |COMMAND or a printer device path";
 constexpr int kShellNotFound = 127;  // sh: the command is not there
@@ -96,22 +97,44 @@ int StartSpooler(const std::string& command) {
   return kDosOk;
 }
 
-// A printer file is created as needed and, like DOOR_LOG, never followed
-// through a symbolic link at its name: in a shared directory a planted link
-// would append the callers' requests to a file of the sysop's.
-int OpenPath(const std::string& path) {
-  const bool device = IsDevicePath(path);
-  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (device ? 0 : O_CREAT | O_NOFOLLOW);
-  const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) {
-    const int error = errno;
-    if (error == ELOOP && !device) {
-      State().failure = path + " is a symbolic link, not followed" + std::string(kSettingHint);
-      return kDosAccessDenied;
-    }
-    State().failure = path + ": " + HostErrorText(error) + std::string(kSettingHint);
-    return DosErrorFromErrno(error);
+int OpenFailure(const std::string& path, int error) {
+  State().failure = path + ": " + HostErrorText(error) + std::string(kSettingHint);
+  return DosErrorFromErrno(error);
+}
+
+int RefuseLink(const std::string& path) {
+  State().failure = path + " is a symbolic link, not followed" + std::string(kSettingHint);
+  return kDosAccessDenied;
+}
+
+// A link at the printer's name is followed only to a character device, as
+// udev makes them (/dev/printers/office -> ../usb/lp0): opened without
+// waiting (a FIFO would hold the program) and kept only if it is one.
+int OpenLinkedDevice(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT || errno == ENXIO ? RefuseLink(path) : OpenFailure(path, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+    ::close(fd);
+    return RefuseLink(path);
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  State().fd = fd;
+  return kDosOk;
+}
+
+// What the path is decides, never its spelling (/dev/shm and /dev/../tmp
+// are anyone's): a device node is opened as it is; anything else is a file,
+// created as needed and, like DOOR_LOG, never followed through a symbolic
+// link at its name, where in a shared directory a planted link would append
+// the callers' requests to a file of the sysop's.
+int OpenPath(const std::string& path) {
+  struct stat named {};
+  const bool there = ::lstat(path.c_str(), &named) == 0;
+  if (there && S_ISLNK(named.st_mode)) return OpenLinkedDevice(path);
+  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (UnderDev(path) ? 0 : O_CREAT);
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return errno == ELOOP ? RefuseLink(path) : OpenFailure(path, errno);
   State().fd = fd;
   return kDosOk;
 }

@@ -3,7 +3,9 @@
 // printer shows when something is printed. DOOR_LPT1 says where the bytes go:
 //   "|command"  a print spooler, run by /bin/sh with the bytes on its standard
 //               input: one job per run (the default is "|lp");
-//   any path    a printer device (/dev/usb/lp0) or a file, appended to.
+//   any path    a printer device (/dev/usb/lp0, or a symbolic link to one
+//               as udev makes them) or a file, appended to; a link at a
+//               file's name is never followed.
 // The destination is reached (the spooler started) at the first byte, so a
 // run that prints nothing makes no print job.
 #pragma once

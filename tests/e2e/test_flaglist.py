@@ -119,18 +119,31 @@ class FlaglistTest(unittest.TestCase):
         planted = self.path("printed.txt")  # a link planted where the printer file goes
         self.write("sysop.txt", b"the sysop's own file\n")
         os.symlink(self.path("sysop.txt"), planted)
+        # A path under /dev is not a device for its spelling: /dev/shm is anyone's.
+        os.mkdir(self.path("spool"))
+        os.symlink(self.path("sysop.txt"), self.path("spool/printed.txt"))
+        planted_links = [planted, "/dev/.." + self.path("spool/printed.txt")]
+        if os.access("/dev/shm", os.W_OK):
+            shm = tempfile.TemporaryDirectory(dir="/dev/shm")
+            self.addCleanup(shm.cleanup)
+            planted_links.append(os.path.join(shm.name, "printed.txt"))
+            os.symlink(self.path("sysop.txt"), planted_links[-1])
+        linked_device = self.path("printer")  # a link to a device, as udev makes them, is followed
+        os.symlink("/dev/full", linked_device)
+        refused = "I/O error 5 (file access denied): LPT1: {} is a symbolic link, not followed" + hint
+        full = "I/O error 101 (disk write error): LPT1: {}: No space left on device" + hint
         # DOOR_LPT1 ("" is the default, |lp), the environment, the exit code, the message
-        for printer, env, code, message in (
-                ("", no_commands, 101, "I/O error 101 (disk write error): LPT1: print command not found: lp (the default)"),
-                ("|lp -d office", no_commands, 101, "LPT1: print command not found: lp -d office" + hint),
-                ("|false", None, 101, "LPT1: print command false ended with status 1" + hint),
-                ("|exit 3", None, 101, "LPT1: print command exit 3 ended with status 3" + hint),
-                ("/dev/full", None, 101,
-                 "I/O error 101 (disk write error): LPT1: /dev/full: No space left on device" + hint),
-                (planted, None, 5,
-                 f"I/O error 5 (file access denied): LPT1: {planted} is a symbolic link, not followed" + hint),
-                ("/dev/no-such-printer", None, 2,
-                 "I/O error 2 (file not found): LPT1: /dev/no-such-printer: No such file or directory" + hint)):
+        cases = [
+            ("", no_commands, 101, "I/O error 101 (disk write error): LPT1: print command not found: lp (the default)"),
+            ("|lp -d office", no_commands, 101, "LPT1: print command not found: lp -d office" + hint),
+            ("|false", None, 101, "LPT1: print command false ended with status 1" + hint),
+            ("|exit 3", None, 101, "LPT1: print command exit 3 ended with status 3" + hint),
+            ("/dev/full", None, 101, full.format("/dev/full")),
+            (linked_device, None, 101, full.format(linked_device)),
+            ("/dev/no-such-printer", None, 2,
+             "I/O error 2 (file not found): LPT1: /dev/no-such-printer: No such file or directory" + hint),
+        ] + [(link, None, 5, refused.format(link)) for link in planted_links]
+        for printer, env, code, message in cases:
             with self.subTest(printer=printer):
                 self.write("flagged.dat", log)
                 done, run = self.run_with_key(b"P", printer, env)
