@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string client_replies, door_replies;
     client.Decode(to_client, ignored, client_replies);
     door.Decode(to_door, ignored, door_replies);
+    client.AnswersSent();
+    door.AnswersSent();
     to_client.swap(door_replies);
     to_door.swap(client_replies);
     FUZZ_CHECK(++rounds < 20000);

@@ -21,8 +21,7 @@ constexpr std::array<uint8_t, 4> kCommands = {TelnetCodec::kWill, TelnetCodec::k
 
 struct End {
   TelnetCodec codec;
-  std::string inbox;                     // bytes on their way to this end
-  std::array<int, 256> requests_made{};  // per option, to stay a well-behaved peer
+  std::string inbox;  // bytes on their way to this end
 };
 
 struct Pair {
@@ -35,22 +34,11 @@ struct Pair {
     ends[to].inbox += bytes;
   }
   void Start() {
-    for (int side = 0; side < 2; ++side) {
-      Put(1 - side, ends[side].codec.Start());
-      // Start's requests: WILL ECHO, SGA, BINARY; DO SGA, BINARY.
-      for (uint8_t option :
-           {TelnetCodec::kEcho, TelnetCodec::kSga, TelnetCodec::kSga, TelnetCodec::kBinary, TelnetCodec::kBinary}) {
-        ++ends[side].requests_made[option];
-      }
-    }
-    requests += 10;
+    for (int side = 0; side < 2; ++side) Put(1 - side, ends[side].codec.Start());
+    requests += 10;  // WILL ECHO, SGA, BINARY; DO SGA, BINARY from each end
   }
-  // A peer that keeps to the RFC never needs the answer cap, which is only a
-  // backstop: the script asks no more of an option than the cap allows.
   void Request(int side, uint8_t command, uint8_t option) {
     End& end = ends[side];
-    if (end.requests_made[option] >= TelnetCodec::kMaxAnswersPerOption) return;
-    ++end.requests_made[option];
     ++requests;
     std::string out;
     end.codec.Request(command, option, out);
@@ -64,6 +52,7 @@ struct Pair {
     end.inbox.erase(0, count);
     FUZZ_CHECK(data.empty());  // negotiation never reaches the door as data
     Put(1 - to, replies);
+    end.codec.AnswersSent();
   }
 };
 

@@ -35,6 +35,12 @@ size_t TelnetLine::Read(uint8_t* bytes, size_t max) {
   return Hand(decoded_, bytes, max);
 }
 
+bool TelnetLine::FlushPending() {
+  if (PassOn(pending_)) return true;
+  codec_.AnswersSent();  // what the client sends now may answer them
+  return false;
+}
+
 size_t TelnetLine::Write(const uint8_t* bytes, size_t count) {
   if (FlushPending()) return 0;  // the line is still busy with earlier bytes
   TelnetCodec::Encode(std::string_view(reinterpret_cast<const char*>(bytes), count), pending_);

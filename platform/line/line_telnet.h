@@ -18,7 +18,7 @@ class TelnetLine final : public LineLayer {
   int ReadFd() const override;
   size_t Read(uint8_t* bytes, size_t max) override;
   size_t Write(const uint8_t* bytes, size_t count) override;
-  bool FlushPending() override { return PassOn(pending_); }
+  bool FlushPending() override;
 
  private:
   bool AnswersBackedUp() const;

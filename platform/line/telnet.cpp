@@ -85,6 +85,10 @@ void TelnetCodec::Decode(std::string_view in, std::string& data, std::string& re
   }
 }
 
+void TelnetCodec::AnswersSent() {
+  if (++replies_round_ == 0) replies_round_ = 1;  // 0 is a Side never answered
+}
+
 void TelnetCodec::Encode(std::string_view in, std::string& out) {
   for (char c : in) {
     out.push_back(c);
@@ -92,10 +96,11 @@ void TelnetCodec::Encode(std::string_view in, std::string& out) {
   }
 }
 
-// RFC 1143's receipt of WILL/WONT (the peer's side) or DO/DONT (ours). Only
-// a change of state is answered, never a message that confirms the state an
-// option is in, and an answer that ends our own negotiation is not answered
-// again: no pair of such ends can bounce acknowledgements back and forth.
+// RFC 1143's receipt of WILL/WONT (the peer's side) or DO/DONT (ours). A
+// change of state is answered, a refusal too, never a message that confirms
+// the state an option is in, and an answer that ends our own negotiation is
+// not answered again: no pair of such ends can bounce acknowledgements back
+// and forth.
 void TelnetCodec::Negotiate(uint8_t command, uint8_t option, std::string& replies) {
   const bool positive = command == kWill || command == kDo;
   const bool about_us = command == kDo || command == kDont;
@@ -103,8 +108,8 @@ void TelnetCodec::Negotiate(uint8_t command, uint8_t option, std::string& replie
   const uint8_t yes = about_us ? kWill : kDo;
   const uint8_t no = about_us ? kWont : kDont;
   const auto answer_peer = [&](State next, uint8_t reply) {
-    if (answers_[option] >= kMaxAnswersPerOption) return;  // a peer that never stops asking
-    ++answers_[option];
+    if (side.answered_in == replies_round_) return;  // asked again before our answer went: see AnswersSent
+    side.answered_in = replies_round_;
     side.state = next;
     Send(replies, reply, option);
   };

@@ -135,13 +135,19 @@ TEST_F(SocketPairTest, TelnetLineNegotiatesAndTranslatesBothWays) {
 }
 
 // A hostile client that sends option requests and never reads our answers:
-// the answers must not pile up without end, so the line stops reading it.
-TEST_F(SocketPairTest, TelnetAnswersTheClientNeverReadsStopTheReading) {
+// the answers must not pile up without end. Once the socket takes no more,
+// an answer waits unsent, and a request there again cannot have seen it:
+// it is not answered, so what waits stays within one answer per side of
+// each option (and a backlog of the door's own bytes stops the reading).
+TEST_F(SocketPairTest, TelnetAnswersTheClientNeverReadsStayBounded) {
   platform::TelnetLine line(std::make_unique<FdLine>(fds_[0], fds_[0]));
   fcntl(fds_[1], F_SETFL, fcntl(fds_[1], F_GETFL) | O_NONBLOCK);
   std::string requests;
-  // DO for options we refuse, across many options, as each option is answered a bounded number of times.
-  for (int i = 0; i < 1000; ++i) requests += "\xFF\xFD"s + static_cast<char>(5 + i % 250);
+  // DO and WILL for every option: most refused, each answered.
+  for (int option = 0; option < 256; ++option) {
+    for (const char* command : {"\xFF\xFD", "\xFF\xFB"})
+      requests += command + std::string(1, static_cast<char>(option));
+  }
   constexpr size_t kFlood = 4 << 20;  // far beyond what the socket buffers hold
   size_t taken = 0;
   uint8_t bytes[16];
@@ -152,7 +158,20 @@ TEST_F(SocketPairTest, TelnetAnswersTheClientNeverReadsStopTheReading) {
     EXPECT_EQ(got, 0u);
     if (put <= 0 && line.ReadFd() < 0) break;  // backed up: the line waits for the client to read
   }
-  EXPECT_LT(taken, kFlood) << "every request was read and its answer kept";
+  int send_buffer = 0, receive_buffer = 0;
+  socklen_t size = sizeof send_buffer;
+  getsockopt(fds_[0], SOL_SOCKET, SO_SNDBUF, &send_buffer, &size);
+  size = sizeof receive_buffer;
+  getsockopt(fds_[1], SOL_SOCKET, SO_RCVBUF, &receive_buffer, &size);
+  // Everything the line holds, read out: the socket's worth, then what waited.
+  size_t answered = 0;
+  for (bool more = true; more;) {
+    more = line.FlushPending();
+    for (std::string got = ReadPeer(fds_[1]); !got.empty(); got = ReadPeer(fds_[1])) answered += got.size();
+  }
+  constexpr size_t kOneAnswerPerSide = 2 * 256 * 3;
+  EXPECT_LE(answered, static_cast<size_t>(send_buffer) + static_cast<size_t>(receive_buffer) + kOneAnswerPerSide)
+      << "answers to " << taken << " bytes of requests";
 }
 
 TEST(PtyLineTest, PtyAsASerialDeviceHasCarrierUntilTheOtherSideCloses) {

@@ -149,6 +149,7 @@ struct BackToBack {
     std::string replies;
     receiver.Decode(std::exchange(wire, {}), data, replies);
     Put(back, replies);
+    receiver.AnswersSent();
   }
   // Both ends agree on every option, and neither is still negotiating.
   void ExpectAgreed() const {
@@ -250,17 +251,108 @@ TEST(TelnetQMethodTest, RequestSequencesSettleInOneRoundTripPerRequest) {
 }
 
 // A client that sends DONT BINARY and DO BINARY behind its own state
-// machine's back takes each answer for a new request: the two ends would
-// acknowledge each other for ever. The cap on answers to a peer's own
-// requests is the backstop that ends it.
-TEST(TelnetQMethodTest, RegressionAPeerOutsideTheRfcGetsAtMostTheCapOfAnswers) {
+// machine's back, the second before our answer to the first can have
+// reached it: each end would take each answer for a new request and the two
+// would toggle the option for ever. The request that crossed our answer
+// changes nothing, and the client's answer to ours settles both ends.
+TEST(TelnetQMethodTest, RegressionAPeerAskingAgainBeforeOurAnswerSettlesBothEnds) {
   BackToBack ends;
   ends.Start();
   ends.commands = 0;
-  ends.to_door = std::string("\xFF\xFE\x00\xFF\xFD\x00", 6);
+  ends.to_door = kIac + kDont + kBinary + kIac + kDo + kBinary;
   ends.Pump();
   EXPECT_TRUE(ends.to_door.empty() && ends.to_client.empty()) << "fell quiet";
-  EXPECT_LE(ends.commands, 2 * TelnetCodec::kMaxAnswersPerOption);
+  EXPECT_EQ(ends.commands, 2) << "our WONT, the client's DONT";
+  ends.ExpectAgreed();
+  EXPECT_FALSE(ends.door.OursEnabled(TelnetCodec::kBinary));
+}
+
+// The door once a client has taken all it offered and asked.
+TelnetCodec DoorWithItsOpeningAccepted() {
+  TelnetCodec door;
+  door.Start();
+  std::string data, replies;
+  door.Decode(
+      kIac + kDo + kEcho + kIac + kDo + kSga + kIac + kDo + kBinary + kIac + kWill + kSga + kIac + kWill + kBinary,
+      data, replies);
+  EXPECT_EQ(replies, "") << "answers need no answer";
+  EXPECT_TRUE(door.Settled());
+  door.AnswersSent();
+  return door;
+}
+
+// Only a request that crosses our answer on the same side of the option
+// goes unanswered: one sent after the answer left is answered, whatever it
+// asks, and so is a request about another option or the other side.
+TEST(TelnetQMethodTest, EveryRequestAfterOurAnswerLeftIsAnswered) {
+  const std::string kTerminalType = "\x18";
+  const struct {
+    const char* name;
+    std::vector<std::string> batches;  // our answers leave between batches
+    std::string replies;
+  } cases[] = {
+      {"off and on again, after each answer",
+       {kIac + kDont + kEcho, kIac + kDo + kEcho},
+       kIac + kWont + kEcho + kIac + kWill + kEcho},
+      {"off and on again before the answer", {kIac + kDont + kEcho + kIac + kDo + kEcho}, kIac + kWont + kEcho},
+      {"a refused option asked twice, after each answer",
+       {kIac + kWill + kTerminalType, kIac + kWill + kTerminalType},
+       kIac + kDont + kTerminalType + kIac + kDont + kTerminalType},
+      {"a refused option asked twice before the answer",
+       {kIac + kWill + kTerminalType + kIac + kWill + kTerminalType},
+       kIac + kDont + kTerminalType},
+      {"two options, and both sides of one, at once",
+       {kIac + kDont + kEcho + kIac + kDont + kSga + kIac + kWont + kSga},
+       kIac + kWont + kEcho + kIac + kWont + kSga + kIac + kDont + kSga},
+  };
+  for (const auto& c : cases) {
+    TelnetCodec door = DoorWithItsOpeningAccepted();
+    std::string data, replies;
+    for (const std::string& batch : c.batches) {
+      door.Decode(batch, data, replies);
+      door.AnswersSent();
+    }
+    EXPECT_EQ(replies, c.replies) << c.name;
+    EXPECT_EQ(data, "") << c.name;
+  }
+}
+
+// A client that keeps to the RFC, turning the door's echo off and on
+// again twenty times, each request after the door's answer to the last:
+// every request is answered and the two ends agree after each, whether
+// the client is a script of bytes or a codec of its own.
+TEST(TelnetQMethodTest, RegressionAClientTogglingEchoTwentyTimesGetsEveryAnswer) {
+  constexpr int kToggles = 20;
+  TelnetCodec door = DoorWithItsOpeningAccepted();
+  const std::string requests[] = {kIac + kDont + kEcho, kIac + kDo + kEcho};
+  const std::string answers[] = {kIac + kWont + kEcho, kIac + kWill + kEcho};
+  std::string data, replies;
+  int answered = 0;
+  for (int toggle = 0; toggle < kToggles; ++toggle) {
+    for (const bool on : {false, true}) {
+      replies.clear();
+      door.Decode(requests[on ? 1 : 0], data, replies);
+      door.AnswersSent();
+      if (replies == answers[on ? 1 : 0]) ++answered;
+      EXPECT_EQ(door.OursEnabled(TelnetCodec::kEcho), on) << "toggle " << toggle;
+    }
+  }
+  EXPECT_EQ(answered, 2 * kToggles);
+
+  BackToBack ends;
+  ends.Start();
+  ends.commands = 0;
+  for (int toggle = 0; toggle < kToggles; ++toggle) {
+    for (const uint8_t command : {T::kDont, T::kDo}) {
+      std::string out;
+      ends.client.Request(command, T::kBinary, out);
+      ends.Put(ends.to_door, out);
+      ends.Pump();
+      ends.ExpectAgreed();
+      EXPECT_EQ(ends.door.OursEnabled(T::kBinary), command == T::kDo) << "toggle " << toggle;
+    }
+  }
+  EXPECT_EQ(ends.commands, 2 * 2 * kToggles) << "each request and its answer";
 }
 
 }  // namespace
