@@ -176,7 +176,13 @@ DeviceLock::Outcome DeviceLock::TakeIn(const std::string& dir, int dir_fd, const
     }
     // None, or left by a process that has ended (our own id: a process
     // before us that had it).
-    if (found == Read::kPid) unlinkat(dir_fd, name.c_str(), 0);
+    // In a sticky directory such as /run/lock another user's is not ours to remove.
+    if (found == Read::kPid && unlinkat(dir_fd, name.c_str(), 0) != 0 && errno != ENOENT) {
+      error = lock_file;
+      error.append(" of process ").append(std::to_string(pid)).append(", which has ended, cannot be removed (");
+      error.append(HostErrorText(errno)).append(")");
+      return Outcome::kUnusable;
+    }
     bool exists = false;
     if (CreateLock(dir, dir_fd, name, exists, error)) return Outcome::kTaken;
     if (!exists) return Outcome::kNoLockDir;
