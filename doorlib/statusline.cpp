@@ -1,6 +1,7 @@
 // Drawing the status line's two rows and keeping its figures up to date.
 #include "doorlib/statusline.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -92,6 +93,32 @@ void DrawFunctionKeyHelp() {
   pen.WriteAt(30, 25, "[F10] Chat Mode");
 }
 
+// Everything the rows show, as of now.
+std::string FactsShown() {
+  if (DoorSession().StatusHelpShown) return "help";
+  const int16_t minutes_on = DoorMinutesOn();
+  return DoorSession().UserName + '\n' + DoorSession().DoorName + '\n' + std::to_string(minutes_on) + '\n' +
+         std::to_string(DoorSession().SecurityLevel) + '\n' + RateText() + '\n' +
+         std::to_string(DoorSession().MinutesLeft - minutes_on);
+}
+
+const uint8_t* StatusRowCells() {
+  return platform::VideoMemory() + static_cast<size_t>(kStatusTopRow - 1) * platform::kScreenColumns * 2;
+}
+
+static_assert(kStatusRowsBytes == (kStatusBottomRow - kStatusTopRow + 1) * platform::kScreenColumns * 2);
+
+// The rows still show what they were drawn with, from the same facts: a
+// key wait's redraw (every key echoed) would change nothing.
+bool RowsCurrent(const std::string& facts) {
+  return facts == State().DrawnFrom && std::memcmp(StatusRowCells(), State().DrawnRows.data(), kStatusRowsBytes) == 0;
+}
+
+void NoteRowsDrawn(std::string facts) {
+  State().DrawnFrom = std::move(facts);
+  std::memcpy(State().DrawnRows.data(), StatusRowCells(), kStatusRowsBytes);
+}
+
 void ReadCursorShapeOnce() {
   if (State().CursorShape == kCursorShapeNotRead) {
     State().CursorShape = platform::BiosGetCursorShape();
@@ -102,6 +129,11 @@ void ReadCursorShapeOnce() {
 
 void DoorStatusLine(bool full) {
   if (!DoorSession().StatusLineEnabled) return;
+  std::string facts = FactsShown();
+  if (!full && RowsCurrent(facts)) {
+    DoorShowCursor();  // as a redraw leaves it
+    return;
+  }
   DoorHideCursor();
   const int column = platform::WhereX();
   const int row = platform::WhereY();
@@ -115,6 +147,8 @@ void DoorStatusLine(bool full) {
   } else {
     DrawCallerFacts();
   }
+
+  NoteRowsDrawn(std::move(facts));
 
   platform::Window(1, 1, platform::kScreenColumns, kApplicationBottomRow);
   platform::GotoXY(column, row);

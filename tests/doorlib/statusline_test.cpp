@@ -135,6 +135,20 @@ TEST_F(StatusLineTest, RefreshOverwritesOnlyItsTextsAndFullRedrawClears) {
   EXPECT_EQ(ScreenText(30, 24, 1), " ");
 }
 
+// The key wait redraws the rows on every key; one that would change nothing
+// is skipped, but a text something else wrote over, or a fact that changed,
+// is drawn again.
+TEST_F(StatusLineTest, RefreshMendsAnOverwrittenTextAndShowsAChangedFact) {
+  DoorStatusLine(true);
+  DoorStatusLine(false);
+  PutMarker(2, 24);
+  DoorStatusLine(false);
+  EXPECT_EQ(ScreenText(2, 24, 8), "Ann Lee ");
+  DoorSession().SecurityLevel = 31;
+  DoorStatusLine(false);
+  EXPECT_EQ(ScreenText(2, 25, 18), "Security Level: 31");
+}
+
 TEST_F(StatusLineTest, DisabledStatusLineDrawsNothing) {
   DoorSession().StatusLineEnabled = false;
   const std::string before(reinterpret_cast<const char*>(platform::VideoMemory()), platform::kVideoBytes);
