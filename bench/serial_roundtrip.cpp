@@ -89,7 +89,6 @@ class CountingLine : public platform::LineBackend {
   void SetModemOutputs(bool dtr, bool rts) override { inner_->SetModemOutputs(dtr, rts); }
   void SetFormat(const platform::LineFormat& format) override { inner_->SetFormat(format); }
   bool FlushPending() override { return inner_->FlushPending(); }
-  void SetWake(std::function<void()> wake) override { inner_->SetWake(std::move(wake)); }
 
   long Writes() const { return writes_.load(); }
   void Keep(bool on) {

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   }
   // The door's state, the library's and the PC with its DOS, for the whole
   // run: they outlive the exit chain, which runs from exit() before statics
-  // are destroyed. The Machine goes first, its device threads with it, as
+  // are destroyed. The Machine goes first, its COM ports' lines with it, as
   // the receive interrupt they run uses the library's driver state.
   static DoorLibrary library;
   static DoorApplication application;

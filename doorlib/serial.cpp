@@ -2,13 +2,12 @@
 // collected by the receive interrupt into a 1024-byte ring, CTS and XON/XOFF
 // flow control with a one-second send time-out counted in BIOS ticks.
 //
-// The interrupt runs on another thread here, so everything it shares with the
-// program is atomic: ReceiveTail is stored only by the interrupt and
+// The interrupt runs on the program's thread, when the program waits or
+// enables interrupts: ReceiveTail is stored only by the interrupt and
 // ReceiveHead only by the program, each after the byte it covers.
 #include "doorlib/serial.h"
 
 #include <array>
-#include <atomic>
 #include <optional>
 #include <utility>
 
@@ -18,7 +17,6 @@
 #include "platform/line/line_open.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
-#include "platform/pc/output_batcher.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/portio.h"
 #include "platform/pc/uart_registers.h"
@@ -34,9 +32,10 @@ constexpr int kFinalOutputBudgetTicks = platform::BiosTicksIn(1) / 2;
 constexpr uint8_t kXon = 17;
 constexpr uint8_t kXoff = 19;
 constexpr int32_t kHighestRate = 115200;
-// A batch of the I/O thread's: a text this long (or a run of texts) is
-// sent at once, and waits there for a caller who is not reading.
-constexpr size_t kGatherLimitBytes = platform::kBatchBytes;
+// A text this long (or a run of texts) is sent at once, and waits there for
+// a caller who is not reading; a listing page is well within it, so it
+// reaches the caller in one write when the program next waits.
+constexpr size_t kGatherLimitBytes = 8192;
 
 // UART registers, as offsets from PortBase, and their bits.
 using namespace platform::uart;
@@ -72,7 +71,7 @@ void NoteLineMoved() { State().StalledSince.reset(); }
 // True once the line has taken no byte and brought none for the stalled-line
 // limit while the door waited to send: the caller counts as gone from then on.
 bool LineStalledTooLong() {
-  const uint32_t received = State().ReceivedCount.load(std::memory_order_acquire);
+  const uint32_t received = State().ReceivedCount;
   const uint16_t now = platform::BiosTickCount();
   if (!State().StalledSince || received != State().ReceivedSeen) {
     State().StalledSince = now;
@@ -106,14 +105,14 @@ bool SendWaitPass() {
 // caller who sends XOFF and nothing more is, after the stalled-line limit,
 // gone like one who stops reading. False: the byte is dropped.
 bool PauseWait() {
-  while (State().XonXoffFlow.load() && State().OutputPaused.load() && !CarrierGone()) {
+  while (State().XonXoffFlow && State().OutputPaused && !CarrierGone()) {
     if (!SendWaitPass()) return false;
   }
   return !SendingGivenUp();
 }
 
 bool CtsWait(SendBudget& budget) {
-  if (!State().CtsFlow.load()) return true;
+  if (!State().CtsFlow) return true;
   while (!(In(kMsr) & kMsrCts)) {
     if (CarrierGone()) return false;
     if (budget.TickChanged() && budget.Spend()) return false;
@@ -136,23 +135,23 @@ bool TransmitterWait(SendBudget& budget) {
 }
 
 void StoreReceived(uint8_t byte) {
-  State().ReceivedCount.fetch_add(1, std::memory_order_release);
-  const bool flow = State().XonXoffFlow.load();
+  ++State().ReceivedCount;
+  const bool flow = State().XonXoffFlow;
   if (flow && byte == kXoff) {
-    State().OutputPaused.store(true);
+    State().OutputPaused = true;
     return;
   }
   if (flow && byte == kXon) {
-    State().OutputPaused.store(false);
+    State().OutputPaused = false;
     return;
   }
-  State().OutputPaused.store(false);  // any byte from the caller resumes output
-  const uint16_t tail = State().ReceiveTail.load(std::memory_order_relaxed);
+  State().OutputPaused = false;  // any byte from the caller resumes output
+  const uint16_t tail = State().ReceiveTail;
   const uint16_t next = NextIndex(tail);
   // A full ring (1023 unread) drops the new byte rather than losing all 1023.
-  if (next == State().ReceiveHead.load(std::memory_order_acquire)) return;
+  if (next == State().ReceiveHead) return;
   State().ReceiveBuffer[tail] = byte;
-  State().ReceiveTail.store(next, std::memory_order_release);
+  State().ReceiveTail = next;
 }
 
 // Without this the door's last bytes (the sign-off) would die with the
@@ -178,15 +177,15 @@ void PortOpen(int16_t port) {
   platform::DisableInterrupts();
   State().SavedVector = platform::GetIntVec(State().PortVector);
   platform::SetIntVec(State().PortVector, ReceiveInterrupt);
-  State().ReceiveHead.store(0);
-  State().ReceiveTail.store(0);
+  State().ReceiveHead = 0;
+  State().ReceiveTail = 0;
   Out(kMcr, In(kMcr) | kMcrDtrRtsOut2);
   Out(kIer, kIerReceive);
   platform::outb(platform::kPicMaskPort, platform::inb(platform::kPicMaskPort) & static_cast<uint8_t>(~IrqMaskBit()));
   platform::EnableInterrupts();
   PortSetFifo(14);
-  State().CtsFlow.store(true);
-  State().OutputPaused.store(false);
+  State().CtsFlow = true;
+  State().OutputPaused = false;
   State().StalledSince.reset();
   State().CallerGone = false;
   State().FinalBudget.reset();
@@ -264,8 +263,8 @@ void PortSendString(const uint8_t* bytes, size_t count) {
   if (const uint8_t mcr = In(kMcr); (mcr & kMcrDtrRtsOut2) != kMcrDtrRtsOut2) Out(kMcr, mcr | kMcrDtrRtsOut2);
   while (count > 0 && !SendingGivenUp()) {
     size_t sent = 0;
-    const bool clear_to_send = !State().CtsFlow.load() || (In(kMsr) & kMsrCts);
-    const bool paused = State().XonXoffFlow.load() && State().OutputPaused.load();
+    const bool clear_to_send = !State().CtsFlow || (In(kMsr) & kMsrCts);
+    const bool paused = State().XonXoffFlow && State().OutputPaused;
     if (clear_to_send && !paused) {
       platform::DisableInterrupts();
       sent = platform::outsb(static_cast<uint16_t>(State().PortBase + kData), bytes, count);
@@ -306,25 +305,18 @@ void PortSendGathered() {
 }
 
 uint8_t PortRead() {
-  const uint16_t head = State().ReceiveHead.load(std::memory_order_relaxed);
-  if (head == State().ReceiveTail.load(std::memory_order_acquire)) return 255;
+  const uint16_t head = State().ReceiveHead;
+  if (head == State().ReceiveTail) return 255;
   const uint8_t byte = State().ReceiveBuffer[head];
-  State().ReceiveHead.store(NextIndex(head), std::memory_order_release);
+  State().ReceiveHead = NextIndex(head);
   return byte;
 }
 
-bool PortHasInput() {
-  return State().ReceiveHead.load(std::memory_order_acquire) != State().ReceiveTail.load(std::memory_order_acquire);
-}
+bool PortHasInput() { return State().ReceiveHead != State().ReceiveTail; }
 
 bool PortInputArriving() {
   if (!State().PortIsOpen) return false;
-  // On one CPU a receive interrupt that has begun ends before the program
-  // goes on; here it runs on the line's thread, so wait for it.
-  platform::DisableInterrupts();
-  const bool arriving = PortHasInput() || (In(kLsr) & kLsrDataReady) != 0;
-  platform::EnableInterrupts();
-  return arriving;
+  return PortHasInput() || (In(kLsr) & kLsrDataReady) != 0;
 }
 
 bool CarrierPresent() {

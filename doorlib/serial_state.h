@@ -2,7 +2,6 @@
 // control, and what its send waits keep between bytes.
 #pragma once
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,19 +37,19 @@ struct SerialDriverState {
   uint8_t PortVector = 0;
   platform::InterruptHandler SavedVector = nullptr;
   bool PortIsOpen = false;
-  std::atomic<bool> CtsFlow{true};
-  std::atomic<bool> XonXoffFlow{true};
-  std::atomic<bool> OutputPaused{true};
+  bool CtsFlow = true;
+  bool XonXoffFlow = true;
+  bool OutputPaused = true;
   std::array<uint8_t, kRingBytes> ReceiveBuffer{};
-  std::atomic<uint16_t> ReceiveHead{0};
-  std::atomic<uint16_t> ReceiveTail{0};
+  uint16_t ReceiveHead = 0;
+  uint16_t ReceiveTail = 0;
   // The session's limits, looked at on every pass of a send wait.
   SendWaitWatch Watch = nullptr;
   // Since when the send waits have seen the line take nothing and bring
   // nothing (unset while bytes move); ReceivedCount counts every byte the
   // interrupt took, ReceivedSeen what the waits last saw of it.
   std::optional<uint16_t> StalledSince;
-  std::atomic<uint32_t> ReceivedCount{0};
+  uint32_t ReceivedCount = 0;
   uint32_t ReceivedSeen = 0;
   bool CallerGone = false;
   // Set once the program ends: its remaining bytes share this one budget.

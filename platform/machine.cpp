@@ -43,7 +43,7 @@ struct MachineParts {
   LineOpenState line_open;
   LineFdState line_fd;
   ComPortState com_port;
-  PortIoState port_io;  // last made, first gone: its I/O threads use the rest
+  PortIoState port_io;  // last made, first gone: its ports' lines use the rest
 };
 
 namespace {
@@ -54,7 +54,7 @@ void Point(MachineParts* parts, State MachineParts::*part) {
 }
 
 // Every module's state pointed at its part of the machine, or at nothing.
-// The device threads are stopped before this unbinds anything.
+// The COM ports give up their lines before this unbinds anything.
 void BindAll(MachineParts* parts) {
   Point(parts, &MachineParts::program);
   Point(parts, &MachineParts::idle);

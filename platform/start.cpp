@@ -17,7 +17,6 @@
 #include "platform/pc/idle.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/portio.h"
-#include "platform/pc/resource_failure.h"
 #include "platform/pc/video.h"
 
 namespace platform {
@@ -56,10 +55,6 @@ void InstallPlatformHooks() {
 void RunProgram(void (*body)()) {
   try {
     body();
-  } catch (const ResourceFailure& failure) {
-    // A thread that cannot start (EAGAIN) lacks memory for its stack, or a slot.
-    const int dos_error = failure.err() == EAGAIN ? kDosInsufficientMemory : DosErrorFromErrno(failure.err());
-    IoErrorExit(dos_error, std::string(failure.what()) + " (" + HostErrorText(failure.err()) + ")");
   } catch (const std::bad_alloc&) {
     IoErrorExit(kDosInsufficientMemory, "memory");
   } catch (const std::system_error& failure) {

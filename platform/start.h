@@ -17,9 +17,9 @@ void ProgramStart(int argc, char** argv);
 void InstallPlatformHooks();
 
 // Runs the program's body (which ends the program itself). A resource it
-// cannot run without (memory, a thread, a descriptor) ends it with the
-// one-line I/O-error message naming what failed and the DOS error as the
-// exit code (8 for memory and threads), never an abort.
+// cannot run without (memory, a system call's) ends it with the one-line
+// I/O-error message naming what failed and the DOS error as the exit code
+// (8 for memory), never an abort.
 [[noreturn]] void RunProgram(void (*body)());
 
 }  // namespace platform

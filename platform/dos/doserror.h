@@ -35,8 +35,8 @@ int DosErrorFromErrno(int err);
 int DosWriteErrorFromErrno(int err);
 // "file not found" and the like, for the one-line I/O error message.
 std::string_view DosErrorText(int dos_error);
-// The host's text for errno, safe beside the line's I/O thread (strerror's
-// buffer is shared by all threads).
+// The host's text for errno (strerror_r: no buffer shared with whatever else
+// calls strerror).
 std::string HostErrorText(int err);
 
 }  // namespace platform

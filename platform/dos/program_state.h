@@ -17,9 +17,9 @@ struct ProgramState {
   std::string pending_io_file;
   std::vector<std::string> scratch_files;  // removed at every end
   std::string end_reason;                  // the first one noted
-  // Set by the signal handlers, acted on at the next wait. Atomics, not
-  // volatile sig_atomic_t: the kernel may run a handler on any of the
-  // program's threads, and the program's thread reads them.
+  // Set by the signal handlers, acted on at the next wait. Lock-free
+  // atomics: a handler may interrupt the program anywhere, and a request
+  // taken and cleared in one step is never lost.
   std::atomic<int> end_requested{0};
   std::atomic<int> dump_requested{0};
   static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch lock-free atomics");

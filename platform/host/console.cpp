@@ -211,7 +211,7 @@ void ConsoleStartOnFds(int in_fd, int out_fd) { Begin(in_fd, out_fd, TerminalCap
 
 void ConsolePresent() {
   ConsoleState& s = State();
-  if (!s.started) return;
+  if (!s.started || s.suspended) return;
   if (!s.lines.empty()) FlushLines();
   if (!ScreenOwned()) {
     s.bells_heard = BellsRung();
@@ -289,11 +289,13 @@ void ConsoleSuspend() {
     WriteAll(s.out_fd, caps.reset + caps.move(row, at.column) + caps.clear_to_end + caps.show_cursor);
   }
   LeaveRawMode();
+  s.suspended = true;
 }
 
 void ConsoleResume() {
   ConsoleState& s = State();
   if (!s.started || s.headless) return;
+  s.suspended = false;
   EnterRawMode();
   if (s.decoder) s.decoder->Reset();
   if (s.renderer) s.renderer->Invalidate();
@@ -302,7 +304,7 @@ void ConsoleResume() {
 
 void ConsoleReadKeys(std::string& keys) {
   ConsoleState& s = State();
-  if (!s.started || s.headless || !s.decoder) return;
+  if (!s.started || s.headless || s.suspended || !s.decoder) return;
   while (s.reading) {
     pollfd p{s.in_fd, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) break;
@@ -322,7 +324,7 @@ void RegisterConsoleWithWait() {
   source.before_block = [](void*) { ConsolePresent(); };
   source.read_fd = [](void*) {
     const ConsoleState& s = State();
-    return s.started && s.reading ? s.in_fd : -1;
+    return s.started && s.reading && !s.suspended ? s.in_fd : -1;
   };
   source.on_readable = [](void*) { TakeTypedKeys(); };
   source.ms_until_due = [](void*) { return ConsoleMsUntilKeyDecided(); };

@@ -19,6 +19,8 @@ struct ConsoleState {
   int out_fd = -1;  // the terminal, or standard error when headless
   bool reading = false;
   bool raw = false;
+  // The terminal is a shell's meanwhile: nothing is drawn or read.
+  bool suspended = false;
   termios saved_modes{};
   std::optional<KeyDecoder> decoder;
   std::optional<TerminalRenderer> renderer;

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,7 +15,7 @@
 
 #include "platform/host/console.h"
 #include "platform/line/line_open.h"
-#include "platform/pc/portio.h"
+#include "platform/pc/idle.h"
 
 extern char** environ;
 
@@ -79,7 +80,38 @@ pid_t Spawn(const std::string& program) {
   return error == 0 ? child : -1;
 }
 
+// The end signals a BBS sends are held while the interpreter runs and acted
+// on once it is back, as before the wait for it took the lines along.
+class EndSignalsHeld {
+ public:
+  EndSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &held, &saved_);
+  }
+  ~EndSignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  EndSignalsHeld(const EndSignalsHeld&) = delete;
+  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_{};
+};
+
+// The child's end and the caller's line in one wait: what the caller sends
+// while the interpreter runs is received (the receive interrupt stays
+// installed). Without a pidfd (an old kernel) the wait is for the child alone.
+void WaitForEnd(pid_t child) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  if (pidfd < 0) return;
+  const EndSignalsHeld held;
+  WaitUntilReadable(pidfd);
+  close(pidfd);
+}
+
 int WaitFor(pid_t child) {
+  WaitForEnd(child);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return -1;
@@ -116,7 +148,6 @@ int RunCommandInterpreter() {
 
   KeyboardSignalsIgnored ignored;
   ConsoleSuspend();
-  HandLinesToDevices();
   const pid_t child = Spawn(program);
   const int status = child < 0 ? -1 : WaitFor(child);
   TakeTerminalForeground();

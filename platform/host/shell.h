@@ -12,7 +12,7 @@ std::string CommandInterpreterName();
 // Runs the interpreter with an empty command line, with the door's own rights,
 // and waits for it. Meanwhile the terminal is the interpreter's (the console
 // is suspended and resumed around it), SIGINT and SIGQUIT are ignored by the
-// door, and the serial line's I/O thread keeps receiving. The interpreter's
+// door, and the caller's line keeps receiving. The interpreter's
 // standard descriptors are the sysop's terminal; no other descriptor of the
 // door reaches it. Returns its exit status, or -1 when none was started: no
 // name, not an executable file, a headless console (no sysop to type at it),

@@ -60,7 +60,7 @@ class Utf8Line : public LineLayer {
   size_t Read(uint8_t* bytes, size_t max) override;
   size_t Write(const uint8_t* bytes, size_t count) override;
   bool FlushPending() override { return PassOn(pending_); }
-  // While a sequence is unfinished the I/O thread must come back to give it up.
+  // While a sequence is unfinished the wait must come back to give it up.
   bool PollsModem() const override { return decoder_.Pending() || inner().PollsModem(); }
   uint64_t PollIntervalNs() const override {
     return decoder_.Pending() ? Utf8ToCp437::kUnfinishedDelayMs * 1'000'000 : inner().PollIntervalNs();

@@ -19,7 +19,7 @@ namespace platform {
 
 namespace {
 
-// Our own descriptors never block the I/O thread and never reach a child
+// Our own descriptors never block the program and never reach a child
 // (the DOS shell must not get the caller's line).
 void PrepareOwnedFd(int fd) {
   const int flags = fcntl(fd, F_GETFL);
@@ -76,12 +76,12 @@ FdLine::~FdLine() {
 
 int FdLine::ReadFd() const { return HungUp() ? -1 : read_fd_; }
 
-int FdLine::WriteFd() const { return HungUp() || output_failed_.load(std::memory_order_acquire) ? -1 : write_fd_; }
+int FdLine::WriteFd() const { return HungUp() || output_failed_ ? -1 : write_fd_; }
 
 size_t FdLine::Read(uint8_t* bytes, size_t max) {
   if (HungUp() || max == 0) return 0;
   if (borrowed_ && !ReadyFor(read_fd_, POLLIN)) {
-    if (output_failed_.load(std::memory_order_acquire)) HangUp();
+    if (output_failed_) HangUp();
     return 0;
   }
   const ssize_t got = read(read_fd_, bytes, max);
@@ -89,12 +89,12 @@ size_t FdLine::Read(uint8_t* bytes, size_t max) {
   // End of file, or an error such as a reset connection or a pty whose other
   // side closed (EIO): the caller is gone. So is one whose output failed,
   // once nothing it sent is left.
-  if (got == 0 || !WouldBlock(errno) || output_failed_.load(std::memory_order_acquire)) HangUp();
+  if (got == 0 || !WouldBlock(errno) || output_failed_) HangUp();
   return 0;
 }
 
 size_t FdLine::Write(const uint8_t* bytes, size_t count) {
-  if (HungUp() || output_failed_.load(std::memory_order_acquire)) return count;  // nobody is listening any more
+  if (HungUp() || output_failed_) return count;  // nobody is listening any more
   // A blocking pipe with room takes PIPE_BUF bytes without waiting.
   if (borrowed_ && !ReadyFor(write_fd_, POLLOUT)) return 0;
   if (borrowed_ && !write_is_socket_) count = std::min<size_t>(count, PIPE_BUF);
@@ -108,11 +108,10 @@ size_t FdLine::Write(const uint8_t* bytes, size_t count) {
 }
 
 void FdLine::OutputFailed() {
-  output_failed_.store(true, std::memory_order_release);
+  output_failed_ = true;
   // A peer that closed may have sent keys first: they are read before the
-  // carrier drops (the I/O thread polls the descriptor and reads them).
+  // carrier drops (the wait polls the descriptor and reads them).
   if (!ReadyFor(read_fd_, POLLIN)) HangUp();
-  Wake();
 }
 
 void RestoreBorrowedTerminalModes() {

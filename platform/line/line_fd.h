@@ -3,8 +3,6 @@
 // always present and the carrier is present until the peer hangs up or the
 // connection fails; a read that finds nothing waiting is not a hang-up.
 #pragma once
-#include <atomic>
-
 #include "platform/pc/line_backend.h"
 
 namespace platform {
@@ -28,8 +26,8 @@ class FdLine : public LineBackend {
   ModemInputs Modem() const override;
 
  protected:
-  bool HungUp() const { return hung_up_.load(std::memory_order_acquire); }
-  void HangUp() { hung_up_.store(true, std::memory_order_release); }
+  bool HungUp() const { return hung_up_; }
+  void HangUp() { hung_up_ = true; }
   // A write failed: nothing more reaches the caller, but what the caller sent
   // before it went is still read; the line hangs up once that is taken.
   void OutputFailed();
@@ -39,8 +37,8 @@ class FdLine : public LineBackend {
   int write_fd_;
   bool borrowed_;
   bool write_is_socket_;
-  std::atomic<bool> hung_up_{false};
-  std::atomic<bool> output_failed_{false};
+  bool hung_up_ = false;
+  bool output_failed_ = false;
 };
 
 }  // namespace platform

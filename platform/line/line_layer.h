@@ -25,7 +25,6 @@ class LineLayer : public LineBackend {
   void Poll() override { inner_->Poll(); }
   uint64_t PollIntervalNs() const override { return inner_->PollIntervalNs(); }
   bool PacedByWire() const override { return inner_->PacedByWire(); }
-  void SetWake(std::function<void()> wake) override { inner_->SetWake(std::move(wake)); }
 
  protected:
   LineBackend& inner() const { return *inner_; }

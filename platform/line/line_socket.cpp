@@ -5,7 +5,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,8 +12,7 @@
 #include <unistd.h>
 
 #include "platform/dos/doserror.h"
-#include "platform/dos/program.h"
-#include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
 
 namespace platform {
 
@@ -24,7 +22,6 @@ namespace {
 constexpr int kKeepIdleSeconds = 60;
 constexpr int kKeepIntervalSeconds = 20;
 constexpr int kKeepProbes = 9;
-constexpr int kAcceptPollMs = static_cast<int>(kBiosTickMs);
 // Unacknowledged output to a dead peer gives up as soon as the probes would.
 constexpr unsigned kUserTimeoutMs = 240'000;
 
@@ -46,7 +43,9 @@ int ListeningSocket(const std::string& host, const std::string& port, std::strin
   addrinfo* found = Resolve(host, port, true, error);
   int fd = -1;
   for (addrinfo* at = found; at != nullptr && fd < 0; at = at->ai_next) {
-    fd = socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC, at->ai_protocol);
+    // Non-blocking: a connection gone between the wait and the accept must
+    // not hold the program in accept().
+    fd = socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, at->ai_protocol);
     if (fd < 0) continue;
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -86,10 +85,9 @@ int WaitForOneCaller(const std::string& host, const std::string& port, std::stri
   listening();
   int fd = -1;
   while (fd < 0) {
-    // Wait a tick at a time, so a SIGTERM from the BBS still ends the door.
-    pollfd wait{listener, POLLIN, 0};
-    if (poll(&wait, 1, kAcceptPollMs) > 0) fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    ServicePendingSignals();
+    // In the program's wait, so a SIGTERM from the BBS still ends the door.
+    WaitUntilReadable(listener);
+    fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   }
   close(listener);
   ConfigureCallerSocket(fd);

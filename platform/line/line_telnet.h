@@ -13,7 +13,7 @@ class TelnetLine final : public LineLayer {
  public:
   explicit TelnetLine(std::unique_ptr<LineBackend> inner);
 
-  // None while our answers wait for the client: the I/O thread then waits
+  // None while our answers wait for the client: the wait then waits
   // for the line to take them rather than for more input.
   int ReadFd() const override;
   size_t Read(uint8_t* bytes, size_t max) override;

@@ -54,7 +54,7 @@ TtyLine::TtyLine(int fd) : FdLine(fd, fd), fd_(fd) {
   }
   int bits = 0;
   has_modem_lines_ = ioctl(fd_, TIOCMGET, &bits) == 0;
-  modem_bits_.store(bits);
+  modem_bits_ = bits;
 }
 
 TtyLine::TtyLine(int fd, std::unique_ptr<DeviceLock> lock) : TtyLine(fd) {
@@ -70,7 +70,7 @@ TtyLine::~TtyLine() {
 
 ModemInputs TtyLine::Modem() const {
   if (!has_modem_lines_) return FdLine::Modem();
-  const int bits = modem_bits_.load(std::memory_order_relaxed);
+  const int bits = modem_bits_;
   const bool up = !HungUp();
   return ModemInputs{.cts = (bits & TIOCM_CTS) != 0,
                      .dsr = up && (bits & TIOCM_DSR) != 0,
@@ -107,7 +107,7 @@ void TtyLine::SetFormat(const LineFormat& format) {
 void TtyLine::Poll() {
   if (!has_modem_lines_) return;
   int bits = 0;
-  if (ioctl(fd_, TIOCMGET, &bits) == 0) modem_bits_.store(bits, std::memory_order_relaxed);
+  if (ioctl(fd_, TIOCMGET, &bits) == 0) modem_bits_ = bits;
 }
 
 }  // namespace platform

@@ -3,7 +3,6 @@
 // CTS and carrier are read from it about once a tick. A device with no modem
 // lines (a pty standing in for one) has CTS always and carrier until hang-up.
 #pragma once
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -36,7 +35,7 @@ class TtyLine : public FdLine {
   std::unique_ptr<DeviceLock> lock_;
   bool exclusive_ = false;
   bool has_modem_lines_ = false;
-  std::atomic<int> modem_bits_{0};  // TIOCM_* as last read
+  int modem_bits_ = 0;  // TIOCM_* as last read
 };
 
 }  // namespace platform

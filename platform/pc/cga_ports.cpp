@@ -1,8 +1,6 @@
 // The CGA's status and mode-control ports as the door touches them.
 #include "platform/pc/cga_ports.h"
 
-#include <mutex>
-
 #include "platform/pc/cga_ports_state.h"
 #include "platform/pc/machine_state.h"
 
@@ -18,7 +16,6 @@ CgaPortsState& State() { return MachineState<CgaPortsState>(); }
 
 uint8_t CgaStatusRead() {
   CgaPortsState& cga = State();
-  std::lock_guard lock(cga.mutex);
   // Every read moves on to the other half of the frame, so a wait for either
   // edge of the retrace ends at the next read.
   cga.in_retrace = !cga.in_retrace;
@@ -27,14 +24,12 @@ uint8_t CgaStatusRead() {
 
 void CgaModeControlWrite(uint8_t value) {
   CgaPortsState& cga = State();
-  std::lock_guard lock(cga.mutex);
   if (cga.mode_writes.size() == kKeptWrites) cga.mode_writes.erase(cga.mode_writes.begin());
   cga.mode_writes.push_back(value);
 }
 
 std::vector<uint8_t> CgaModeControlWrites() {
   CgaPortsState& cga = State();
-  std::lock_guard lock(cga.mutex);
   return cga.mode_writes;
 }
 

@@ -1,13 +1,11 @@
 // The CGA ports' state, owned by platform::Machine.
 #pragma once
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace platform {
 
 struct CgaPortsState {
-  std::mutex mutex;
   bool in_retrace = false;
   std::vector<uint8_t> mode_writes;
 };

@@ -1,20 +1,20 @@
-// One COM port as the I/O bus sees it: its registers (com_registers.h), the
-// line behind them, opened on first use, and the I/O thread that moves bytes
-// between the two (line_pump.h). An answer to the caller on an idle line
-// goes to the line from the program's thread, saving the hand-over.
+// One COM port as the I/O bus sees it: the 16550 model, the line behind it
+// (opened on first use) and the event source that connects the two in the
+// program's wait. There is no thread of the port's own: the bytes that
+// arrive are moved into the receive FIFO on every pass of a wait and when
+// the program reads the line status or data register, and the program's
+// output goes to the line with a non-blocking write when it enters the
+// transmitter; what the line does not take waits in the UART's bounded
+// output queue, and the wait polls the line for writability while any does.
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <string>
 
-#include "platform/pc/com_registers.h"
 #include "platform/pc/idle.h"
 #include "platform/pc/line_backend.h"
-#include "platform/pc/line_pump.h"
 #include "platform/pc/pic8259.h"
+#include "platform/pc/uart16550.h"
 
 namespace platform {
 
@@ -23,6 +23,14 @@ namespace platform {
 // opener stays without a line until a test attaches one.
 using ComLineOpener = std::unique_ptr<LineBackend> (*)(int com);
 void SetComLineOpener(ComLineOpener opener);
+
+// The CPU's part, which the bus owns: run_interrupts delivers what the
+// controller holds for the port's IRQ; takes_interrupts says whether the CPU
+// may run a handler now.
+struct ComCpu {
+  bool (*run_interrupts)(int irq) = nullptr;
+  bool (*takes_interrupts)() = nullptr;
+};
 
 class ComPort {
  public:
@@ -34,37 +42,55 @@ class ComPort {
 
   uint8_t In(int offset);
   void Out(int offset, uint8_t value);
-  // The data register written byte after byte under one lock, as long as the
+  // The data register written byte after byte in one access, as long as the
   // holding register takes them; returns how many it took.
   size_t OutData(const uint8_t* bytes, size_t count);
-  // The program is about to wait: what is held for batching goes out now.
-  void ReleaseHeldOutput();
 
   // The line opens on the first access to the port's registers (a listen:
   // line waits for its caller there), unless a test attached one before.
   void Attach(std::shared_ptr<LineBackend> line);
   void Detach();
-  // Wakes the I/O thread (thread-safe, cheap when it is already awake).
-  void Kick() { pump_.Kick(); }
-  // True when the I/O thread is blocked with nothing to do and no time-out.
-  bool Idle() const { return !attached_ || pump_.Idle(); }
-  bool Attached() const { return attached_.load(); }
+  bool Attached() const { return line_ != nullptr; }
   void Reset();
+
+  // One pass of the wait for this port: the modem wires and the receive
+  // time-out looked at, what the line holds moved into the FIFO (and on to
+  // the handler, chunk by chunk, as far as there is room), and what waits
+  // for the line handed to it. Tests drive a port by calling it.
+  void Service();
 
  private:
   void EnsureLine();
-  // The port's event source in the program's waits while it has a line.
   void RegisterWithWait();
-  void Carry(ComRegisters::Effect effect);
-  void WriteDirect(std::string& batch);
+  // Reads what the line holds into the FIFO as far as it has room; true when
+  // the line filled it (more may be waiting).
+  bool ReceiveFromLine();
+  // A register read that would find the FIFO empty first looks at the line,
+  // at most once a millisecond while the line has had nothing.
+  void ReceiveBeforeRead();
+  void SendToLine();
+  void SyncModem();
+  void PollModemIfOlderThan(uint64_t age_ns);
+  void ApplyLineSettings(int offset);
+  int ReadFdForWait() const;
+  int WriteFdForWait();
+  uint32_t MsUntilDue() const;
 
   const int com_;
+  const int irq_;
+  const Cpu cpu_;
+  Uart16550 uart_;
+  std::shared_ptr<LineBackend> line_;
   EventSourceId wait_source_ = 0;
-  std::mutex open_mutex_;
   bool open_tried_ = false;
-  std::atomic<bool> attached_{false};
-  ComRegisters registers_;
-  LinePump pump_;  // declared after the registers it reaches: it stops first
+  uint8_t applied_outputs_ = 0;
+  LineFormat applied_format_;
+  uint64_t last_modem_poll_ns_ = 0;
+  // When a read last found the line with fewer bytes than asked; none since
+  // a read that filled the FIFO.
+  bool line_drained_ = false;
+  uint64_t drained_at_ms_ = 0;
+  size_t pulled_since_pass_ = 0;  // bytes the register reads asked the line for since the last pass
 };
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // Blocking instead of busy-waiting: one poll() on an eventfd that WakeIdle
-// signals, a clock-step timer, the event sources' descriptors and the wait's
-// own deadline.
+// signals, a clock-step timer, the event sources' descriptors (input, and
+// output they hold) and the wait's own deadline.
 #include "platform/pc/idle.h"
 
 #include <poll.h>
@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -103,40 +102,53 @@ int PollTimeout(uint32_t timeout_ms) {
   return static_cast<int>(std::min<uint64_t>(uint64_t{timeout_ms} + kPastTheDeadlineMs, INT_MAX));
 }
 
-void Block(bool with_sources, int timeout_ms) {
+// One poll entry per source that polls anything: its input and its output
+// (a negative descriptor is skipped by poll).
+struct PolledSource {
+  EventSource source;
+  size_t entry = 0;
+};
+
+void AddSourceDescriptors(std::vector<PolledSource>& polled, std::vector<pollfd>& fds) {
+  for (const EventSource& source : Sources()) {
+    const int read_fd = source.read_fd != nullptr ? source.read_fd(source.context) : -1;
+    const int write_fd = source.write_fd != nullptr ? source.write_fd(source.context) : -1;
+    if (read_fd < 0 && write_fd < 0) continue;
+    polled.push_back({source, fds.size()});
+    fds.push_back({read_fd, POLLIN, 0});
+    fds.push_back({write_fd, POLLOUT, 0});
+  }
+}
+
+void HandleReadySources(const std::vector<PolledSource>& polled, const std::vector<pollfd>& fds) {
+  for (const PolledSource& entry : polled) {
+    const EventSource& source = entry.source;
+    if (fds[entry.entry].revents != 0 && source.on_readable != nullptr) source.on_readable(source.context);
+    if (fds[entry.entry + 1].revents != 0 && source.on_writable != nullptr) source.on_writable(source.context);
+  }
+}
+
+// Polls the wake-up, the clock-step timer, the sources and, when given, one
+// descriptor of the caller's; true when that one is ready.
+bool Block(int timeout_ms, int also_fd = -1) {
   IdleState& idle = State();
-  std::vector<EventSource> polled;
+  std::vector<PolledSource> polled;
   std::vector<pollfd> fds;
   fds.push_back({idle.wake_fd, POLLIN, 0});
-  if (with_sources) {
-    if (idle.clock_step_fd >= 0) fds.push_back({idle.clock_step_fd, POLLIN, 0});
-    for (const EventSource& source : Sources()) {
-      if (source.read_fd == nullptr) continue;
-      const int fd = source.read_fd(source.context);
-      polled.push_back(source);
-      fds.push_back({fd, POLLIN, 0});  // a negative descriptor is skipped by poll
-    }
-  }
-  idle.waits_blocked.fetch_add(1, std::memory_order_relaxed);
-  const int ready = poll(fds.data(), fds.size(), timeout_ms);
-  const size_t first_source = fds.size() - polled.size();
-  if (ready > 0) {
-    if (fds[0].revents != 0) DrainWake();
-    if (with_sources && idle.clock_step_fd >= 0 && fds[1].revents != 0) NoteClockStep();
-    for (size_t i = 0; i < polled.size(); ++i) {
-      if (fds[first_source + i].revents != 0 && polled[i].on_readable != nullptr) {
-        polled[i].on_readable(polled[i].context);
-      }
-    }
-  }
-  for (const EventSource& source : polled) {
-    if (source.after_block != nullptr) source.after_block(source.context);
-  }
+  fds.push_back({idle.clock_step_fd, POLLIN, 0});
+  fds.push_back({also_fd, POLLIN, 0});
+  AddSourceDescriptors(polled, fds);
+  ++idle.waits_blocked;
+  if (poll(fds.data(), fds.size(), timeout_ms) <= 0) return false;
+  if (fds[0].revents != 0) DrainWake();
+  if (fds[1].revents != 0) NoteClockStep();
+  HandleReadySources(polled, fds);
+  return fds[2].revents != 0;
 }
 
 // The virtual clock stands for the time the wait would have slept.
 void SleepOnVirtualClock(uint32_t ms) {
-  State().waits_blocked.fetch_add(1, std::memory_order_relaxed);
+  ++State().waits_blocked;
   AdvanceVirtualClockMs(ms);
   DrainWake();
 }
@@ -149,7 +161,7 @@ void RealDelayMs(uint32_t ms) {
     ServiceEventSources();
     const uint64_t now = MonotonicMs();
     if (now >= deadline) return;
-    Block(false, static_cast<int>(deadline - now));
+    Block(static_cast<int>(std::min<uint64_t>(deadline - now, MsUntilSourcesDue())));
   }
 }
 
@@ -157,8 +169,8 @@ void RealDelayMs(uint32_t ms) {
 
 EventSourceId AddEventSource(const EventSource& source) {
   // Ids are never reused, not even by the next Machine: a stale one removes nothing.
-  static std::atomic<EventSourceId> next_id{1};
-  const EventSourceId id = next_id.fetch_add(1, std::memory_order_relaxed);
+  static EventSourceId next_id = 1;
+  const EventSourceId id = next_id++;
   State().sources.push_back({id, source});
   return id;
 }
@@ -190,11 +202,10 @@ void WaitForEvent(uint32_t timeout_ms) {
   if (!SomethingWaiting()) {
     timeout_ms = std::min(timeout_ms, MsUntilSourcesDue());
     if (VirtualClockInUse()) {
-      // At most to the next second: the device threads, which run in real
-      // time, keep up with a clock that would otherwise leap a minute a wait.
+      // At most to the next second, as the status line's clock counts them.
       SleepOnVirtualClock(std::min(timeout_ms, MsToNextSecondOfDay()));
     } else {
-      Block(true, PollTimeout(timeout_ms));
+      Block(PollTimeout(timeout_ms));
     }
   }
   ServiceEventSources();
@@ -205,12 +216,21 @@ void ReleaseTimeSlice() {
   if (VirtualClockInUse()) {
     SleepOnVirtualClock(kTickMs);
   } else {
-    Block(false, MsToNextTick());
+    Block(static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(MsToNextTick()), MsUntilSourcesDue())));
   }
   ServiceEventSources();
 }
 
-// Called from signal handlers and device threads, which may outlive the Machine.
+void WaitUntilReadable(int fd) {
+  for (;;) {
+    BeforeBlocking();
+    ServiceEventSources();
+    const uint32_t due = MsUntilSourcesDue();
+    if (Block(due == kNothingDue ? -1 : static_cast<int>(due), fd)) return;
+  }
+}
+
+// Called from signal handlers, which may outlive the Machine.
 void WakeIdle() {
   const IdleState* idle = MachineStateIfMade<IdleState>();
   if (idle == nullptr) return;
@@ -221,7 +241,7 @@ void WakeIdle() {
   }
 }
 
-uint64_t WaitsBlockedSoFar() { return State().waits_blocked.load(std::memory_order_relaxed); }
+uint64_t WaitsBlockedSoFar() { return State().waits_blocked; }
 
 IdleState::IdleState()
     : wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),

@@ -1,6 +1,5 @@
 // The idle wait's state, owned by platform::Machine.
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -23,7 +22,7 @@ struct IdleState {
     EventSource source;
   };
   std::vector<Registered> sources;
-  std::atomic<uint64_t> waits_blocked{0};
+  uint64_t waits_blocked = 0;
 };
 
 }  // namespace platform

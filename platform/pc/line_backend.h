@@ -5,7 +5,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 namespace platform {
 
@@ -29,8 +28,9 @@ class LineBackend {
  public:
   virtual ~LineBackend() = default;
 
-  // Descriptors the line's I/O thread polls: readable input, writable output.
-  // -1 when the backend has none (it then calls the wake callback itself).
+  // Descriptors the program's wait polls: readable input, writable output.
+  // -1 when the backend has none (memory in tests: every pass of a wait
+  // reads and writes it anyway).
   virtual int ReadFd() const { return -1; }
   virtual int WriteFd() const { return -1; }
 
@@ -41,7 +41,7 @@ class LineBackend {
   // Bytes offered after a hang-up are taken and discarded.
   virtual size_t Write(const uint8_t* bytes, size_t count) = 0;
 
-  // Cheap and safe from any thread: the UART reads it on every MSR read.
+  // Cheap: the UART reads it on every MSR read.
   virtual ModemInputs Modem() const = 0;
   virtual void SetModemOutputs(bool /*dtr*/, bool /*rts*/) {}
   virtual void SetFormat(const LineFormat& /*format*/) {}
@@ -50,11 +50,11 @@ class LineBackend {
   // device); the receive time-out then keeps the chip's timing.
   virtual bool PacedByWire() const { return false; }
 
-  // Called by the I/O thread about once a tick when PollsModem, for backends
-  // that must ask the device for its modem lines.
+  // Called by the program's wait about once per PollIntervalNs when
+  // PollsModem, for backends that must ask the device for its modem lines.
   virtual bool PollsModem() const { return false; }
   virtual void Poll() {}
-  // How long the I/O thread may sleep between polls while PollsModem: a
+  // How long the wait may sleep between polls while PollsModem: a
   // device's modem lines are watched once a second, a layer with a timer of
   // its own (an unfinished character) asks for less.
   static constexpr uint64_t kModemWatchNs = 1'000'000'000;
@@ -63,17 +63,6 @@ class LineBackend {
   // Bytes the backend itself still holds for the line (a telnet reply, a
   // partly written escape); tries to pass them on and says whether any remain.
   virtual bool FlushPending() { return false; }
-
-  // The I/O thread gives every backend a way to wake it (thread-safe).
-  virtual void SetWake(std::function<void()> wake) { wake_ = std::move(wake); }
-
- protected:
-  void Wake() const {
-    if (wake_) wake_();
-  }
-
- private:
-  std::function<void()> wake_;
 };
 
 }  // namespace platform

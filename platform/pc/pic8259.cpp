@@ -12,84 +12,53 @@ void IrqLine::Set(bool high) const {
   if (pic_ != nullptr) pic_->SetRequestLine(irq_, high);
 }
 
-void Pic8259::SetDeliverableHook(Hook hook) {
-  std::lock_guard lock(mutex_);
-  hook_ = hook;
-}
-
 void Pic8259::SetRequestLine(int irq, bool high) {
-  {
-    std::lock_guard lock(mutex_);
-    const uint8_t bit = static_cast<uint8_t>(1u << irq);
-    request_lines_ = high ? (request_lines_ | bit) : (request_lines_ & ~bit);
-  }
-  if (high) NotifyIfDeliverable();
+  const uint8_t bit = static_cast<uint8_t>(1u << irq);
+  request_lines_ = high ? (request_lines_ | bit) : (request_lines_ & ~bit);
 }
 
-uint8_t Pic8259::ReadCommand() {
-  std::lock_guard lock(mutex_);
-  return request_lines_;
-}
+uint8_t Pic8259::ReadCommand() const { return request_lines_; }
 
 void Pic8259::WriteCommand(uint8_t value) {
-  {
-    std::lock_guard lock(mutex_);
-    if (value == kNonSpecificEoi) {
-      // Clears the highest-priority bit in service.
-      for (int irq = 0; irq < 8; ++irq) {
-        if (in_service_ & (1u << irq)) {
-          in_service_ &= static_cast<uint8_t>(~(1u << irq));
-          break;
-        }
+  if (value == kNonSpecificEoi) {
+    // Clears the highest-priority bit in service.
+    for (int irq = 0; irq < 8; ++irq) {
+      if (in_service_ & (1u << irq)) {
+        in_service_ &= static_cast<uint8_t>(~(1u << irq));
+        break;
       }
-    } else if ((value & 0xF8) == kSpecificEoi) {
-      in_service_ &= static_cast<uint8_t>(~(1u << (value & 7)));
     }
-    // Initialisation and other command words: the BIOS set-up stays.
+  } else if ((value & 0xF8) == kSpecificEoi) {
+    in_service_ &= static_cast<uint8_t>(~(1u << (value & 7)));
   }
-  NotifyIfDeliverable();
+  // Initialisation and other command words: the BIOS set-up stays.
 }
 
-uint8_t Pic8259::InService() {
-  std::lock_guard lock(mutex_);
-  return in_service_;
-}
+uint8_t Pic8259::InService() const { return in_service_; }
 
-uint8_t Pic8259::ReadMask() {
-  std::lock_guard lock(mutex_);
-  return mask_;
-}
+uint8_t Pic8259::ReadMask() const { return mask_; }
 
-void Pic8259::WriteMask(uint8_t value) {
-  {
-    std::lock_guard lock(mutex_);
-    mask_ = value;
-  }
-  NotifyIfDeliverable();
-}
+void Pic8259::WriteMask(uint8_t value) { mask_ = value; }
 
-bool Pic8259::HasDeliverable(std::optional<int> irq) {
-  std::lock_guard lock(mutex_);
-  const auto best = BestDeliverableLocked();
+bool Pic8259::HasDeliverable(std::optional<int> irq) const {
+  const auto best = BestDeliverable();
   return best.has_value() && (!irq || *best == *irq);
 }
 
 std::optional<uint8_t> Pic8259::Acknowledge(std::optional<int> only) {
-  std::lock_guard lock(mutex_);
-  const auto irq = BestDeliverableLocked();
+  const auto irq = BestDeliverable();
   if (!irq || (only && *irq != *only)) return std::nullopt;
   in_service_ |= static_cast<uint8_t>(1u << *irq);
   return static_cast<uint8_t>(kVectorBase + *irq);
 }
 
 void Pic8259::Reset() {
-  std::lock_guard lock(mutex_);
   request_lines_ = 0;
   mask_ = kBiosMask;
   in_service_ = 0;
 }
 
-std::optional<int> Pic8259::BestDeliverableLocked() const {
+std::optional<int> Pic8259::BestDeliverable() const {
   const uint8_t pending = request_lines_ & static_cast<uint8_t>(~mask_);
   for (int irq = 0; irq < 8; ++irq) {
     const uint8_t bit = static_cast<uint8_t>(1u << irq);
@@ -97,16 +66,6 @@ std::optional<int> Pic8259::BestDeliverableLocked() const {
     if (pending & bit) return irq;
   }
   return std::nullopt;
-}
-
-void Pic8259::NotifyIfDeliverable() {
-  Hook hook = nullptr;
-  {
-    std::lock_guard lock(mutex_);
-    if (!BestDeliverableLocked()) return;
-    hook = hook_;
-  }
-  if (hook) hook();
 }
 
 }  // namespace platform

@@ -5,7 +5,6 @@
 // to a missed edge.
 #pragma once
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 namespace platform {
@@ -35,23 +34,18 @@ class Pic8259 {
   static constexpr uint8_t kBiosMask = 0xB8;  // IRQ 3, 4, 5 and 7 masked at boot
   static constexpr uint8_t kVectorBase = 0x08;
 
-  // Called (without the controller's lock) whenever an interrupt may have
-  // become deliverable, so an I/O thread can come and take it.
-  using Hook = void (*)();
-  void SetDeliverableHook(Hook hook);
-
   IrqLine Line(int irq) { return IrqLine(this, irq); }
   void SetRequestLine(int irq, bool high);
 
-  uint8_t ReadCommand();  // the request register
-  uint8_t InService();
+  uint8_t ReadCommand() const;  // the request register
+  uint8_t InService() const;
   void WriteCommand(uint8_t value);
-  uint8_t ReadMask();
+  uint8_t ReadMask() const;
   void WriteMask(uint8_t value);
 
   // True when some unmasked request is not held back by one in service; with
   // an IRQ given, when that one is the request the controller would deliver next.
-  bool HasDeliverable(std::optional<int> irq = std::nullopt);
+  bool HasDeliverable(std::optional<int> irq = std::nullopt) const;
   // The CPU's acknowledge cycle: puts the best request in service and gives
   // its vector; with an IRQ given, only when that one is the best.
   std::optional<uint8_t> Acknowledge(std::optional<int> irq = std::nullopt);
@@ -59,14 +53,11 @@ class Pic8259 {
   void Reset();
 
  private:
-  std::optional<int> BestDeliverableLocked() const;
-  void NotifyIfDeliverable();
+  std::optional<int> BestDeliverable() const;
 
-  std::mutex mutex_;
   uint8_t request_lines_ = 0;
   uint8_t mask_ = kBiosMask;
   uint8_t in_service_ = 0;
-  Hook hook_ = nullptr;
 };
 
 }  // namespace platform

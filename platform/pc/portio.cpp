@@ -1,19 +1,14 @@
 // The PC's I/O bus and interrupt system: inb/outb reach the four UARTs, the
 // 8259 and the CGA ports; the vector table and the CPU's interrupt flag are
-// here. A handler runs on the interrupting device's I/O thread (or on the
-// program's, while it is halted in its wait), never while the program has
-// interrupts disabled and never two at once.
+// here. The program's thread is the CPU: it takes the interrupts the devices
+// have raised on every pass of a wait, when a COM port has moved its line's
+// bytes into the UART, and when it enables interrupts again; never while
+// they are disabled and never two at once.
 #include "platform/pc/portio.h"
-
-#include <array>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 #include "platform/pc/cga_ports.h"
 #include "platform/pc/com_port.h"
 #include "platform/pc/idle.h"
-#include "platform/pc/line_backend.h"
 #include "platform/pc/machine_state.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/portio_state.h"
@@ -21,11 +16,6 @@
 namespace platform {
 
 namespace {
-
-// Which CPU context runs this thread: a handler runs with interrupts disabled.
-thread_local bool InInterruptHandler = false;
-
-void KickAllPorts();
 
 PortIoState& State() { return MachineState<PortIoState>(); }
 
@@ -42,35 +32,14 @@ void SetBiosVectors(Cpu& cpu) {
   for (int irq = 0; irq < 8; ++irq) cpu.vectors[Pic8259::kVectorBase + irq] = UnhookedIrqHandler;
 }
 
-// The program's thread may run a handler: it is in none, and interrupts are on.
 bool CpuTakesInterrupts() {
-  if (InInterruptHandler) return false;
-  Cpu& cpu = State().cpu;
-  std::lock_guard lock(cpu.mutex);
-  return cpu.interrupts_enabled;
+  const Cpu& cpu = State().cpu;
+  return cpu.interrupts_enabled && !cpu.in_handler;
 }
 
 void TakeRaisedInterrupts() {
-  if (!CpuTakesInterrupts()) return;
-  Cpu& cpu = State().cpu;
-  {
-    std::unique_lock lock(cpu.mutex);
-    cpu.changed.wait(lock, [&] { return !cpu.in_handler; });
-  }
-  for (int irq = 0; irq < 8; ++irq) RunPendingInterrupts(irq);
+  for (int irq = 0; irq < 8 && CpuTakesInterrupts(); ++irq) RunPendingInterrupts(irq);
 }
-
-void KickAllPorts() {
-  for (auto& port : State().com) {
-    if (port->Attached()) port->Kick();
-  }
-}
-
-}  // namespace
-
-void HandLinesToDevices() { KickAllPorts(); }
-
-namespace {
 
 ComPort* PortAt(uint16_t address, int& offset) {
   for (size_t i = 0; i < kComPorts.size(); ++i) {
@@ -90,7 +59,6 @@ PortIoState::PortIoState() {
     com[i] = std::make_unique<ComPort>(static_cast<int>(i + 1), pic.Line(kComPorts[i].irq),
                                        ComPort::Cpu{RunPendingInterrupts, CpuTakesInterrupts});
   }
-  pic.SetDeliverableHook(KickAllPorts);
 }
 
 void DetachComPorts() {
@@ -126,62 +94,37 @@ size_t outsb(uint16_t port, const uint8_t* bytes, size_t count) {
   return com->OutData(bytes, count);
 }
 
-InterruptHandler GetIntVec(uint8_t vector) {
-  Cpu& cpu = State().cpu;
-  std::lock_guard lock(cpu.mutex);
-  return cpu.vectors[vector];
-}
+InterruptHandler GetIntVec(uint8_t vector) { return State().cpu.vectors[vector]; }
 
-void SetIntVec(uint8_t vector, InterruptHandler handler) {
-  Cpu& cpu = State().cpu;
-  std::lock_guard lock(cpu.mutex);
-  cpu.vectors[vector] = handler;
-}
+void SetIntVec(uint8_t vector, InterruptHandler handler) { State().cpu.vectors[vector] = handler; }
 
 void DisableInterrupts() {
-  if (InInterruptHandler) return;  // a handler already runs with them disabled
-  Cpu& cpu = State().cpu;
-  std::unique_lock lock(cpu.mutex);
-  // On one CPU a handler that has begun ends before the program goes on.
-  cpu.changed.wait(lock, [&] { return !cpu.in_handler; });
-  cpu.interrupts_enabled = false;
+  if (State().cpu.in_handler) return;  // a handler already runs with them disabled
+  State().cpu.interrupts_enabled = false;
 }
 
 void EnableInterrupts() {
-  if (InInterruptHandler) return;  // handlers leave them disabled
   Cpu& cpu = State().cpu;
-  {
-    std::lock_guard lock(cpu.mutex);
-    cpu.interrupts_enabled = true;
-  }
-  cpu.changed.notify_all();
+  if (cpu.in_handler) return;  // handlers leave them disabled
+  cpu.interrupts_enabled = true;
+  // As on the CPU, what was raised meanwhile is taken right after sti.
+  TakeRaisedInterrupts();
 }
 
 bool RunPendingInterrupts(int irq) {
   PortIoState& pc = State();
   bool ran = false;
-  while (pc.pic.HasDeliverable(irq)) {
-    InterruptHandler handler = nullptr;
-    {
-      std::unique_lock lock(pc.cpu.mutex);
-      pc.cpu.changed.wait(lock, [&] { return pc.cpu.interrupts_enabled && !pc.cpu.in_handler; });
-      const auto vector = pc.pic.Acknowledge(irq);
-      if (!vector) break;
-      handler = pc.cpu.vectors[*vector];
-      pc.cpu.in_handler = true;
-    }
-    InInterruptHandler = true;
+  while (CpuTakesInterrupts() && pc.pic.HasDeliverable(irq)) {
+    const auto vector = pc.pic.Acknowledge(irq);
+    if (!vector) break;
+    const InterruptHandler handler = pc.cpu.vectors[*vector];
+    pc.cpu.in_handler = true;
     if (handler != nullptr) {
       handler();
     } else {
       UnhookedIrqHandler();
     }
-    InInterruptHandler = false;
-    {
-      std::lock_guard lock(pc.cpu.mutex);
-      pc.cpu.in_handler = false;
-    }
-    pc.cpu.changed.notify_all();
+    pc.cpu.in_handler = false;
     ran = true;
   }
   return ran;
@@ -191,6 +134,10 @@ void RegisterInterruptsWithWait() {
   EventSource source;
   source.service = [](void*) { TakeRaisedInterrupts(); };
   AddEventSource(source);
+}
+
+void TakeLinesInput() {
+  for (auto& port : State().com) port->Service();
 }
 
 }  // namespace platform

@@ -1,9 +1,8 @@
 // The PC's I/O ports and interrupts, emulated: inb/outb dispatch to device
 // models (UARTs at 3F8h, 2F8h, 3E8h, 2E8h; the 8259 at 20h/21h; the CGA
 // status and mode ports 3DAh/3D8h). Interrupt handlers are installed into the
-// vector table; a device's interrupt runs its handler on the device's own
-// thread (or the program's, halted in its wait), never while interrupts are
-// disabled.
+// vector table; a device's interrupt runs its handler on the program's
+// thread, never while interrupts are disabled.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -33,24 +32,19 @@ void SetIntVec(uint8_t vector, InterruptHandler handler);
 void DisableInterrupts();  // cli
 void EnableInterrupts();   // sti
 
-// Device side. A device's I/O thread calls this after raising its request
-// line: while the 8259 would deliver that IRQ next, it runs its handler with
-// interrupts disabled (waiting while the program has them disabled), so a
-// UART's handler runs on the thread of a device on its own IRQ. True when a
-// handler ran.
+// While interrupts are enabled and no handler runs, and the 8259 would
+// deliver that IRQ next, runs its handler with interrupts disabled; a COM
+// port calls it once it has moved its line's bytes into the UART. True
+// when a handler ran.
 bool RunPendingInterrupts(int irq);
 
-// Program side: on every pass of a wait, the halted CPU takes the interrupts
-// the devices have raised, on the program's thread (one begun on a device's
-// thread ends first), as a PC's CPU takes them at once; nothing while
-// interrupts are disabled. The device threads run in real time: a loaded
-// machine may not have run them yet, and a wait on the virtual clock would
-// leap past them, a key wait timing out with the caller's byte in the UART.
+// On every pass of a wait the halted CPU takes the interrupts the devices
+// have raised, as a PC's CPU takes them at once.
 void RegisterInterruptsWithWait();
 
-// The program leaves its waits for a while (a shell): every COM port's I/O
-// thread takes its line again, which the program's last input wait may have
-// kept, so what the caller sends meanwhile is received.
-void HandLinesToDevices();
+// Every COM port takes what its line holds now (as far as the UART and its
+// handler make room) and sends what waits for the line: what a wait's pass
+// does, for a program about to end that must not lose a caller's keys.
+void TakeLinesInput();
 
 }  // namespace platform

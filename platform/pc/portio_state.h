@@ -1,10 +1,9 @@
 // The I/O bus's state: the CPU's interrupt flag and vector table, the 8259
-// and the four COM ports, owned by platform::Machine.
+// and the four COM ports, owned by platform::Machine. Only the program's
+// thread touches any of it.
 #pragma once
 #include <array>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "platform/pc/com_port.h"
 #include "platform/pc/pic8259.h"
@@ -13,14 +12,11 @@
 namespace platform {
 
 struct Cpu {
-  std::mutex mutex;
-  std::condition_variable changed;
   bool interrupts_enabled = true;
-  bool in_handler = false;
+  bool in_handler = false;  // a handler runs with interrupts disabled, and never two at once
   std::array<InterruptHandler, 256> vectors{};
 };
 
-// The CPU is declared before the ports, so the ports' I/O threads stop before it goes.
 struct PortIoState {
   PortIoState();  // as the BIOS leaves them: no line opened yet, every IRQ masked by its default handler
   Cpu cpu;
@@ -29,7 +25,7 @@ struct PortIoState {
 };
 
 // At the Machine's end, while every module can still be reached: each port
-// gives up its line, its I/O thread stopped.
+// gives up its line.
 void DetachComPorts();
 
 }  // namespace platform

@@ -81,8 +81,7 @@ void Uart16550::Write(int offset, uint8_t value, uint64_t /*now_ns*/) {
 
 size_t Uart16550::WriteDataRun(const uint8_t* bytes, size_t count) {
   if (lcr_ & kLcrDlab) return 0;
-  const size_t queued = output_.size() + in_transmitter_;
-  const size_t room = queued < kOutputQueueBytes ? kOutputQueueBytes - queued : 0;
+  const size_t room = output_.size() < kOutputQueueBytes ? kOutputQueueBytes - output_.size() : 0;
   const size_t taken = count < room ? count : room;
   output_.append(reinterpret_cast<const char*>(bytes), taken);
   if (taken > 0) thr_interrupt_ = ThrEmpty();
@@ -123,15 +122,9 @@ void Uart16550::SetModemInputs(const ModemInputs& inputs) {
   UpdateIrq();
 }
 
-void Uart16550::TakeOutput(std::string& batch) {
-  batch.append(output_);
-  in_transmitter_ += output_.size();
-  output_.clear();
-}
-
-void Uart16550::OutputDone(size_t still_unsent) {
+void Uart16550::OutputSent(size_t count) {
   const bool was_empty = ThrEmpty();
-  in_transmitter_ = still_unsent;
+  output_.erase(0, count);
   if (!was_empty && ThrEmpty()) thr_interrupt_ = true;
   UpdateIrq();
 }
@@ -200,13 +193,13 @@ bool Uart16550::ReceiveTriggered() const {
   return fifo_enabled_ ? receive_.size() >= trigger_bytes_ : !receive_.empty();
 }
 
-bool Uart16550::ThrEmpty() const { return output_.size() + in_transmitter_ < kOutputQueueBytes; }
+bool Uart16550::ThrEmpty() const { return output_.size() < kOutputQueueBytes; }
 
 uint8_t Uart16550::LineStatus() const {
   uint8_t status = line_errors_;
   if (!receive_.empty()) status |= kDataReady;
   if (ThrEmpty()) status |= kThrEmpty;
-  if (output_.empty() && in_transmitter_ == 0) status |= kTransmitterEmpty;
+  if (output_.empty()) status |= kTransmitterEmpty;
   return status;
 }
 

@@ -1,18 +1,20 @@
 // A 16550A UART at register level: receive and transmit holding registers,
 // 16-byte receive FIFO with trigger levels 1/4/8/14 and the character
 // time-out, the divisor latch, line and modem control and status, and the
-// interrupt identification with the chip's priorities. The model is not
-// thread-safe by itself: its owner holds one lock around every call.
+// interrupt identification with the chip's priorities. Only the program's
+// thread touches it: the COM port (com_port.h) between register accesses
+// and in the passes of the program's wait.
 //
 // Transmitted bytes leave the holding register at once for an output queue
-// that the line's I/O thread hands to the backend in batches; the holding
-// register only reads as full while that queue is backed up.
+// that the port hands to its line without blocking; the holding register
+// only reads as full while that queue is backed up.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/pc/line_backend.h"
 #include "platform/pc/pic8259.h"
@@ -23,7 +25,9 @@ namespace platform {
 class Uart16550 {
  public:
   static constexpr size_t kFifoBytes = 16;
-  static constexpr size_t kOutputQueueBytes = 4096;
+  // Room for a gathered screen of the door library's (8 KB) and more: such
+  // a block enters the transmitter in one access and leaves in one write.
+  static constexpr size_t kOutputQueueBytes = 16384;
 
   enum Register : int {
     kData = uart::kData,
@@ -76,18 +80,15 @@ class Uart16550 {
   void SetModemInputs(const ModemInputs& inputs);
   bool HasOutput() const { return !output_.empty(); }
   bool ThrEmpty() const;
-  // Moves the queued bytes into `batch`; they count as in the transmitter
-  // until OutputDone says how many the line has not taken yet.
-  void TakeOutput(std::string& batch);
-  void OutputDone(size_t still_unsent);
+  // The bytes queued for the line, oldest first; OutputSent says how many of
+  // them the line took.
+  std::string_view Output() const { return output_; }
+  void OutputSent(size_t count);
   // When the receive character time-out will fire, if one is running.
   std::optional<uint64_t> TimeoutDeadline() const;
   void CheckTimeout(uint64_t now_ns);
   // The line says nothing more is on its way: the time-out fires now.
   void EndOfBurst();
-  size_t QueuedOutput() const { return output_.size(); }
-  // Bytes taken by TakeOutput that the line has not taken yet.
-  size_t InTransmitter() const { return in_transmitter_; }
 
   uint8_t ModemControl() const { return mcr_; }
   LineFormat Format() const;
@@ -114,7 +115,6 @@ class Uart16550 {
   uint8_t line_errors_ = 0;
 
   std::string output_;
-  size_t in_transmitter_ = 0;
   bool thr_interrupt_ = true;
 
   uint16_t divisor_ = 0;

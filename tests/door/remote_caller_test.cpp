@@ -116,7 +116,7 @@ TEST_F(RemoteCallerTest, RegressionCallersControlBytesReachedTheLog) {
       "F\x00\xFF\x1b]0;title\x07\x1b[2J\x07"
       "AB\x7f\rx";
   caller_->Type(std::string(kTyped, sizeof kTyped - 1));
-  EXPECT_TRUE(test_support::SettleComPorts());
+  test_support::ServiceComPorts();
   Received();
   FlagPrompt();
   EXPECT_EQ(ReadFile("flagged.dat"),

@@ -116,7 +116,7 @@ TEST_F(RemoteChatTest, CarrierLostInChatEndsTheProgramWithoutAWord) {
   int passes = 0;
   test_support::SetChatIdleStep([&] {
     if (++passes == 3) caller_->SetCarrier(false);
-    EXPECT_TRUE(test_support::SettleComPorts());
+    test_support::ServiceComPorts();
     platform::AdvanceVirtualClockMs(55);
     if (passes == 1000) test_support::ScriptKeys("\x1b");  // never reached when the carrier is watched
   });

@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <memory>
 
-#include <unistd.h>
-
 #include "doorlib/doorstart.h"
 #include "doorlib/output.h"
 #include "doorlib/serial.h"
@@ -15,6 +13,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/portio.h"
+#include "platform/pc/uart16550.h"
 #include "support/caller_on_com1.h"
 #include "support/com_ports.h"
 #include "support/keyboard_script.h"
@@ -105,7 +104,7 @@ TEST_F(RemoteSessionTest, CallerBytesComeBackAsSentAndTheSysopKeyFirst) {
 TEST_F(RemoteSessionTest, LostCarrierEndsTheReadSilently) {
   ConnectCaller();
   caller_->SetCarrier(false);
-  EXPECT_TRUE(test_support::SettleComPorts());
+  test_support::ServiceComPorts();
   test_support::ScriptKeys("k");
   EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0) << "tested before a waiting key is taken";
   EXPECT_EQ(Received(), "");
@@ -120,12 +119,12 @@ TEST_F(RemoteSessionTest, KeyStillInTheUartWhenTheCarrierDropsIsRead) {
   platform::DisableInterrupts();
   caller_->Type("k");
   caller_->SetCarrier(false);
-  for (int i = 0; i < 5000 && !(platform::inb(kCom1Lsr) & 0x01); ++i) usleep(1000);
+  test_support::ServiceComPorts();
   ASSERT_TRUE(platform::inb(kCom1Lsr) & 0x01) << "the key reached the UART";
   ASSERT_FALSE(CarrierPresent());
   EXPECT_NO_THROW(EndIfSessionLost()) << "the key in the UART is still to come";
   platform::EnableInterrupts();
-  EXPECT_EQ(DoorReadKey(), 'k') << "its interrupt run by the key wait if not by the line's thread yet";
+  EXPECT_EQ(DoorReadKey(), 'k');
   EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);
 }
 
@@ -189,7 +188,7 @@ TEST_F(RemoteStartTest, ExitSignsOffToAConnectedCallerOnly) {
 TEST_F(RemoteStartTest, ExitAfterCarrierLossSendsNoSignOffAndClearsTheStatusRows) {
   StartWithLockedRate("0");
   caller_->SetCarrier(false);
-  EXPECT_TRUE(test_support::SettleComPorts());
+  test_support::ServiceComPorts();
   EXPECT_EQ(ExitCodeOf([] { platform::ProgramExit(0); }), 0);
   EXPECT_EQ(Received(), E + "[0;37;40m") << "only DoorSetColor(7, 0)";
   EXPECT_EQ(RowText(24), "");
@@ -214,8 +213,9 @@ class StalledCallerTest : public RemoteStartTest {
     caller_->HoldTransmitter(false);
     RemoteStartTest::TearDown();
   }
+  // More than the output operations gather before they send.
   static void SendPage() {
-    const std::string page(3500, 'p');
+    const std::string page(9000, 'p');
     DoorWrite(page);
   }
   uint64_t ElapsedMs() const { return platform::MonotonicMs() - started_ms_; }
@@ -268,11 +268,11 @@ TEST_F(StalledCallerTest, SlowLineThatTakesEveryByteWithinItsSecondIsNeverGone) 
   SetSendWaitWatch([] {
     if (++passes % 17 != 0) return;  // just within the budget of 18 ticks
     line->HoldTransmitter(false);
-    EXPECT_TRUE(test_support::SettleComPorts());
+    test_support::ServiceComPorts();
     line->HoldTransmitter(true);
   });
   // The line takes all that waits at each release: enough bytes for 200 of them.
-  const std::string page(1'000'000, 'p');
+  const std::string page(200 * platform::Uart16550::kOutputQueueBytes, 'p');
   PortSendString(reinterpret_cast<const uint8_t*>(page.data()), page.size());
   EXPECT_GT(ElapsedMs(), 183'000u) << "longer than the stalled-line limit";
   EXPECT_TRUE(CarrierPresent());

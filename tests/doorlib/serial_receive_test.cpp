@@ -2,13 +2,10 @@
 // XON and XOFF steer output and never reach the ring.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
+#include <functional>
 
 #include "platform/pc/clock.h"
 #include "serial_test_fixture.h"
-#include "support/virtual_clock.h"
 
 namespace {
 
@@ -42,11 +39,10 @@ TEST_F(SerialDriverTest, RingReadsInOrderAcrossItsWrap) {
 }
 
 // Wraps the driver's handler: counts interrupts and whether any left bytes
-// in the UART when it acknowledged. With COM1 alone on IRQ 4 its own I/O
-// thread runs the handler, and that thread is also what fills the FIFO, so
-// nothing can arrive while the handler runs.
-std::atomic<int> Interrupts{0};
-std::atomic<int> AcknowledgedWithBytesLeft{0};
+// in the UART when it acknowledged. With COM1 alone on IRQ 4 the test's
+// pass of the port is all that fills the FIFO.
+int Interrupts = 0;
+int AcknowledgedWithBytesLeft = 0;
 void CheckingHandler() {
   ReceiveInterrupt();
   ++Interrupts;
@@ -82,67 +78,49 @@ TEST_F(SerialDriverTest, ByteOf255IsStoredLikeAnyOther) {
   EXPECT_FALSE(PortHasInput());
 }
 
-// A send held by XOFF runs on its own thread while the test plays the caller,
-// on the real clock: the virtual one would run the hold out at once.
+// A send held by XOFF, the caller's next move made from the send wait's
+// passes: the wait has seen the pause and held the byte twice round before
+// the caller acts.
 class PausedSendTest : public SerialDriverTest {
  protected:
-  void StartPausedSend() {
-    test_support::UseRealClock();
+  void SendWhilePaused(std::function<void()> caller_acts) {
     OpenCom1();
     Line(1).Type("\x13");
     Settle();
-    WaitPasses = 0;
-    SetSendWaitWatch([] { ++WaitPasses; });
-    sender_ = std::thread([this] {
-      PortSend('x');
-      done_ = true;
+    Passes = 0;
+    SentBeforeTheCallerActed = "unset";
+    CallerActs = std::move(caller_acts);
+    TheLine = &Line(1);
+    SetSendWaitWatch([] {
+      if (++Passes != 2) return;
+      SentBeforeTheCallerActed = TheLine->TakeSent();
+      CallerActs();
     });
-    // Twice round the send's wait: it has seen the pause and held the byte.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (WaitPasses < 2 && !done_ && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    Settle();
-    ASSERT_FALSE(done_) << "XOFF should hold the byte";
-    ASSERT_GE(WaitPasses, 2) << "the send never waited";
-    EXPECT_EQ(Line(1).TakeSent(), "");
-  }
-  void ExpectSendFinishes() {
-    sender_.join();
+    PortSend('x');
+    SetSendWaitWatch(nullptr);
+    EXPECT_GE(Passes, 2) << "XOFF should hold the byte";
+    EXPECT_EQ(SentBeforeTheCallerActed, "");
     Settle();
     EXPECT_EQ(Line(1).TakeSent(), "x");
   }
-  void TearDown() override {
-    if (sender_.joinable()) {
-      Line(1).SetCarrier(false);
-      sender_.join();
-    }
-    SetSendWaitWatch(nullptr);
-    SerialDriverTest::TearDown();
-  }
-  std::thread sender_;
-  std::atomic<bool> done_{false};
-  static inline std::atomic<int> WaitPasses{0};
+  static inline int Passes = 0;
+  static inline std::string SentBeforeTheCallerActed;
+  static inline std::function<void()> CallerActs;
+  static inline platform::MemoryLine* TheLine = nullptr;
 };
 
 TEST_F(PausedSendTest, XonResumesAndNeitherReachesTheRing) {
-  StartPausedSend();
-  Line(1).Type("\x11");
-  ExpectSendFinishes();
+  SendWhilePaused([] { TheLine->Type("\x11"); });
   EXPECT_EQ(DrainRing(), "");
 }
 
 TEST_F(PausedSendTest, AnyOtherByteResumesAndIsStored) {
-  StartPausedSend();
-  Line(1).Type("k");
-  ExpectSendFinishes();
+  SendWhilePaused([] { TheLine->Type("k"); });
   EXPECT_EQ(DrainRing(), "k");
 }
 
 TEST_F(PausedSendTest, CarrierLossEndsThePause) {
-  StartPausedSend();
-  Line(1).SetCarrier(false);
-  ExpectSendFinishes();
+  SendWhilePaused([] { TheLine->SetCarrier(false); });
 }
 
 // A caller who sends XOFF and nothing more must not hold the door for good:

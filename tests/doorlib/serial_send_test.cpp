@@ -7,7 +7,6 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
 #include "serial_test_fixture.h"
-#include "support/virtual_clock.h"
 
 namespace {
 
@@ -61,8 +60,8 @@ TEST_F(SerialDriverTest, StringsWaitLikeBytesAndGiveUpAtOnceWithoutCarrier) {
 }
 
 // The output operations' texts wait for the program's next wait and then go
-// out together in their order, ahead of a byte sent on its own; a batch's
-// worth goes out at once.
+// out together in their order, ahead of a byte sent on its own; 8 KB (more
+// than a listing page) go out at once.
 TEST_F(SerialDriverTest, GatheredTextsGoOutAtTheNextWaitAheadOfALoneByte) {
   OpenCom1();
   const auto gather = [](std::string_view text) {
@@ -81,7 +80,7 @@ TEST_F(SerialDriverTest, GatheredTextsGoOutAtTheNextWaitAheadOfALoneByte) {
   Settle();
   EXPECT_EQ(Line(1).TakeSent(), "three !");
 
-  const std::string page(2048, 'p');
+  const std::string page(8192, 'p');
   gather(page);
   Settle();
   EXPECT_EQ(Line(1).TakeSent(), page);
@@ -123,14 +122,25 @@ TEST_F(SerialDriverTest, SendRaisesDtrRtsOut2AgainEachByte) {
   EXPECT_EQ(platform::inb(0x3FC) & 0x0B, 0x0B);
 }
 
-// The process ends right after the close; on the virtual clock the budget
-// would pass before the I/O thread had a chance, so this runs in real time.
+// The process ends right after the close: the last bytes are on the line by
+// then, and a line that takes them late still gets them within the budget.
 TEST_F(SerialDriverTest, CloseLetsTheLastBytesReachTheLine) {
-  test_support::UseRealClock();
   OpenCom1();
   Send("bye\r\n");
   PortClose();
-  EXPECT_EQ(Line(1).TakeSent(), "bye\r\n") << "without waiting for the I/O thread";
+  EXPECT_EQ(Line(1).TakeSent(), "bye\r\n");
+}
+
+TEST_F(SerialDriverTest, CloseWaitsForALineThatTakesTheLastBytesLate) {
+  OpenCom1();
+  Line(1).HoldTransmitter(true);
+  Send("bye");
+  static platform::MemoryLine* line = nullptr;
+  line = &Line(1);
+  SetSendWaitWatch([] { line->HoldTransmitter(false); });
+  PortClose();
+  SetSendWaitWatch(nullptr);
+  EXPECT_EQ(Line(1).TakeSent(), "bye");
 }
 
 }  // namespace

@@ -25,16 +25,16 @@ class SerialDriverTest : public DoorlibTest {
   }
 
   void TearDown() override {
-    // The I/O threads stop before the driver they interrupt goes.
+    // The lines go before the driver their interrupts reach.
     for (int com = 1; com <= 4; ++com) test_support::AttachComLine(com, nullptr);
     DoorlibTest::TearDown();
   }
 
   platform::MemoryLine& Line(int com) { return *lines_[static_cast<size_t>(com - 1)]; }
 
-  static void Settle() { ASSERT_TRUE(test_support::SettleComPorts()); }
+  static void Settle() { test_support::ServiceComPorts(); }
 
-  // Leaves COM1 the only port with a line (and an I/O thread).
+  // Leaves COM1 the only port with a line.
   void UseOnlyCom1() {
     for (int com = 2; com <= 4; ++com) test_support::AttachComLine(com, nullptr);
     test_support::AttachComLine(1, lines_[0]);

@@ -1,8 +1,8 @@
 """The door's other ends, on the real binary: a missing request log or area
 list stops it with exit code 2 and a line naming the file, while a missing
 listing or heading file is said, logged in DOOR_LOG, and the caller stays;
-a hang-up mid-listing keeps every request typed so far; a thread that
-cannot start ends it with a line naming it and an I/O error's exit code."""
+a hang-up mid-listing keeps every request typed so far; a remote session
+runs under a stack limit no thread could be started with."""
 
 import os
 import resource
@@ -84,14 +84,16 @@ class SessionEndsTest(unittest.TestCase):
         self.assertTrue(logged.rstrip().endswith("end: session over, exit code 0"), logged)
 
     @unittest.skipIf(emulator(), "qemu-user's own threads take their stacks from the same limit: "
-                     "the emulator aborts before the door starts one")
-    def test_thread_that_cannot_start_ends_with_a_line_naming_it_and_exit_code_8(self):
+                     "the emulator aborts before the door starts")
+    def test_remote_session_needs_no_thread_of_its_own(self):
         board = Board(self._tmp.name, drop_path=self._tmp.name)
         board.write("DOOR.SYS", door_sys(rate=38400))
         # A thread's stack is as large as the stack limit: one this large
         # cannot be mapped, as under a tight address-space limit. A 32-bit
         # process reads a limit past 4 GiB as none at all; three quarters of
         # its address space leave no room for that stack beside the main one.
+        # The line is an event source of the program's one thread: the
+        # session runs, and ends when its caller (stdin at its end) has gone.
         binary = os.path.join(os.environ["DOOR_BUILD_DIR"], "vorthanex")
         huge = 1 << 42 if elf_class(binary) == 64 else 3 << 30
 
@@ -102,10 +104,8 @@ class SessionEndsTest(unittest.TestCase):
         proc = subprocess.run([binary, board.config],
                               cwd=board.dir, env=env, preexec_fn=limit_stacks, stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=15)
-        self.assertEqual(proc.returncode, 8, proc.stderr)
-        lines = proc.stderr.decode(errors="replace").splitlines()
-        self.assertEqual(len(lines), 1, lines)
-        self.assertIn("I/O error 8 (insufficient memory): the I/O thread of COM1", lines[0])
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertNotIn(b"I/O error", proc.stderr)
 
     def test_hang_up_mid_listing_keeps_the_requests_typed_so_far(self):
         board = Board(self._tmp.name)

@@ -4,11 +4,11 @@
 #include "platform/pc/idle.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/pc/clock.h"
@@ -26,6 +26,8 @@ namespace {
 // A source on one end of a pipe that records what the wait asks of it.
 struct RecordingSource {
   int read_fd = -1;
+  int write_fd = -1;  // polled while holding
+  bool holding = false;
   bool waiting = false;
   uint32_t due_ms = platform::kNothingDue;
   std::vector<std::string> trace;
@@ -44,7 +46,11 @@ struct RecordingSource {
       char byte = 0;
       Of(self).trace.push_back(read(Of(self).read_fd, &byte, 1) == 1 ? std::string("read ") + byte : "hung up");
     };
-    source.after_block = [](void* self) { Of(self).trace.push_back("after"); };
+    source.write_fd = [](void* self) { return Of(self).holding ? Of(self).write_fd : -1; };
+    source.on_writable = [](void* self) {
+      Of(self).trace.push_back("written");
+      Of(self).holding = false;
+    };
     source.ms_until_due = [](void* self) { return Of(self).due_ms; };
     return source;
   }
@@ -73,14 +79,21 @@ class IdleTest : public VirtualPcTest {
 
 using Trace = std::vector<std::string>;
 
-TEST_F(IdleTest, WakeFromAnotherThreadEndsAWaitWithNoDeadline) {
-  std::thread device([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    platform::WakeIdle();
-  });
+void WakeFromHandler(int) { platform::WakeIdle(); }
+
+TEST_F(IdleTest, WakeFromASignalHandlerEndsAWaitWithNoDeadline) {
+  struct sigaction action {};
+  struct sigaction saved {};
+  action.sa_handler = WakeFromHandler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ASSERT_EQ(sigaction(SIGALRM, &action, &saved), 0);
+  itimerval once{};
+  once.it_value.tv_usec = 20'000;
+  ASSERT_EQ(setitimer(ITIMER_REAL, &once, nullptr), 0);
   platform::WaitForEvent(platform::kWaitForever);
-  device.join();
-  EXPECT_EQ(recorder_.trace, (Trace{"before", "service", "fd", "after", "service"}));
+  sigaction(SIGALRM, &saved, nullptr);
+  EXPECT_EQ(recorder_.trace, (Trace{"before", "service", "fd", "service"}));
 }
 
 TEST_F(IdleTest, WakeBeforeTheWaitIsNotLost) {
@@ -93,7 +106,7 @@ TEST_F(IdleTest, WakeBeforeTheWaitIsNotLost) {
 TEST_F(IdleTest, ReadableDescriptorIsTakenByItsSourceOnlyWhileRegistered) {
   ASSERT_EQ(write(pipe_[1], "k", 1), 1);
   platform::WaitForEvent(platform::kWaitForever);
-  EXPECT_EQ(recorder_.trace, (Trace{"before", "service", "fd", "read k", "after", "service"}));
+  EXPECT_EQ(recorder_.trace, (Trace{"before", "service", "fd", "read k", "service"}));
 
   platform::RemoveEventSource(id_);
   recorder_.trace.clear();
@@ -106,7 +119,7 @@ TEST_F(IdleTest, HungUpDescriptorIsTheSourcesToHandle) {
   close(pipe_[1]);
   pipe_[1] = -1;
   platform::WaitForEvent(platform::kWaitForever);
-  EXPECT_EQ(recorder_.trace, (Trace{"before", "service", "fd", "hung up", "after", "service"}));
+  EXPECT_EQ(recorder_.trace, (Trace{"before", "service", "fd", "hung up", "service"}));
 }
 
 TEST_F(IdleTest, SomethingWaitingEndsTheWaitWithoutBlocking) {
@@ -116,16 +129,48 @@ TEST_F(IdleTest, SomethingWaitingEndsTheWaitWithoutBlocking) {
   EXPECT_EQ(platform::WaitsBlockedSoFar(), 0u);
 }
 
-TEST_F(IdleTest, TimeSliceAsksForNoDescriptorAndReturnsByTheNextTick) {
-  ASSERT_EQ(write(pipe_[1], "k", 1), 1);  // readable all along: it must not end the slice at once, for ever
+// A send wait's time slice takes what a source's descriptor brings (a
+// caller's XON, a line that takes output again) and returns; with nothing,
+// it returns by the next tick.
+TEST_F(IdleTest, TimeSliceTakesWhatASourceHasAndReturnsByTheNextTick) {
+  ASSERT_EQ(write(pipe_[1], "k", 1), 1);
   platform::ReleaseTimeSlice();
-  EXPECT_EQ(recorder_.trace, (Trace{"before", "service"}));
+  EXPECT_EQ(recorder_.trace, (Trace{"before", "fd", "read k", "service"}));
+  recorder_.trace.clear();
+  platform::ReleaseTimeSlice();
+  EXPECT_EQ(recorder_.trace, (Trace{"before", "fd", "service"}));
+}
+
+// Output a source's descriptor did not take is polled for writability only
+// while the source holds some, and handed on once it is writable.
+TEST_F(IdleTest, HeldOutputIsHandedOnOnceTheDescriptorTakesIt) {
+  recorder_.write_fd = pipe_[1];
+  platform::WaitForEvent(0);
+  EXPECT_EQ(recorder_.trace, (Trace{"before", "service", "fd", "service"})) << "nothing held: not polled";
+  recorder_.trace.clear();
+  recorder_.holding = true;
+  platform::WaitForEvent(platform::kWaitForever);
+  EXPECT_EQ(recorder_.trace, (Trace{"before", "service", "fd", "written", "service"}));
+  EXPECT_FALSE(recorder_.holding);
+}
+
+// A wait for one descriptor of its own (a child's end, a caller connecting)
+// services the sources and takes what theirs bring meanwhile.
+TEST_F(IdleTest, WaitUntilReadableEndsAtItsDescriptorAndTakesTheSourcesAlong) {
+  int other[2] = {-1, -1};
+  ASSERT_EQ(pipe2(other, O_CLOEXEC), 0);
+  ASSERT_EQ(write(pipe_[1], "k", 1), 1);
+  ASSERT_EQ(write(other[1], "x", 1), 1);
+  platform::WaitUntilReadable(other[0]);
+  EXPECT_EQ(recorder_.trace, (Trace{"before", "service", "fd", "read k"}));
+  close(other[0]);
+  close(other[1]);
 }
 
 // On the virtual clock a wait moves the clock by the time it would sleep: to
 // the earlier of its own deadline and a source's, at most to the next second
-// (the device threads run in real time); not at all while a key or a
-// caller's byte is already waiting.
+// of the time of day; not at all while a key or a caller's byte is already
+// waiting.
 TEST_F(VirtualPcTest, EventWaitSleepsToTheEarliestDeadlineUnlessSomethingWaits) {
   test_support::UseVirtualClock({12, 0, 0, 30});
   RecordingSource recorder;
@@ -149,7 +194,7 @@ TEST_F(VirtualPcTest, EventWaitSleepsToTheEarliestDeadlineUnlessSomethingWaits) 
   platform::RemoveEventSource(id);
 }
 
-// IRQ 5 has no device thread: only the waiting program can take it.
+// IRQ 5 has no device of its own here: the test raises it.
 constexpr int kIrq = 5;
 uint64_t g_handled_at_ms = 0;
 void RecordingHandler() {
@@ -158,10 +203,9 @@ void RecordingHandler() {
   platform::outb(platform::kPicCommandPort, platform::kPicEndOfInterrupt);
 }
 
-// A device's thread runs in real time and a loaded machine may not have run
-// the handler of what it raised yet: a wait on the virtual clock takes the
-// interrupt itself before time moves, or a key wait could time out with the
-// caller's byte in the UART. Not while interrupts are disabled.
+// A wait on the virtual clock takes a raised interrupt before time moves, or
+// a key wait could time out with the caller's byte in the UART; so does the
+// program enabling interrupts again. Not while interrupts are disabled.
 TEST_F(VirtualPcTest, RaisedInterruptIsTakenBeforeTheVirtualClockMoves) {
   test_support::UseVirtualClock({12, 0, 0, 0});
   platform::SetIntVec(platform::Pic8259::kVectorBase + kIrq, RecordingHandler);
@@ -174,8 +218,8 @@ TEST_F(VirtualPcTest, RaisedInterruptIsTakenBeforeTheVirtualClockMoves) {
   platform::WaitForEvent(200);
   EXPECT_EQ(g_handled_at_ms, 0u) << "interrupts disabled";
   platform::EnableInterrupts();
+  EXPECT_EQ(g_handled_at_ms, start + 200) << "taken once interrupts are enabled";
   platform::WaitForEvent(200);
-  EXPECT_EQ(g_handled_at_ms, start + 200) << "taken as the second wait began";
   EXPECT_EQ(platform::MonotonicMs(), start + 400);
 
   platform::MachineState<platform::PortIoState>().pic.SetRequestLine(kIrq, true);

@@ -182,9 +182,9 @@ TEST_F(Utf8LineTest, TranslatesBothWays) {
 TEST_F(Utf8LineTest, UnfinishedCharacterBecomesAQuestionMarkAfterTheDelay) {
   caller_->Type("\xC3");
   EXPECT_EQ(ReadAll(), "");
-  EXPECT_TRUE(line_->PollsModem()) << "the I/O thread must come back for it";
+  EXPECT_TRUE(line_->PollsModem()) << "the wait must come back for it";
   EXPECT_EQ(line_->PollIntervalNs(), Utf8ToCp437::kUnfinishedDelayMs * 1'000'000)
-      << "and soon: the I/O thread otherwise sleeps a second between polls";
+      << "and soon: the wait otherwise sleeps a second between polls";
   AdvanceVirtualClockMs(Utf8ToCp437::kUnfinishedDelayMs);
   EXPECT_EQ(ReadAll(), "?");
   EXPECT_FALSE(line_->PollsModem());

@@ -1,5 +1,5 @@
 // The line backends on real descriptors, which line each port gets, and the
-// whole port (UART, 8259, vector, I/O thread) driven through inb/outb.
+// whole port (UART, 8259, vector, the wait's passes) driven through inb/outb.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -84,8 +84,9 @@ TEST_F(SocketPairTest, CarrierStaysUntilThePeerHangsUp) {
 }
 
 // stdin and stdout are the BBS's too: they stay blocking, and a read that
-// found nothing must still come back at once, or the I/O thread would sit in
-// it and the caller would see nothing until typing a key.
+// found nothing must still come back at once, or the program would sit in
+// it and the caller would see nothing until typing a key. (The reader is a
+// thread of the test's own only so that a stuck read fails the test.)
 TEST(StdioLineTest, BorrowedBlockingPipeReadWithNothingWaitingReturnsAtOnce) {
   int to_door[2], from_door[2];
   ASSERT_EQ(pipe(to_door), 0);
@@ -296,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SpecCase{"telnet:door32", "fd:5", "telnet:fd:5"}, SpecCase{"utf8:door32", "fd:5", "utf8:fd:5"},
                       SpecCase{"telnet:utf8:door32", "fd:5", "telnet:utf8:fd:5"}));
 
-// The whole port through the bus, with a handler of the test's own.
+// The whole port through the bus, with a handler of the test's own, on the
+// virtual clock and an in-memory line: the test drives the port's passes.
 class PortIoTest : public VirtualPcTest {
  protected:
   void SetUp() override {
@@ -304,11 +306,9 @@ class PortIoTest : public VirtualPcTest {
     line_ = std::make_shared<platform::MemoryLine>();
     test_support::AttachComLine(2, line_);
     Handled = 0;
-    InterruptedBy = std::thread::id();
   }
   static void CountingHandler() {
     while (platform::inb(0x2FD) & 0x01) platform::inb(0x2F8);
-    InterruptedBy = std::this_thread::get_id();
     ++Handled;
     platform::outb(0x20, 0x20);
   }
@@ -322,42 +322,35 @@ class PortIoTest : public VirtualPcTest {
     platform::outb(0x2FA, 0x01);
     platform::outb(0x21, platform::inb(0x21) & ~0x08);
   }
-  // Waits until IRQ 3 is high in the 8259's request register.
-  static bool Com2RequestRaised() {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while ((platform::inb(platform::kPicCommandPort) & 0x08) == 0) {
-      if (std::chrono::steady_clock::now() > give_up) return false;
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return true;
-  }
+  static bool Com2RequestRaised() { return (platform::inb(platform::kPicCommandPort) & 0x08) != 0; }
   std::shared_ptr<platform::MemoryLine> line_;
-  static inline std::atomic<int> Handled{0};
-  static inline std::thread::id InterruptedBy;
+  static inline int Handled = 0;
 };
 
-TEST_F(PortIoTest, HandlerRunsOnTheIoThreadAndNeverWhileInterruptsAreDisabled) {
+TEST_F(PortIoTest, HandlerRunsInTheWaitOrAtEnableAndNeverWhileInterruptsAreDisabled) {
   OpenCom2WithFifoTrigger1();
   platform::DisableInterrupts();
   line_->Type("a");
+  platform::WaitForEvent(0);
   // The byte is in the UART and its request is up at the 8259: only the
   // disabled interrupts keep the handler from running.
   ASSERT_TRUE(Com2RequestRaised());
   EXPECT_EQ(Handled, 0);
   platform::EnableInterrupts();
-  ASSERT_TRUE(test_support::SettleComPorts());
-  EXPECT_EQ(Handled, 1);
-  EXPECT_NE(InterruptedBy, std::this_thread::get_id());
+  EXPECT_EQ(Handled, 1) << "taken as interrupts are enabled again";
+  line_->Type("b");
+  platform::WaitForEvent(0);
+  EXPECT_EQ(Handled, 2) << "taken in the wait's pass";
 }
 
 TEST_F(PortIoTest, MaskedIrqRaisesNothingUntilUnmasked) {
   OpenCom2WithFifoTrigger1();
   platform::outb(0x21, platform::inb(0x21) | 0x08);
   line_->Type("a");
-  ASSERT_TRUE(test_support::SettleComPorts());
+  test_support::ServiceComPorts();
   EXPECT_EQ(Handled, 0);
   platform::outb(0x21, platform::inb(0x21) & ~0x08);
-  ASSERT_TRUE(test_support::SettleComPorts());
+  test_support::ServiceComPorts();
   EXPECT_EQ(Handled, 1);
 }
 
@@ -365,15 +358,59 @@ TEST_F(PortIoTest, UnhookedInterruptIsMaskedRatherThanRepeatedForever) {
   OpenCom2WithFifoTrigger1();
   platform::SetIntVec(0x0B, nullptr);
   line_->Type("a");
-  ASSERT_TRUE(test_support::SettleComPorts());
+  test_support::ServiceComPorts();
   EXPECT_EQ(platform::inb(0x21) & 0x08, 0x08);
 }
 
-TEST_F(PortIoTest, TransmittedBytesReachTheLine) {
+// A program busy elsewhere (no wait) still sees the caller's byte as soon as
+// it reads the line status; a line it has just found empty is looked at
+// again a millisecond on, so a status poll costs no read of the line each.
+TEST_F(PortIoTest, LineStatusReadTakesWhatTheLineHolds) {
+  OpenCom2WithFifoTrigger1();
+  platform::DisableInterrupts();
+  line_->Type("x");
+  EXPECT_EQ(platform::inb(0x2FD) & 0x01, 0x01);
+  EXPECT_EQ(platform::inb(0x2F8), 'x');
+  line_->Type("y");
+  EXPECT_EQ(platform::inb(0x2FD) & 0x01, 0x00) << "the line was found empty just now";
+  platform::AdvanceVirtualClockMs(1);
+  EXPECT_EQ(platform::inb(0x2FD) & 0x01, 0x01);
+  EXPECT_EQ(platform::inb(0x2F8), 'y');
+  platform::EnableInterrupts();
+}
+
+// A flood is taken a kilobyte or two a pass (the pass's own, and what the
+// handler's status reads take): neither a pass nor one interrupt holds the
+// program for good.
+TEST_F(PortIoTest, FloodIsTakenABoundedAmountAPass) {
+  OpenCom2WithFifoTrigger1();
+  line_->Type(std::string(5000, 'f'));
+  test_support::ServiceComPorts();
+  EXPECT_GT(Handled, 0);
+  std::string left(5000, '\0');
+  const size_t still_in_line = line_->Read(reinterpret_cast<uint8_t*>(left.data()), left.size());
+  EXPECT_EQ(still_in_line, 5000u - 2 * 1024);
+}
+
+TEST_F(PortIoTest, TransmittedBytesReachTheLineAtOnce) {
   OpenCom2WithFifoTrigger1();
   for (char c : std::string("hello")) platform::outb(0x2F8, static_cast<uint8_t>(c));
-  ASSERT_TRUE(test_support::SettleComPorts());
   EXPECT_EQ(line_->TakeSent(), "hello");
+  EXPECT_EQ(platform::inb(0x2FD) & 0x60, 0x60);
+}
+
+// What the line does not take waits in the UART, the holding register full
+// once the queue is; the wait hands it on when the line takes it again.
+TEST_F(PortIoTest, OutputTheLineRefusesWaitsForTheNextPass) {
+  OpenCom2WithFifoTrigger1();
+  line_->HoldTransmitter(true);
+  const std::string page(platform::Uart16550::kOutputQueueBytes + 10, 'p');
+  const size_t taken = platform::outsb(0x2F8, reinterpret_cast<const uint8_t*>(page.data()), page.size());
+  EXPECT_EQ(taken, platform::Uart16550::kOutputQueueBytes);
+  EXPECT_EQ(platform::inb(0x2FD) & 0x60, 0x00) << "holding register full";
+  line_->HoldTransmitter(false);
+  platform::ReleaseTimeSlice();
+  EXPECT_EQ(line_->TakeSent(), page.substr(0, taken));
   EXPECT_EQ(platform::inb(0x2FD) & 0x60, 0x60);
 }
 
@@ -393,9 +430,8 @@ TEST_F(PortIoTest, CgaStatusAlternatesRetraceAndModeWritesAreKept) {
   EXPECT_EQ(platform::CgaModeControlWrites(), (std::vector<uint8_t>{0x25, 0x29}));
 }
 
-// The caller on a socket pair and the real clock: the program's event wait
-// polls the line itself and may take a byte and its interrupt on its own
-// thread, while the I/O thread takes whatever comes when it does not wait.
+// The caller on a socket pair and the real clock: the program's wait polls
+// the line and takes its bytes and their interrupt.
 class WaitTakesLineInputTest : public PortIoTest {
  protected:
   void SetUp() override {
@@ -407,61 +443,62 @@ class WaitTakesLineInputTest : public PortIoTest {
     test_support::AttachComLine(2, std::make_shared<FdLine>(fds[0], fds[0]));
     OpenCom2WithFifoTrigger1();
     platform::SetIntVec(0x0B, RecordingHandler);
-    std::lock_guard lock(ReceivedMutex);
     Received.clear();
+    // As the driver's ring ends a key wait: what the handler took is waiting.
+    platform::EventSource received;
+    received.ready = [](void*) { return Received.size() >= Wanted; };
+    received_source_ = platform::AddEventSource(received);
   }
   void TearDown() override {
+    platform::RemoveEventSource(received_source_);
     test_support::AttachComLine(2, nullptr);
     if (caller_ >= 0) close(caller_);
     PortIoTest::TearDown();
   }
   static void RecordingHandler() {
-    std::lock_guard lock(ReceivedMutex);
     while (platform::inb(0x2FD) & 0x01) Received += static_cast<char>(platform::inb(0x2F8));
     platform::outb(0x20, 0x20);
   }
-  static size_t ReceivedSize() {
-    std::lock_guard lock(ReceivedMutex);
-    return Received.size();
+  void Type(const std::string& bytes) const {
+    ASSERT_EQ(write(caller_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
-  void Type(char key) { ASSERT_EQ(write(caller_, &key, 1), 1); }
   // Waits as the door's key loop does, until the handler has seen count bytes.
   static bool WaitUntilReceived(size_t count) {
+    Wanted = count;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ReceivedSize() < count) {
+    while (Received.size() < count) {
       if (std::chrono::steady_clock::now() > give_up) return false;
       platform::WaitForEvent(1000);
     }
     return true;
   }
   int caller_ = -1;
-  static inline std::mutex ReceivedMutex;
+  platform::EventSourceId received_source_ = 0;
   static inline std::string Received;
+  static inline size_t Wanted = 0;
 };
 
-TEST_F(WaitTakesLineInputTest, BytesTakenInTheWaitAndByTheIoThreadArriveInOrder) {
+// Bursts of every size, from one byte to more than a pass takes, arrive in
+// the caller's order.
+TEST_F(WaitTakesLineInputTest, BurstsOfAnySizeArriveInOrder) {
   std::string sent;
-  for (int i = 0; i < 40; ++i) {
-    sent += static_cast<char>('a' + i % 26);
-    Type(sent.back());  // the program busy elsewhere: the I/O thread takes it
-    ASSERT_TRUE(test_support::SettleComPorts());
-    sent += static_cast<char>('A' + i % 26);
-    Type(sent.back());  // arrives as the program waits: either thread may take it
+  for (size_t burst : {1, 2, 15, 16, 17, 100, 1023, 1024, 1025, 3000}) {
+    std::string bytes;
+    for (size_t i = 0; i < burst; ++i) bytes += static_cast<char>('a' + (sent.size() + i) % 26);
+    Type(bytes);
+    sent += bytes;
     ASSERT_TRUE(WaitUntilReceived(sent.size()));
   }
-  ASSERT_TRUE(test_support::SettleComPorts());
-  std::lock_guard lock(ReceivedMutex);
   EXPECT_EQ(Received, sent);
 }
 
 TEST_F(WaitTakesLineInputTest, WaitWithInterruptsDisabledLeavesTheByteForLater) {
   platform::DisableInterrupts();
-  Type('x');
+  Type("x");
   platform::WaitForEvent(20);  // neither takes the interrupt here nor blocks on it
-  EXPECT_EQ(ReceivedSize(), 0u);
+  EXPECT_EQ(Received.size(), 0u);
   platform::EnableInterrupts();
   ASSERT_TRUE(WaitUntilReceived(1));
-  std::lock_guard lock(ReceivedMutex);
   EXPECT_EQ(Received, "x");
 }
 

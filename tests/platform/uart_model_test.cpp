@@ -131,10 +131,8 @@ TEST_F(UartModelTest, HoldingRegisterEmptiesIntoTheOutputQueue) {
   uart_.Write(0, 'h', 0);
   uart_.Write(0, 'i', 0);
   EXPECT_EQ(uart_.Read(Uart16550::kLsr, 0) & 0x60, 0x20) << "THR empty, transmitter busy";
-  std::string batch;
-  uart_.TakeOutput(batch);
-  EXPECT_EQ(batch, "hi");
-  uart_.OutputDone(0);
+  EXPECT_EQ(uart_.Output(), "hi");
+  uart_.OutputSent(2);
   EXPECT_EQ(uart_.Read(Uart16550::kLsr, 0) & 0x60, 0x60);
 }
 
@@ -143,10 +141,8 @@ TEST_F(UartModelTest, BackedUpQueueHoldsTheRegisterFullAndLosesFurtherWrites) {
   for (size_t i = 0; i < Uart16550::kOutputQueueBytes; ++i) uart_.Write(0, 'q', 0);
   EXPECT_EQ(uart_.Read(Uart16550::kLsr, 0) & Uart16550::kThrEmpty, 0);
   uart_.Write(0, 'z', 0);
-  std::string batch;
-  uart_.TakeOutput(batch);
-  EXPECT_EQ(batch, std::string(Uart16550::kOutputQueueBytes, 'q'));
-  uart_.OutputDone(1);
+  EXPECT_EQ(uart_.Output(), std::string(Uart16550::kOutputQueueBytes, 'q'));
+  uart_.OutputSent(1);
   EXPECT_NE(uart_.Read(Uart16550::kLsr, 0) & Uart16550::kThrEmpty, 0);
 }
 
@@ -160,10 +156,8 @@ TEST_F(UartModelTest, RunOfDataWritesTakesWhatTheQueueHolds) {
   EXPECT_NE(uart_.Read(Uart16550::kLsr, 0) & Uart16550::kThrEmpty, 0);
   EXPECT_EQ(uart_.WriteDataRun(reinterpret_cast<const uint8_t*>("abcd"), 4), 2u);
   EXPECT_EQ(uart_.Read(Uart16550::kLsr, 0) & Uart16550::kThrEmpty, 0);
-  std::string batch;
-  uart_.TakeOutput(batch);
-  EXPECT_EQ(batch, most + "ab");
-  uart_.OutputDone(0);
+  EXPECT_EQ(uart_.Output(), most + "ab");
+  uart_.OutputSent(most.size() + 2);
   uart_.Write(Uart16550::kLcr, 0x83, 0);
   EXPECT_EQ(uart_.WriteDataRun(reinterpret_cast<const uint8_t*>("x"), 1), 0u) << "DLAB set: the divisor, not data";
 }

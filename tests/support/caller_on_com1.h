@@ -27,18 +27,18 @@ class CallerOnCom1 {
   }
   static void DetachCaller() {
     unsetenv("DOOR_COM1");
-    test_support::AttachComLine(1, nullptr);  // its I/O thread stops before the driver goes
+    test_support::AttachComLine(1, nullptr);
   }
   // What has reached the caller by the program's next wait, which hands the
   // bytes the output operations gathered to the port.
   std::string Received() {
     PortSendGathered();
-    EXPECT_TRUE(test_support::SettleComPorts());
+    test_support::ServiceComPorts();
     return caller_->TakeSent();
   }
   void CallerTypes(const std::string& bytes) {
     caller_->Type(bytes);
-    EXPECT_TRUE(test_support::SettleComPorts());
+    test_support::ServiceComPorts();
   }
 
   std::shared_ptr<platform::MemoryLine> caller_;

@@ -29,7 +29,7 @@ void Start() {
   platform::InstallPlatformHooks();  // as the programs wire their Machine at the start
 }
 
-// The Machine first, its device threads with it; then the rest, last made first.
+// The Machine first, its COM ports' lines with it; then the rest, last made first.
 void Stop() {
   TestState& test = Test();
   test.machine.reset();
