@@ -14,6 +14,7 @@
 #include "doorlib/bound_state.h"
 #include "doorlib/serial_state.h"
 #include "doorlib/session.h"
+#include "platform/dos/program.h"
 #include "platform/line/line_open.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
@@ -165,6 +166,13 @@ void WaitForTransmitterEmpty() {
   }
 }
 
+// Before the program ends for a signal: what the line holds now is taken
+// into the ring, and the end waits while any of it is left to read.
+bool KeysStillArriving() {
+  platform::TakeLinesInput();
+  return PortInputArriving();
+}
+
 }  // namespace
 
 void PortOpen(int16_t port) {
@@ -195,6 +203,7 @@ void PortOpen(int16_t port) {
   ring.before_block = [](void*) { PortSendGathered(); };
   ring.service = [](void*) { PortSendGathered(); };
   State().RingSource = platform::AddEventSource(ring);
+  platform::SetInputStillArriving(KeysStillArriving);
 }
 
 void PortSetLine(int32_t rate, int16_t data_bits, int16_t parity, int16_t stop_bits) {
@@ -337,6 +346,7 @@ void PortClose() {
   PortSendGathered();
   State().PortIsOpen = false;
   platform::RemoveEventSource(std::exchange(State().RingSource, 0));
+  platform::SetInputStillArriving(nullptr);
   PortSetFifo(0);
   platform::DisableInterrupts();
   platform::outb(platform::kPicMaskPort, platform::inb(platform::kPicMaskPort) | IrqMaskBit());

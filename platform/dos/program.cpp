@@ -12,6 +12,7 @@
 
 #include "platform/dos/doserror.h"
 #include "platform/dos/program_state.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
 #include "platform/pc/machine_state.h"
 #include "platform/pc/video.h"
@@ -186,9 +187,27 @@ void IoErrorExit(int dos_error, std::string_view file_name) {
   ProgramExit(dos_error);
 }
 
+void SetInputStillArriving(bool (*input_still_arriving)()) { State().input_still_arriving = input_still_arriving; }
+
+namespace {
+
+// True while the end of a signal waits for the caller's keys still arriving.
+bool EndWaitsForInput() {
+  ProgramState& program = State();
+  if (program.input_still_arriving == nullptr) return false;
+  const uint64_t now = MonotonicMs();
+  if (!program.end_signal_seen_ms) program.end_signal_seen_ms = now;
+  if (now - *program.end_signal_seen_ms >= kEndSignalGraceMs) return false;
+  return program.input_still_arriving();
+}
+
+}  // namespace
+
 void ServicePendingSignals() {
   if (State().dump_requested.exchange(0) != 0) DumpScreen();
   if (State().end_requested.load() != 0 && !State().exiting) {
+    if (EndWaitsForInput()) return;
+    State().end_signal_seen_ms.reset();
     NoteEndReason(State().end_requested.exchange(0) == SIGHUP ? "SIGHUP" : "SIGTERM");
     ProgramExit(0);
   }

@@ -1,6 +1,7 @@
 // Program life: the exit-handler chain, ending the program from anywhere,
 // the I/O-error end, the command line, and the signals a BBS sends a door.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -61,8 +62,13 @@ const std::string& EndReason();
 
 // Acted on at every point where the program waits (WaitForEvent,
 // ReleaseTimeSlice, DelayMs, KeyPressed): a pending SIGTERM/SIGHUP ends the program with code 0, a
-// pending SIGUSR1 writes the screen dump.
+// pending SIGUSR1 writes the screen dump. A caller's keys that arrived
+// before the signal are taken first: while input_still_arriving says so,
+// and for at most kEndSignalGraceMs, the end waits and the program goes on
+// reading them (a request whose Enter arrived is logged).
 void ServicePendingSignals();
+inline constexpr uint64_t kEndSignalGraceMs = 1000;
+void SetInputStillArriving(bool (*input_still_arriving)());
 // The signals' event source (serviced on every pass of every wait),
 // registered when the Machine is made.
 void RegisterSignalsWithWait();

@@ -1,6 +1,8 @@
 // The program's state: its command line, exit chain and pending ends, owned by platform::Machine.
 #pragma once
 #include <atomic>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,10 @@ struct ProgramState {
   std::atomic<int> end_requested{0};
   std::atomic<int> dump_requested{0};
   static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
+  // Keys that arrived before an end signal are taken first: whether any are
+  // still to come (null: none can), and since when the end has waited.
+  bool (*input_still_arriving)() = nullptr;
+  std::optional<uint64_t> end_signal_seen_ms;
 };
 
 }  // namespace platform

@@ -133,6 +133,36 @@ TEST_F(ProgramTest, TerminateAndHangupEndWithCodeZeroAtTheNextWait) {
   }
 }
 
+// Keys a caller sent before the BBS's signal are taken first: the end waits
+// while input is still arriving and comes once none is left; a caller who
+// keeps typing holds it for its grace at most.
+bool g_input_left = false;
+
+TEST_F(ProgramTest, EndSignalWaitsForTheInputStillArrivingWithinItsGrace) {
+  platform::InstallProgramSignalHandlers();
+  platform::SetInputStillArriving([] { return g_input_left; });
+  g_input_left = true;
+  std::raise(SIGHUP);
+  EXPECT_EQ(ExitCodeOf(platform::ReleaseTimeSlice), -1) << "keys still to take";
+  EXPECT_EQ(ExitCodeOf(platform::ReleaseTimeSlice), -1);
+  g_input_left = false;
+  EXPECT_EQ(ExitCodeOf(platform::ReleaseTimeSlice), 0) << "all taken";
+
+  g_input_left = true;
+  std::raise(SIGTERM);
+  const uint64_t signalled = platform::MonotonicMs();
+  int code = -1;
+  while (code == -1 && platform::MonotonicMs() - signalled < 10 * platform::kEndSignalGraceMs) {
+    code = ExitCodeOf(platform::ReleaseTimeSlice);
+  }
+  EXPECT_EQ(code, 0);
+  const uint64_t waited_ms = platform::MonotonicMs() - signalled;
+  EXPECT_GE(waited_ms, platform::kEndSignalGraceMs);
+  EXPECT_LE(waited_ms, platform::kEndSignalGraceMs + 2 * platform::kBiosTickMs);
+  platform::SetInputStillArriving(nullptr);
+  g_input_left = false;
+}
+
 TEST_F(ProgramTest, TerminateWhileExitingDoesNotStartASecondEnd) {
   platform::InstallProgramSignalHandlers();
   platform::InstallExitHandler([] {
