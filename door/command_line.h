@@ -1,5 +1,5 @@
-// vorthanex --help and --version: the only words on the command line that are
-// not the configuration file's name.
+// vorthanex --help, --version and --check: the only words on the command line
+// that are not the configuration file's name.
 #pragma once
 #include <optional>
 #include <string>
@@ -8,3 +8,6 @@
 // "--help" (or "-h") or "--version"; otherwise nothing, and the door starts
 // as always.
 std::optional<std::string> CommandLineAnswer(int argc, const char* const* argv);
+
+// The first argument is exactly "--check": the configuration file follows.
+bool IsSetupCheck(int argc, const char* const* argv);

@@ -38,19 +38,6 @@ constexpr std::array<std::string_view, 5> kBuiltInLines{{
     " file looks worthwhile to the sysop will these requests be filled.      ",
 }};
 
-std::string ReadConfigLine7() {
-  const std::string config_name = platform::ParamStr(1);
-  platform::TextFile config;
-  platform::CheckIo(config.Reset(config_name), config_name);
-  for (int line = 1; line < kHeadingSwitchLine; ++line) {
-    if (!config.Eof()) platform::CheckIo(config.SkipLn(), config_name);
-  }
-  std::string line7;  // a file of fewer than seven lines gives an empty line 7
-  if (!config.Eof()) platform::CheckIo(config.ReadLn(line7), config_name);
-  platform::CheckIo(config.Close(), config_name);
-  return line7;
-}
-
 void DrawTitleBlock() {
   DoorSetColor(PcColour::kYellow, PcColour::kBlue);
   WriteAt(12, 2, kTitleBar);
@@ -101,6 +88,19 @@ void ParkCursorOnTitleBar() {
 }
 
 }  // namespace
+
+std::string ReadConfigLine7() {
+  const std::string config_name = platform::ParamStr(1);
+  platform::TextFile config;
+  platform::CheckIo(config.Reset(config_name), config_name);
+  for (int line = 1; line < kHeadingSwitchLine; ++line) {
+    if (!config.Eof()) platform::CheckIo(config.SkipLn(), config_name);
+  }
+  std::string line7;  // a file of fewer than seven lines gives an empty line 7
+  if (!config.Eof()) platform::CheckIo(config.ReadLn(line7), config_name);
+  platform::CheckIo(config.Close(), config_name);
+  return line7;
+}
 
 bool HeadingSwitchOn(std::string_view line7) {
   return line7 == "y" || line7 == "Y" || line7 == "YES" || line7 == "yes";

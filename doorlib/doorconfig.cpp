@@ -21,14 +21,6 @@ namespace {
 
 constexpr char kMark = '\xFE';  // the CP437 square that starts every start-up message
 
-struct ConfigLines {
-  std::string bbs_type;
-  std::string drop_path;
-  std::string bbs_name;
-  std::string line4;
-  int32_t locked_baud = 0;
-};
-
 std::string Message(std::string_view text) {
   std::string message(1, kMark);
   message.append(text);
@@ -55,7 +47,7 @@ bool ParseLockedBaud(std::string_view line, int32_t& value) {
   return error == std::errc{} && end != number.data();
 }
 
-bool ReadConfigLines(platform::TextFile& file, ConfigLines& lines) {
+bool ReadConfigLines(platform::TextFile& file, DoorConfigLines& lines) {
   std::string line5;
   for (std::string* text : {&lines.bbs_type, &lines.drop_path, &lines.bbs_name, &lines.line4, &line5}) {
     if (ReadTextLine(file, *text) != platform::kDosOk) return false;
@@ -74,13 +66,6 @@ void LocalLogon() {
     DoorSession().UserName = platform::ReadLine(kMaxText);
     EndIfSessionLost();  // the terminal hung up before Enter
   } while (DoorSession().UserName.empty());
-}
-
-// A DOS directory ends in a backslash, a Linux one in a slash, so that the
-// drop file's name can follow either as it stands.
-void EndDropPathWithSeparator() {
-  const char separator = platform::IsHostPathForm(DoorSession().DropPath) ? '/' : '\\';
-  if (DoorSession().DropPath.empty() || DoorSession().DropPath.back() != separator) DoorSession().DropPath += separator;
 }
 
 // Line 1's drop file is missing but another type's is there: line 1 is
@@ -112,24 +97,36 @@ bool LocalRequested() { return platform::ParamCount() >= 2 && UpperStr(platform:
 
 }  // namespace
 
+int ReadDoorConfigLines(const std::string& name, DoorConfigLines& lines) {
+  platform::TextFile file;
+  if (const int error = file.Reset(name); error != platform::kDosOk) return error;
+  const bool read = ReadConfigLines(file, lines);
+  file.Close();
+  return read ? platform::kDosOk : platform::kDosInvalidNumericFormat;
+}
+
+// A DOS directory ends in a backslash, a Linux one in a slash, so that the
+// drop file's name can follow either as it stands.
+void EndDropPathWithSeparator() {
+  const char separator = platform::IsHostPathForm(DoorSession().DropPath) ? '/' : '\\';
+  if (DoorSession().DropPath.empty() || DoorSession().DropPath.back() != separator) DoorSession().DropPath += separator;
+}
+
 void DoorReadConfig() {
   if (platform::ParamCount() < 1) {
     DoorStartupFailure(Message(" ERROR: Config file name not specified on command line!"));
   }
   const std::string config_name = platform::ParamStr(1);
-  ConfigLines lines;
-  {
-    platform::TextFile file;
-    // The cause is said: with few descriptors left "too many open files"
-    // reads the same as a mistyped name otherwise.
-    if (const int error = file.Reset(config_name); error != platform::kDosOk) {
-      DoorStartupFailure(Message(" ERROR: Unable to open file '" + config_name + "'! (" +
-                                 std::string(platform::DosErrorText(error)) + ")"));
-    }
-    if (!ReadConfigLines(file, lines)) {
-      DoorStartupFailure(Message(" Error in configuration file '" + config_name + "'!"));
-    }
-    file.Close();
+  DoorConfigLines lines;
+  const int error = ReadDoorConfigLines(config_name, lines);
+  if (error == platform::kDosInvalidNumericFormat) {
+    DoorStartupFailure(Message(" Error in configuration file '" + config_name + "'!"));
+  }
+  // The cause is said: with few descriptors left "too many open files"
+  // reads the same as a mistyped name otherwise.
+  if (error != platform::kDosOk) {
+    DoorStartupFailure(Message(" ERROR: Unable to open file '" + config_name + "'! (" +
+                               std::string(platform::DosErrorText(error)) + ")"));
   }
   DoorSession().BbsType = UpperStr(lines.bbs_type);
   DoorSession().DropPath = lines.drop_path;

@@ -35,6 +35,7 @@ bool FileExists(std::string_view name) {
 }
 
 void DoorStartupFailure(std::string_view message) {
+  if (DoorSession().CheckOnly) throw StartupFailureFound{std::string(message)};
   platform::WriteText("\x07\x07");
   platform::WriteTextLn(message);
   platform::ConsoleFailureLine(message);

@@ -38,6 +38,13 @@ struct DoorSessionRecord {
   // file says it (DOOR.SYS line 4, DOOR32.SYS line 11, the DORINFOn.DEF name).
   std::string BbsType;
   std::string NodeNumber;
+  // vorthanex --check: a start-up failure is thrown as StartupFailureFound,
+  // and nothing is shown, logged or ended.
+  bool CheckOnly = false;
+};
+
+struct StartupFailureFound {
+  std::string message;
 };
 
 // The one record of the run, owned by the DoorLibrary (doorlib/library.h).
@@ -57,4 +64,5 @@ bool FileExists(std::string_view name);
 
 // A start-up failure: two BELs, the message and a line end on the local screen
 // only (and the message in DOOR_LOG), then the program ends with exit code 0.
+// Under CheckOnly it is thrown instead.
 [[noreturn]] void DoorStartupFailure(std::string_view message);

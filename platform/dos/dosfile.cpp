@@ -165,6 +165,13 @@ bool DosFileExists(std::string_view dos_name) {
          access(resolved.host_path.c_str(), R_OK) == 0;
 }
 
+bool DosDirectoryExists(std::string_view dos_path) {
+  const ResolvedPath resolved = ResolveDosPath(dos_path);
+  struct stat st {};
+  return resolved.error == 0 && !resolved.host_path.empty() && ::stat(resolved.host_path.c_str(), &st) == 0 &&
+         S_ISDIR(st.st_mode);
+}
+
 bool DosDirectoryWritable(std::string_view dos_path) {
   const ResolvedPath resolved = ResolveDosPath(dos_path);
   if (resolved.error != 0 || resolved.host_path.empty()) return false;

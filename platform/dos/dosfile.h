@@ -145,6 +145,7 @@ int DosDelete(std::string_view dos_name);
 // so a reader sees either the old file or the new one, never a part of it.
 int DosRename(std::string_view from, std::string_view to);
 bool DosFileExists(std::string_view dos_name);
+bool DosDirectoryExists(std::string_view dos_path);
 // Whether files can be created in the directory (write and search access).
 bool DosDirectoryWritable(std::string_view dos_path);
 

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -118,6 +119,23 @@ void DoorLogSessionStarted() {
     WarnOnStandardError(shown + " cannot be written (" + HostErrorText(error) + "): nothing is logged");
   }
   State().target.clear();
+}
+
+std::string DoorLogProblem() {
+  const std::string& target = Target();
+  if (target.empty() || target == kSyslog) return {};
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return target + " is a symbolic link, which the door does not follow";
+    if (::access(target.c_str(), W_OK) != 0) return target + " cannot be written (" + HostErrorText(errno) + ")";
+    return {};
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::string directory = slash == 0 ? "/" : target.substr(0, slash);
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+    return target + " cannot be created (" + directory + ": " + HostErrorText(errno) + ")";
+  }
+  return {};
 }
 
 void DoorLogEnd(int exit_code) {

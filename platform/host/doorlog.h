@@ -9,6 +9,7 @@
 // symbolic link at its name among them) is said once on standard error and
 // then passed over: the door never fails for its log.
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -22,5 +23,10 @@ void DoorLogFailure(std::string_view text);  // "failure: " + text, syslog prior
 // (NoteEndReason, platform/dos/program.h); without one it is "session over".
 void DoorLogSessionStarted();  // also tries the log, once
 void DoorLogEnd(int exit_code);
+
+// Why DOOR_LOG could not be written (a symbolic link at its name, no write
+// access to it or to its directory), found without opening or creating it;
+// "" when it can be, or when nothing is logged.
+std::string DoorLogProblem();
 
 }  // namespace platform
