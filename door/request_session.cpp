@@ -1,3 +1,4 @@
+// Binding the door application's one RequestSession for the run.
 #include "door/request_session.h"
 
 DoorApplication::DoorApplication()

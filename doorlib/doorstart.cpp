@@ -45,7 +45,7 @@ std::string CallersLine() {
   if (DoorSession().ComPort == kFirstPort && Door32HandleGiven()) {
     return "DOOR32.SYS handle " + std::to_string(DoorSession().Door32Handle);
   }
-  return platform::ComLineSpec(DoorSession().ComPort);
+  return platform::ComLineSetting(DoorSession().ComPort);
 }
 
 // Behind a BBS the door's terminal is the caller's: with no line named for
@@ -79,7 +79,7 @@ void RequireCallersLineOpened() {
   const std::string com = PortName();
   const std::string setting = DoorSession().ComPort == kFirstPort && Door32HandleGiven()
                                   ? CallersLine()
-                                  : "DOOR_" + com + "=" + platform::ComLineSpec(DoorSession().ComPort);
+                                  : "DOOR_" + com + "=" + platform::ComLineSetting(DoorSession().ComPort);
   DoorStartupFailure("\xFE ERROR: Cannot open the caller's line on " + com + " (" + setting + "): " + why + "!");
 }
 

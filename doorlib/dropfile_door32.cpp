@@ -20,7 +20,7 @@ constexpr int16_t kLastPort = 4;
 // really is.
 int16_t FirstNamedPort() {
   for (int16_t port = 1; port <= kLastPort; ++port) {
-    if (!platform::ComLineSpec(port).empty()) return port;
+    if (!platform::ComLineSetting(port).empty()) return port;
   }
   return 0;
 }

@@ -105,7 +105,7 @@ void CheckCallersLineNamed(SetupFindings& findings) {
   const int16_t port = DoorSession().ComPort;
   if (!Remote() || port < kFirstPort || port > kLastPort) return;
   if (port == kFirstPort && Door32HandleGiven()) return;
-  if (!platform::ComLineSpec(port).empty()) return;
+  if (!platform::ComLineSetting(port).empty()) return;
   findings.Add(FindingKind::kProblem, ComName(port), 0,
                "the drop file's caller is on COM" + std::to_string(port) + " and " + ComName(port) + " is not set",
                "set " + ComName(port) + " to the caller's line: " + std::string(platform::kLineKindsList));
@@ -144,12 +144,12 @@ void CheckDropFile(const std::string& config_name, const DoorConfigLines& lines,
 void CheckComLines(SetupFindings& findings) {
   const bool door32 = DoorSession().BbsType == "DOOR32";
   for (int16_t port = kFirstPort; port <= kLastPort; ++port) {
-    const std::string spec = platform::ComLineSpec(port);
-    if (spec.empty()) continue;
-    const std::string problem = platform::ComLineSettingProblem(spec, door32);
+    const std::string setting = platform::ComLineSetting(port);
+    if (setting.empty()) continue;
+    const std::string problem = platform::ComLineSettingProblem(setting, door32);
     if (problem.empty()) continue;
     std::string what = ComName(port);
-    what.append("=").append(spec).append(": ").append(problem);
+    what.append("=").append(setting).append(": ").append(problem);
     findings.Add(FindingKind::kProblem, ComName(port), 0, std::move(what),
                  "set " + ComName(port) + " to the caller's line");
   }

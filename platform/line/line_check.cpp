@@ -17,17 +17,17 @@ namespace {
 constexpr std::array<std::string_view, 3> kLayerPrefixes = {"telnet:", "utf8:", "auto:"};
 constexpr unsigned long kHighestPort = 65535;
 
-std::string_view WithoutLayers(std::string_view spec) {
+std::string_view WithoutLayers(std::string_view setting) {
   for (bool more = true; more;) {
     more = false;
     for (std::string_view prefix : kLayerPrefixes) {
-      if (spec.starts_with(prefix)) {
-        spec.remove_prefix(prefix.size());
+      if (setting.starts_with(prefix)) {
+        setting.remove_prefix(prefix.size());
         more = true;
       }
     }
   }
-  return spec;
+  return setting;
 }
 
 bool AllDigits(std::string_view text) {
@@ -62,8 +62,8 @@ std::string DeviceProblem(const std::string& path) {
 
 }  // namespace
 
-std::string ComLineSettingProblem(std::string_view spec, bool door32_handle_possible) {
-  const std::string_view line = WithoutLayers(spec);
+std::string ComLineSettingProblem(std::string_view setting, bool door32_handle_possible) {
+  const std::string_view line = WithoutLayers(setting);
   if (line.empty()) return "no line after the prefixes";
   if (line == "stdio") return {};
   if (line.starts_with("fd:")) return DescriptorsProblem(line.substr(3));

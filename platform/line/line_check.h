@@ -9,6 +9,6 @@ namespace platform {
 // Why the setting could never name a line (a kind misspelt, a port out of
 // range, a device that is missing or a regular file); "" when it could.
 // door32 takes the handle of a DOOR32.SYS, so it is fine only with one.
-std::string ComLineSettingProblem(std::string_view spec, bool door32_handle_possible);
+std::string ComLineSettingProblem(std::string_view setting, bool door32_handle_possible);
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+// Taking, checking and giving back a serial device's UUCP lock file.
 #include "platform/line/line_lock.h"
 
 #include <errno.h>

@@ -39,7 +39,7 @@ LineOpenState& State() { return MachineState<LineOpenState>(); }
 
 enum class Charset { kCp437, kUtf8, kAuto };
 
-// The layers a spec asks for, in any order in front of the line itself.
+// The layers a setting asks for, in any order in front of the line itself.
 struct LineLayers {
   bool telnet = false;
   Charset charset = Charset::kCp437;
@@ -47,25 +47,25 @@ struct LineLayers {
   std::string_view line;      // what is left: the line itself
 };
 
-LineLayers SplitLayers(std::string_view spec) {
+LineLayers SplitLayers(std::string_view setting) {
   LineLayers layers;
-  const std::string_view whole = spec;
+  const std::string_view whole = setting;
   for (;;) {
-    if (spec.starts_with(kTelnetPrefix)) {
+    if (setting.starts_with(kTelnetPrefix)) {
       layers.telnet = true;
-      spec.remove_prefix(kTelnetPrefix.size());
-    } else if (spec.starts_with(kUtf8Prefix)) {
+      setting.remove_prefix(kTelnetPrefix.size());
+    } else if (setting.starts_with(kUtf8Prefix)) {
       layers.charset = Charset::kUtf8;
-      spec.remove_prefix(kUtf8Prefix.size());
-    } else if (spec.starts_with(kAutoPrefix)) {
+      setting.remove_prefix(kUtf8Prefix.size());
+    } else if (setting.starts_with(kAutoPrefix)) {
       layers.charset = Charset::kAuto;
-      spec.remove_prefix(kAutoPrefix.size());
+      setting.remove_prefix(kAutoPrefix.size());
     } else {
       break;
     }
   }
-  layers.prefixes = whole.substr(0, whole.size() - spec.size());
-  layers.line = spec;
+  layers.prefixes = whole.substr(0, whole.size() - setting.size());
+  layers.line = setting;
   return layers;
 }
 
@@ -199,39 +199,39 @@ std::unique_ptr<LineBackend> OpenDevice(const std::string& path, std::string& er
   return std::make_unique<TtyLine>(fd, std::move(lock));
 }
 
-std::unique_ptr<LineBackend> OpenRawLine(std::string_view spec, std::string& error, std::string& note) {
-  if (spec.starts_with("fd:")) return OpenFdLine(spec.substr(3), error);
-  if (spec == "stdio") return std::make_unique<FdLine>(STDIN_FILENO, STDOUT_FILENO, true);
-  if (spec.starts_with("tcp:")) return OpenSocketLine(spec.substr(4), false, error);
-  if (spec.starts_with("listen:")) return OpenSocketLine(spec.substr(7), true, error);
-  if (spec.starts_with("unix:")) return OpenUnixSocketLine(std::string(spec.substr(5)), error);
-  if (spec == kDoor32) {
+std::unique_ptr<LineBackend> OpenRawLine(std::string_view setting, std::string& error, std::string& note) {
+  if (setting.starts_with("fd:")) return OpenFdLine(setting.substr(3), error);
+  if (setting == "stdio") return std::make_unique<FdLine>(STDIN_FILENO, STDOUT_FILENO, true);
+  if (setting.starts_with("tcp:")) return OpenSocketLine(setting.substr(4), false, error);
+  if (setting.starts_with("listen:")) return OpenSocketLine(setting.substr(7), true, error);
+  if (setting.starts_with("unix:")) return OpenUnixSocketLine(std::string(setting.substr(5)), error);
+  if (setting == kDoor32) {
     error = "no handle was passed by the BBS";
     return nullptr;
   }
-  if (spec.empty()) {
+  if (setting.empty()) {
     error = "no line named";
     return nullptr;
   }
   // No kind of line and nothing of that name here: a misspelt kind (tpc:).
-  if (spec.find('/') == std::string_view::npos && access(std::string(spec).c_str(), F_OK) != 0) {
+  if (setting.find('/') == std::string_view::npos && access(std::string(setting).c_str(), F_OK) != 0) {
     error = "no such kind of line or device (" + std::string(kLineKindsList) + ")";
     return nullptr;
   }
-  return OpenDevice(std::string(spec), error, note);
+  return OpenDevice(std::string(setting), error, note);
 }
 
 // A caller's line on the program's own standard descriptors would be the
 // sysop's console and the shell's too.
-bool UsesStandardFds(std::string_view spec) {
+bool UsesStandardFds(std::string_view setting) {
   constexpr std::string_view kFd = "fd:";
-  spec = SplitLayers(spec).line;
-  if (spec == "stdio") return true;
-  if (!spec.starts_with(kFd)) return false;
-  spec.remove_prefix(kFd.size());
-  for (std::string_view::size_type start = 0; start <= spec.size();) {
-    const auto end = std::min(spec.find(',', start), spec.size());
-    const std::string_view number = spec.substr(start, end - start);
+  setting = SplitLayers(setting).line;
+  if (setting == "stdio") return true;
+  if (!setting.starts_with(kFd)) return false;
+  setting.remove_prefix(kFd.size());
+  for (std::string_view::size_type start = 0; start <= setting.size();) {
+    const auto end = std::min(setting.find(',', start), setting.size());
+    const std::string_view number = setting.substr(start, end - start);
     if (number == "0" || number == "1" || number == "2") return true;
     start = end + 1;
   }
@@ -242,20 +242,20 @@ bool UsesStandardFds(std::string_view spec) {
 
 bool AnyComLineOnStandardFds() {
   for (int com = 1; com <= 4; ++com) {
-    if (UsesStandardFds(ComLineSpec(com))) return true;
+    if (UsesStandardFds(ComLineSetting(com))) return true;
   }
   return false;
 }
 
-void SetComLineOverride(int com, const std::string& spec) {
-  if (com >= 1 && com <= 4) State().overrides[static_cast<size_t>(com - 1)] = spec;
+void SetComLineOverride(int com, const std::string& setting) {
+  if (com >= 1 && com <= 4) State().overrides[static_cast<size_t>(com - 1)] = setting;
   // The console started before the BBS's handle was known.
   if (AnyComLineOnStandardFds() && State().reports.on_standard_fds != nullptr) State().reports.on_standard_fds();
 }
 
 void SetLineReports(const LineReports& reports) { State().reports = reports; }
 
-std::string ComLineSpec(int com) {
+std::string ComLineSetting(int com) {
   const std::string name = "DOOR_COM" + std::to_string(com);
   const char* configured = std::getenv(name.c_str());
   std::string env = configured != nullptr ? configured : "";
@@ -277,8 +277,8 @@ std::string ComLineOpenError(int com) {
 }
 
 std::unique_ptr<LineBackend> OpenComLine(int com) {
-  const std::string spec = ComLineSpec(com);
-  const LineLayers layers = SplitLayers(spec);
+  const std::string setting = ComLineSetting(com);
+  const LineLayers layers = SplitLayers(setting);
   std::string error, note;
   std::unique_ptr<LineBackend> line = OpenRawLine(layers.line, error, note);
   State().open_errors[static_cast<size_t>(com - 1)] = line ? "" : error;

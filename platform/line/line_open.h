@@ -24,11 +24,11 @@ namespace platform {
 
 // The door library hands down a line the BBS opened for it (DOOR32.SYS):
 // it replaces the port's configured line; DOOR_COMn=telnet:door32 adds the
-// telnet layer to it, utf8:door32 the charset layer. An empty spec removes the override.
-void SetComLineOverride(int com, const std::string& spec);
+// telnet layer to it, utf8:door32 the charset layer. An empty setting removes the override.
+void SetComLineOverride(int com, const std::string& setting);
 
-// The line spec in force for COM1-COM4; "" when none is named.
-std::string ComLineSpec(int com);
+// The line setting in force for COM1-COM4; "" when none is named.
+std::string ComLineSetting(int com);
 
 // True when some COM port's line is the program's own stdin, stdout or
 // stderr (stdio, or fd: naming 0, 1 or 2, behind any prefixes): the

@@ -1,3 +1,4 @@
+// A COM port's register accesses, its line opened on first use, and its event source in the wait.
 #include "platform/pc/com_port.h"
 
 #include <algorithm>

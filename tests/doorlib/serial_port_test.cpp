@@ -149,10 +149,10 @@ TEST_F(SerialDriverTest, Door32HandleBecomesTheLineOfCom1) {
   test_support::AttachComLine(1, nullptr);  // no test line: COM1 opens its configured line
   unsetenv("DOOR_COM1");
   PortOpen(1);
-  EXPECT_EQ(platform::ComLineSpec(1), handle);
+  EXPECT_EQ(platform::ComLineSetting(1), handle);
   EXPECT_TRUE(CarrierPresent()) << "the line is the handed socket";
   setenv("DOOR_COM1", "telnet:door32", 1);
-  EXPECT_EQ(platform::ComLineSpec(1), "telnet:" + handle);
+  EXPECT_EQ(platform::ComLineSetting(1), "telnet:" + handle);
   unsetenv("DOOR_COM1");
   PortClose();
   test_support::AttachComLine(1, nullptr);  // the line closes its end

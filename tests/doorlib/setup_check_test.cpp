@@ -15,7 +15,7 @@ class SetupCheckTest : public DoorlibTest {};
 
 TEST_F(SetupCheckTest, ComLineSettingsThatCouldNeverNameALine) {
   struct Case {
-    const char* spec;
+    const char* setting;
     bool door32_possible;
     const char* problem;  // how the problem starts; "" for none
   } const cases[] = {
@@ -41,8 +41,9 @@ TEST_F(SetupCheckTest, ComLineSettingsThatCouldNeverNameALine) {
       {"/etc/hostname", false, "/etc/hostname is not a device, socket or FIFO"},
   };
   for (const Case& c : cases) {
-    const std::string problem = platform::ComLineSettingProblem(c.spec, c.door32_possible);
-    EXPECT_TRUE(problem.starts_with(c.problem) && problem.empty() == (*c.problem == '\0')) << c.spec << ": " << problem;
+    const std::string problem = platform::ComLineSettingProblem(c.setting, c.door32_possible);
+    EXPECT_TRUE(problem.starts_with(c.problem) && problem.empty() == (*c.problem == '\0'))
+        << c.setting << ": " << problem;
   }
 }
 

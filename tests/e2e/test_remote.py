@@ -87,14 +87,14 @@ class RemoteCallerTest(unittest.TestCase):
         # A host's unix-socket chain: DOOR_COM1 names the socket, as unix:PATH
         # or as the bare path, with the layers in front as on any line.
         path = os.path.join(self._tmp.name, "node1.sock")
-        for spec, utf8 in ((f"unix:{path}", False), (path, False), (f"utf8:unix:{path}", True)):
+        for setting, utf8 in ((f"unix:{path}", False), (path, False), (f"utf8:unix:{path}", True)):
             if os.path.exists(path):
                 os.remove(path)
-            with self.subTest(spec), socket.socket(socket.AF_UNIX) as server:
+            with self.subTest(setting), socket.socket(socket.AF_UNIX) as server:
                 server.bind(path)
                 server.listen(1)
                 server.settimeout(15)
-                with Door([self.board.config], cwd=self.board.dir, env={"DOOR_COM1": spec}) as door:
+                with Door([self.board.config], cwd=self.board.dir, env={"DOOR_COM1": setting}) as door:
                     host_end, _ = server.accept()
                     with Caller(host_end) as caller:
                         caller.wait_for_raw(b"Strike Any Key When ready!")

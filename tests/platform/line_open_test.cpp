@@ -76,9 +76,9 @@ class LineOpenTest : public VirtualPcTest {
     fds_.push_back(fd);
     return fd;
   }
-  // Opens COM4 on this spec; the reason it failed, "" when it opened.
-  std::string OpenCom4(const std::string& spec) {
-    setenv("DOOR_COM4", spec.c_str(), 1);
+  // Opens COM4 on this setting; the reason it failed, "" when it opened.
+  std::string OpenCom4(const std::string& setting) {
+    setenv("DOOR_COM4", setting.c_str(), 1);
     line_ = platform::OpenComLine(4);
     return platform::ComLineOpenError(4);
   }
@@ -98,7 +98,7 @@ TEST_F(LineOpenTest, WhatCarriesOneWayOrNothingIsAStartupFailure) {
   Keep(pipe_fds[1]);
   const int null_fd = Keep(open("/dev/null", O_RDWR));
   const struct {
-    std::string spec;
+    std::string setting;
     std::string why;
   } cases[] = {
       {fifo, "a FIFO, which carries one direction only"},
@@ -110,8 +110,8 @@ TEST_F(LineOpenTest, WhatCarriesOneWayOrNothingIsAStartupFailure) {
       {"fd:" + std::to_string(null_fd), kNotATerminal},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(OpenCom4(c.spec), c.why) << c.spec;
-    EXPECT_FALSE(line_->Modem().carrier) << c.spec;
+    EXPECT_EQ(OpenCom4(c.setting), c.why) << c.setting;
+    EXPECT_FALSE(line_->Modem().carrier) << c.setting;
   }
   EXPECT_EQ(ReadText(file), "") << "a file named as the line is left alone";
 }
@@ -127,10 +127,10 @@ TEST_F(LineOpenTest, PtysSocketsAndPipePairsStayLines) {
   ASSERT_EQ(pipe(to_door), 0);
   ASSERT_EQ(pipe(from_door), 0);
   for (int fd : {pair[1], to_door[1], from_door[0]}) Keep(fd);
-  for (const std::string& spec : {std::string(ttyname(slave)), "fd:" + std::to_string(pair[0]),
-                                  "fd:" + std::to_string(to_door[0]) + "," + std::to_string(from_door[1])}) {
-    EXPECT_EQ(OpenCom4(spec), "") << spec;
-    EXPECT_TRUE(line_->Modem().carrier) << spec;
+  for (const std::string& setting : {std::string(ttyname(slave)), "fd:" + std::to_string(pair[0]),
+                                     "fd:" + std::to_string(to_door[0]) + "," + std::to_string(from_door[1])}) {
+    EXPECT_EQ(OpenCom4(setting), "") << setting;
+    EXPECT_TRUE(line_->Modem().carrier) << setting;
     line_.reset();
   }
 }

@@ -255,47 +255,48 @@ TEST_F(OpenComLineTest, KeysSentBeforeAHangUpOutliveTheFailedEcho) {
   EXPECT_FALSE(line->Modem().carrier);
 }
 
-TEST_F(OpenComLineTest, BadSpecsGiveALineWithoutCarrier) {
+TEST_F(OpenComLineTest, BadSettingsGiveALineWithoutCarrier) {
   // A descriptor just closed is one no number guessed in advance could be.
   const int closed = dup(STDERR_FILENO);
   ASSERT_GE(closed, 0);
   close(closed);
   const std::string long_socket_path = "unix:/tmp/" + std::string(200, 's');
-  for (const std::string& spec : {std::string("fd:x"), "fd:" + std::to_string(closed), std::string("tcp:nowhere"),
-                                  std::string("door32"), std::string("/nonexistent/ttyS9"),
-                                  std::string("unix:/nonexistent/socket"), std::string("unix:"), long_socket_path}) {
-    setenv("DOOR_COM4", spec.c_str(), 1);
+  for (const std::string& setting : {std::string("fd:x"), "fd:" + std::to_string(closed), std::string("tcp:nowhere"),
+                                     std::string("door32"), std::string("/nonexistent/ttyS9"),
+                                     std::string("unix:/nonexistent/socket"), std::string("unix:"), long_socket_path}) {
+    setenv("DOOR_COM4", setting.c_str(), 1);
     auto line = platform::OpenComLine(4);
-    EXPECT_FALSE(line->Modem().carrier) << spec;
-    EXPECT_TRUE(line->Modem().cts) << spec;
+    EXPECT_FALSE(line->Modem().carrier) << setting;
+    EXPECT_TRUE(line->Modem().cts) << setting;
   }
 }
 
-struct SpecCase {
+struct SettingCase {
   const char* env;
   const char* handed;
-  const char* spec;
+  const char* setting;
 };
 
-class ComLineSpecTest : public ::testing::TestWithParam<SpecCase> {
+class ComLineSettingTest : public ::testing::TestWithParam<SettingCase> {
  protected:
   void TearDown() override { unsetenv("DOOR_COM2"); }
 };
 
-TEST_P(ComLineSpecTest, EnvironmentOrTheBbsHandleAndNoDeviceGuessed) {
-  const SpecCase& c = GetParam();
+TEST_P(ComLineSettingTest, EnvironmentOrTheBbsHandleAndNoDeviceGuessed) {
+  const SettingCase& c = GetParam();
   if (c.env != nullptr) setenv("DOOR_COM2", c.env, 1);
   if (c.handed != nullptr) platform::SetComLineOverride(2, c.handed);
-  EXPECT_EQ(platform::ComLineSpec(2), c.spec);
+  EXPECT_EQ(platform::ComLineSetting(2), c.setting);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ComLineSpecTest,
-    ::testing::Values(SpecCase{nullptr, nullptr, ""},
-                      SpecCase{"telnet:listen:127.0.0.1:2323", nullptr, "telnet:listen:127.0.0.1:2323"},
-                      SpecCase{nullptr, "fd:5", "fd:5"}, SpecCase{"listen:127.0.0.1:2323", "fd:5", "fd:5"},
-                      SpecCase{"telnet:door32", "fd:5", "telnet:fd:5"}, SpecCase{"utf8:door32", "fd:5", "utf8:fd:5"},
-                      SpecCase{"telnet:utf8:door32", "fd:5", "telnet:utf8:fd:5"}));
+    Cases, ComLineSettingTest,
+    ::testing::Values(SettingCase{nullptr, nullptr, ""},
+                      SettingCase{"telnet:listen:127.0.0.1:2323", nullptr, "telnet:listen:127.0.0.1:2323"},
+                      SettingCase{nullptr, "fd:5", "fd:5"}, SettingCase{"listen:127.0.0.1:2323", "fd:5", "fd:5"},
+                      SettingCase{"telnet:door32", "fd:5", "telnet:fd:5"},
+                      SettingCase{"utf8:door32", "fd:5", "utf8:fd:5"},
+                      SettingCase{"telnet:utf8:door32", "fd:5", "telnet:utf8:fd:5"}));
 
 // The whole port through the bus, with a handler of the test's own, on the
 // virtual clock and an in-memory line: the test drives the port's passes.
