@@ -1,9 +1,11 @@
-"""The wall clock set back under a running door, on the real binary: a
-session that lives through a daylight-saving fall-back keeps its minutes.
-libfaketime moves the door's wall clock to a few seconds before the change
-and leaves its monotonic clock alone, as the kernel does when the clock is
-set; the time zone's own rules then turn 02:00 daylight time into 01:00
-standard time while the caller is at the menu."""
+"""The wall clock set under a running door, on the real binary: a session
+that lives through a daylight-saving fall-back keeps its minutes.
+libfaketime moves the door's wall clock and leaves its monotonic clock
+alone, as the kernel does when the clock is set. Once the caller is at the
+menu, the wall clock is set to a moment before the change, as NTP would set
+it; the time zone's own rules then turn 02:00 daylight time into 01:00
+standard time while the caller is still there.
+"""
 
 import calendar
 import glob
@@ -19,7 +21,10 @@ from doorharness import Door, binary_exists, dump_rows  # noqa: E402
 
 # 2026-11-01 02:00 EDT, when New York's clocks go back to 01:00 EST.
 FALL_BACK = calendar.timegm((2026, 11, 1, 6, 0, 0, 0, 0, 0))
-SECONDS_BEFORE = 4
+# The session begins this long before the change, and the clock is set to
+# SECONDS_BEFORE it: a loaded machine may take its time to reach the menu.
+STARTED_BEFORE = 600
+SECONDS_BEFORE = 2
 
 
 def libfaketime():
@@ -27,11 +32,28 @@ def libfaketime():
     return found[0] if found else None
 
 
-def faked_wall_clock_env(offset):
-    # A sanitizer's run-time wants to come first; libfaketime only wraps the clock calls.
-    asan = ":".join(o for o in (os.environ.get("ASAN_OPTIONS", ""), "verify_asan_link_order=0") if o)
-    return {"LD_PRELOAD": libfaketime(), "FAKETIME": f"{offset:+d}", "FAKETIME_DONT_FAKE_MONOTONIC": "1",
-            "TZ": "America/New_York", "ASAN_OPTIONS": asan}
+class FakedWallClock:
+    """The door's wall clock: the host's moved by an offset that a file holds
+    and the test may change; every reading of the door's reads the file."""
+
+    def __init__(self, directory, offset):
+        self.path = os.path.join(directory, "faketime")
+        self.set(offset)
+
+    def set(self, offset):
+        self.offset = int(offset)
+        with open(self.path + ".new", "w") as f:
+            f.write(f"{self.offset:+d}")
+        os.replace(self.path + ".new", self.path)
+
+    def now(self):
+        return time.time() + self.offset
+
+    def env(self):
+        # A sanitizer's run-time wants to come first; libfaketime only wraps the clock calls.
+        asan = ":".join(o for o in (os.environ.get("ASAN_OPTIONS", ""), "verify_asan_link_order=0") if o)
+        return {"LD_PRELOAD": libfaketime(), "FAKETIME_TIMESTAMP_FILE": self.path, "FAKETIME_NO_CACHE": "1",
+                "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": "America/New_York", "ASAN_OPTIONS": asan}
 
 
 @unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
@@ -44,17 +66,15 @@ class WallClockSetTest(unittest.TestCase):
 
     def test_a_session_through_a_daylight_saving_fall_back_keeps_its_minutes(self):
         board = Board(self._tmp.name)
-        offset = int(FALL_BACK - SECONDS_BEFORE - time.time())
-        with Door([board.config, "LOCAL"], cwd=board.dir, env=faked_wall_clock_env(offset)) as door:
+        clock = FakedWallClock(self._tmp.name, FALL_BACK - STARTED_BEFORE - time.time())
+        with Door([board.config, "LOCAL"], cwd=board.dir, env=clock.env()) as door:
             door.wait_for_text("Please enter your name:")
             door.send(CALLER.encode() + b"\r")
             door.wait_for_text("Strike Any Key When ready!")
             door.send(b" ")
             door.wait_for_text("OR ENTER CHOICE:")
-            self.assertLess(time.time() + offset, FALL_BACK, "the session began in daylight time")
-            # The door's wall clock is the host's moved by the offset: the
-            # change has come once it reads a moment past 02:00 EDT.
-            while time.time() + offset < FALL_BACK + 1:
+            clock.set(FALL_BACK - SECONDS_BEFORE - time.time())
+            while clock.now() < FALL_BACK + 1:
                 time.sleep(0.05)
             # F7 redraws the minutes, and the key wait that follows checks the time limit.
             door.send_key("F7")
@@ -65,7 +85,6 @@ class WallClockSetTest(unittest.TestCase):
             door.wait_for_text("Another Great Door!")
             self.assertEqual(door.wait_exit(timeout=30), 0)
             self.assertNotIn(b"expired", door.raw_output())
-
 
 if __name__ == "__main__":
     unittest.main()
