@@ -75,9 +75,9 @@ void RequireNoOtherTypesDropFile(const DropFileFormat& format) {
   const std::vector<DropFileFormat> others = DropFilesOfOtherTypes(format.bbs_type);
   if (others.empty()) return;
   const DropFileFormat& other = others.front();
-  const DropFileNames names{format.file_name, format.file_name, {}, {}};
-  DropFileNotFound(names, " " + ShownDropPath() + " holds " + std::string(other.file_name) + ": set line 1 of " +
-                              platform::ParamStr(1) + " to " + std::string(other.bbs_type) + ".");
+  DropFileNotFound(format.names, " " + ShownDropPath() + " holds " + std::string(other.names.shown) +
+                                     ": set line 1 of " + platform::ParamStr(1) + " to " + std::string(other.bbs_type) +
+                                     ".");
 }
 
 // The messages keep their first sentence as sysops know it and add what was

@@ -1,5 +1,6 @@
 // DOOR32.SYS, the drop file of the 32-bit BBS packages: the connection comes
 // as a comm type and an already open handle instead of a port and a rate.
+#include "doorlib/dropfile_names.h"
 #include "doorlib/dropfile_walker.h"
 #include "doorlib/dropfiles.h"
 #include "doorlib/session.h"
@@ -51,7 +52,6 @@ bool TakeConnection() {
   }
 }
 
-constexpr DropFileNames kDoor32Names{"door32.sys", "DOOR32.SYS", "\xFE ERROR reading from file: ", "DOOR32.SYS!"};
 constexpr LineField kDoor32Sys[] = {
     NumberLine(1, &S::Door32CommType),   NumberLine(2, &S::Door32Handle),
     NumberLine(3, &S::BaudRate),         TextLine(6, &S::UserName),  // the real name; line 7 is the alias
@@ -62,7 +62,7 @@ constexpr LineField kDoor32Sys[] = {
 
 }  // namespace
 
-void ReadDoor32Sys() { ReadLineDropFile(kDoor32Names, kDoor32Sys, TakeConnection); }
+void ReadDoor32Sys() { ReadLineDropFile(kDoor32SysNames, kDoor32Sys, TakeConnection); }
 
 bool Door32HandleGiven() {
   return (DoorSession().Door32CommType == kSerial || DoorSession().Door32CommType == kTelnet) &&

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "doorlib/dropfile_names.h"
 #include "doorlib/dropfile_walker.h"
 #include "doorlib/dropfiles.h"
 #include "doorlib/session.h"
@@ -10,10 +11,10 @@
 namespace {
 
 constexpr DropFileFormat kFormats[] = {
-    {"GAP", "DOOR.SYS", ReadDoorSys},        {"PCB", "PCBOARD.SYS", ReadPcboardSys},
-    {"SF", "SFDOORS.DAT", ReadSfdoorsDat},   {"RBBS", "DORINFO1.DEF", ReadDorinfoDef, DorinfoPresent},
-    {"WC", "CALLINFO.BBS", ReadCallinfoBbs}, {"TRITEL", "TRITEL.SYS", ReadTritelSys},
-    {"DOOR32", "DOOR32.SYS", ReadDoor32Sys}, {"WWIV", "CHAIN.TXT", ReadChainTxt},
+    {"GAP", kDoorSysNames, ReadDoorSys},        {"PCB", kPcboardSysNames, ReadPcboardSys},
+    {"SF", kSfdoorsDatNames, ReadSfdoorsDat},   {"RBBS", kDorinfoDefNames, ReadDorinfoDef, DorinfoPresent},
+    {"WC", kCallinfoBbsNames, ReadCallinfoBbs}, {"TRITEL", kTritelSysNames, ReadTritelSys},
+    {"DOOR32", kDoor32SysNames, ReadDoor32Sys}, {"WWIV", kChainTxtNames, ReadChainTxt},
 };
 
 }  // namespace
@@ -31,13 +32,13 @@ std::string BbsTypesList() {
   std::string list;
   for (const DropFileFormat& format : kFormats) {
     if (!list.empty()) list += ", ";
-    list += std::string(format.bbs_type) + " (" + std::string(format.file_name) + ")";
+    list += std::string(format.bbs_type) + " (" + std::string(format.names.shown) + ")";
   }
   return list;
 }
 
 bool DropFilePresent(const DropFileFormat& format) {
-  return format.present != nullptr ? format.present() : FileExists(DropFilePath(format.file_name));
+  return format.present != nullptr ? format.present() : FileExists(DropFilePath(format.names.file_name));
 }
 
 std::vector<DropFileFormat> DropFilesOfOtherTypes(std::string_view bbs_type) {

@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "doorlib/dropfile_walker.h"
+
 struct DropFileFormat {
-  std::string_view bbs_type;   // the keyword, in capitals: "GAP"
-  std::string_view file_name;  // as the messages name it: "DOOR.SYS"
-  void (*read)();              // fills DoorSession from the file, or ends the program
+  std::string_view bbs_type;  // the keyword, in capitals: "GAP"
+  DropFileNames names;        // the file as opened and as the messages name it (names.shown: "DOOR.SYS")
+  void (*read)();             // fills DoorSession from the file, or ends the program
   // Whether the reader will find its file in DropPath; unset: file_name is there.
   bool (*present)() = nullptr;
 };

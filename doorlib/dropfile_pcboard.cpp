@@ -5,6 +5,7 @@
 #include <string>
 
 #include "doorlib/dropfile_fields.h"
+#include "doorlib/dropfile_names.h"
 #include "doorlib/dropfile_walker.h"
 #include "doorlib/dropfiles.h"
 #include "doorlib/session.h"
@@ -13,9 +14,7 @@
 
 namespace {
 
-constexpr std::string_view kReadingFirst = "\xFE ERROR reading from file: ";
-constexpr DropFileNames kPcboardNames{"pcboard.sys", "PCBOARD.SYS", kReadingFirst, "PCBOARD.SYS!"};
-constexpr DropFileNames kUsersNames{"USERS", "USERS", kReadingFirst, "USERS!"};
+constexpr DropFileNames kUsersNames{"USERS", "USERS", kDropFileReadingFirst, "USERS!"};
 
 constexpr std::size_t kPcboardRecordSize = 128;
 constexpr std::size_t kUsersRecordSize = 400;
@@ -79,11 +78,11 @@ void TakeFields(const PcboardRecord& pcboard, const UsersRecord& user) {
 void ReadPcboardSys() {
   // Both existence tests come first: a missing USERS is reported before
   // anything of PCBOARD.SYS is read.
-  if (!FileExists(DropFilePath(kPcboardNames.file_name))) DropFileNotFound(kPcboardNames);
+  if (!FileExists(DropFilePath(kPcboardSysNames.file_name))) DropFileNotFound(kPcboardSysNames);
   if (!FileExists(DropFilePath(kUsersNames.file_name))) DropFileNotFound(kUsersNames);
 
   PcboardRecord pcboard{};
-  ReadWhole(kPcboardNames, kPcboardRecordSize, 1, pcboard.data());
+  ReadWhole(kPcboardSysNames, kPcboardRecordSize, 1, pcboard.data());
   UsersRecord user{};
   ReadWhole(kUsersNames, kUsersRecordSize, Int16At(pcboard.data(), kUserRecordNumber), user.data());
   TakeFields(pcboard, user);

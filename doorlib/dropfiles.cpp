@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "doorlib/dropfile_names.h"
 #include "doorlib/dropfile_walker.h"
 #include "doorlib/session.h"
 #include "platform/dos/dosfind.h"
@@ -12,12 +13,9 @@ namespace {
 
 using S = DoorSessionRecord;
 
-constexpr std::string_view kReadingFirst = "\xFE ERROR reading from file: ";
-
 // DOOR.SYS: the rate on line 2 means something only when line 1 named a port.
 bool PortChosen() { return DoorSession().ComPort != 0; }
 
-constexpr DropFileNames kDoorSysNames{"door.sys", "DOOR.SYS", "\xFE ERROR: Could not read from file: ", "DOOR.SYS"};
 constexpr LineField kDoorSys[] = {
     NumberLine(1, &S::ComPort, PortLine), NumberLine(2, &S::BaudRate).OnlyWhen(PortChosen),
     TextLine(4, &S::NodeNumber),          TextLine(10, &S::UserName),
@@ -26,7 +24,6 @@ constexpr LineField kDoorSys[] = {
     FlagLine(20, &S::AnsiEnabled, "GR"),
 };
 
-constexpr DropFileNames kDorinfoNames{"dorinfo1.def", "DORINFO1.DEF", kReadingFirst, "DORINFO1.DEF"};
 constexpr LineField kDorinfoDef[] = {
     NumberLine(4, &S::ComPort, PortLine),
     NumberLine(5, &S::BaudRate),
@@ -51,7 +48,6 @@ std::optional<int64_t> CallinfoRate(std::string_view line) {
   }
 }
 
-constexpr DropFileNames kCallinfoNames{"callinfo.bbs", "CALLINFO.BBS", kReadingFirst, "CALLINFO.BBS!"};
 constexpr LineField kCallinfoBbs[] = {
     TextLine(1, &S::UserName),      NumberLine(2, &S::BaudRate, CallinfoRate),
     TextLine(3, &S::UserCity),      NumberLine(4, &S::SecurityLevel),
@@ -59,13 +55,11 @@ constexpr LineField kCallinfoBbs[] = {
     TextLine(17, &S::UserPhone),    NumberLine(29, &S::ComPort, PortLine),
 };
 
-constexpr DropFileNames kSfdoorsNames{"sfdoors.dat", "SFDOORS.DAT", kReadingFirst, "SFDOORS.DAT!"};
 constexpr LineField kSfdoorsDat[] = {
     TextLine(2, &S::UserName),      NumberLine(5, &S::BaudRate),           NumberLine(6, &S::ComPort),
     NumberLine(7, &S::MinutesLeft), FlagLine(10, &S::AnsiEnabled, "TRUE"), NumberLine(11, &S::SecurityLevel),
 };
 
-constexpr DropFileNames kTritelNames{"tritel.sys", "TRITEL.SYS", kReadingFirst, "TRITEL.SYS!"};
 constexpr LineField kTritelSys[] = {
     TextLine(2, &S::UserName),      NumberLine(4, &S::SecurityLevel), FlagLine(6, &S::AnsiEnabled, "Y"),
     NumberLine(7, &S::MinutesLeft), NumberLine(12, &S::ComPort),      NumberLine(13, &S::BaudRate),
@@ -80,7 +74,6 @@ std::optional<int64_t> ChainRate(std::string_view line) {
 
 // WWIV's own drop file. Line 2 is the handle, line 3 the real name, which
 // names the caller wherever the BBS has one; the time left comes in seconds.
-constexpr DropFileNames kChainNames{"chain.txt", "CHAIN.TXT", kReadingFirst, "CHAIN.TXT!"};
 constexpr LineField kChainTxt[] = {
     TextLine(2, &S::UserName),
     TextLineUnlessEmpty(3, &S::UserName),
@@ -104,7 +97,7 @@ bool IsDorinfoName(std::string_view name) {
 // DORINFO1.DEF the one DORINFOn.DEF in the drop directory is the caller's;
 // with none, or several to choose from, there is no telling.
 std::optional<std::string> TheOneOtherDorinfo() {
-  if (FileExists(DropFilePath(kDorinfoNames.file_name))) return std::nullopt;
+  if (FileExists(DropFilePath(kDorinfoDefNames.file_name))) return std::nullopt;
   const std::vector<std::string> found = platform::RegularFilesInDosDirectory(DoorSession().DropPath, IsDorinfoName);
   if (found.size() != 1) return std::nullopt;
   return found.front();
@@ -116,15 +109,17 @@ void ReadDoorSys() { ReadLineDropFile(kDoorSysNames, kDoorSys); }
 void ReadDorinfoDef() {
   const std::optional<std::string> other = TheOneOtherDorinfo();
   if (!other) {
-    ReadLineDropFile(kDorinfoNames, kDorinfoDef);
+    ReadLineDropFile(kDorinfoDefNames, kDorinfoDef);
     return;
   }
   const std::string shown = UpperStr(*other);
   DoorSession().NodeNumber = shown.substr(7, 1);
-  ReadLineDropFile(DropFileNames{*other, shown, kReadingFirst, shown}, kDorinfoDef);
+  ReadLineDropFile(DropFileNames{*other, shown, kDropFileReadingFirst, shown}, kDorinfoDef);
 }
-bool DorinfoPresent() { return FileExists(DropFilePath(kDorinfoNames.file_name)) || TheOneOtherDorinfo().has_value(); }
-void ReadCallinfoBbs() { ReadLineDropFile(kCallinfoNames, kCallinfoBbs); }
-void ReadSfdoorsDat() { ReadLineDropFile(kSfdoorsNames, kSfdoorsDat); }
-void ReadTritelSys() { ReadLineDropFile(kTritelNames, kTritelSys); }
-void ReadChainTxt() { ReadLineDropFile(kChainNames, kChainTxt); }
+bool DorinfoPresent() {
+  return FileExists(DropFilePath(kDorinfoDefNames.file_name)) || TheOneOtherDorinfo().has_value();
+}
+void ReadCallinfoBbs() { ReadLineDropFile(kCallinfoBbsNames, kCallinfoBbs); }
+void ReadSfdoorsDat() { ReadLineDropFile(kSfdoorsDatNames, kSfdoorsDat); }
+void ReadTritelSys() { ReadLineDropFile(kTritelSysNames, kTritelSys); }
+void ReadChainTxt() { ReadLineDropFile(kChainTxtNames, kChainTxt); }

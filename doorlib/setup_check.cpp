@@ -82,12 +82,12 @@ int Utf8InLine(std::string_view line) {
 // Line 1's drop file is not there: another type's file means line 1 is
 // likely wrong; none at all is how a drop directory looks between calls.
 void CheckMissingDropFile(const std::string& config_name, const DropFileFormat& format, SetupFindings& findings) {
-  const std::string file(format.file_name);
+  const std::string file(format.names.shown);
   const std::vector<DropFileFormat> others = DropFilesOfOtherTypes(format.bbs_type);
   if (!others.empty()) {
     const DropFileFormat& other = others.front();
     findings.Add(FindingKind::kProblem, config_name, 1,
-                 ShownDropPath() + " holds " + std::string(other.file_name) + " and no " + file + ": line 1 (" +
+                 ShownDropPath() + " holds " + std::string(other.names.shown) + " and no " + file + ": line 1 (" +
                      std::string(format.bbs_type) + ") is likely wrong",
                  "set line 1 to " + std::string(other.bbs_type));
   } else if (!platform::DosDirectoryExists(DoorSession().DropPath)) {
@@ -132,7 +132,7 @@ void CheckDropFile(const std::string& config_name, const DoorConfigLines& lines,
     format->read();
   } catch (const StartupFailureFound& failure) {
     DoorSession().CheckOnly = false;
-    findings.Add(FindingKind::kProblem, ShownDropPath() + std::string(format->file_name), 0,
+    findings.Add(FindingKind::kProblem, ShownDropPath() + std::string(format->names.shown), 0,
                  WithoutMark(failure.message),
                  "line 1 of " + config_name + " must name the kind of drop file the BBS writes: " + BbsTypesList());
     return;

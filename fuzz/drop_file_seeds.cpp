@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     if (!entry.is_regular_file()) continue;
     const std::string name = UpperStr(entry.path().filename().string());
     for (std::size_t i = 0; i < formats.size(); ++i) {
-      if (name == formats[i].file_name) WriteSeed(corpus, i, entry.path());
+      if (name == formats[i].names.shown) WriteSeed(corpus, i, entry.path());
     }
   }
   return 0;

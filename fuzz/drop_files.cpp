@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const DropFileFormat& format = formats[data[0] % formats.size()];
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   // PCBOARD.SYS names its caller by a record of USERS: the same bytes serve as both.
-  fuzz::WriteScratchFile(std::string(format.file_name), bytes);
+  fuzz::WriteScratchFile(std::string(format.names.shown), bytes);
   fuzz::WriteScratchFile("users", bytes);
   DoorSession().DropPath = fuzz::ScratchDir() + "/";
   fuzz::ExitCodeOf(format.read);

@@ -14,7 +14,7 @@ TEST_F(DropFileFormatTest, EachReaderLooksForTheFileItsRowNames) {
   for (const DropFileFormat& format : DropFileFormats()) {
     SCOPED_TRACE(format.bbs_type);
     UseEmptyDropDirectory();
-    const std::string name(format.file_name);
+    const std::string name(format.names.shown);
     EXPECT_EQ(FailureOf(format.read), FailureText("\xFE ERROR: ", name + " not found!"));
     // Read or refused as a bad file, but found.
     PutDropFile(name, "\r\n");
@@ -29,7 +29,7 @@ TEST_F(DropFileFormatTest, EachReaderLooksForTheFileItsRowNames) {
 TEST_F(DropFileFormatTest, KeywordsAreCapitalsAndEachNamesOneFormat) {
   for (const DropFileFormat& format : DropFileFormats()) {
     EXPECT_EQ(UpperStr(format.bbs_type), format.bbs_type);
-    EXPECT_EQ(DropFileFormatOf(format.bbs_type)->file_name, format.file_name);
+    EXPECT_EQ(DropFileFormatOf(format.bbs_type)->names.shown, format.names.shown);
   }
   EXPECT_FALSE(DropFileFormatOf("gap"));
   EXPECT_FALSE(DropFileFormatOf("QBBS"));

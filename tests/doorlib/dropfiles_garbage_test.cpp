@@ -23,7 +23,7 @@ std::string RandomDropFile(std::mt19937& random, std::size_t max_bytes) {
 TEST_F(GarbageDropFileTest, EveryReaderSurvivesRandomFiles) {
   std::mt19937 random(20261222);
   for (const DropFileFormat& format : DropFileFormats()) {
-    const std::string name(format.file_name);
+    const std::string name(format.names.shown);
     for (int round = 0; round < 200; ++round) {
       // PCBOARD.SYS names its caller by a record of USERS: one lies beside every file.
       for (const std::string& file : {name, std::string("USERS")}) PutDropFile(file, RandomDropFile(random, 1500));
