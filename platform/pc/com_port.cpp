@@ -75,17 +75,19 @@ size_t ComPort::OutData(const uint8_t* bytes, size_t count) {
   return taken;
 }
 
-void ComPort::Service() {
+void ComPort::Service(bool take_input_now) {
   if (!line_) return;
   pulled_since_pass_ = 0;
   SyncModem();
   uart_.CheckTimeout(SteadyNowNs());
   // Chunk by chunk while the line fills the FIFO and the handler empties it.
-  for (size_t moved = 0; moved < kMostBytesAPass; moved += Uart16550::kFifoBytes) {
+  const bool reads_line = take_input_now || line_->ReadFd() < 0 || LineMayHaveMore();
+  for (size_t moved = 0; reads_line && moved < kMostBytesAPass; moved += Uart16550::kFifoBytes) {
     const bool filled = ReceiveFromLine();
     cpu_.run_interrupts(irq_);
     if (!filled || uart_.ReceiveRoom() == 0) break;
   }
+  cpu_.run_interrupts(irq_);  // a receive time-out, or bytes left from before
   SendToLine();
   if (!uart_.HasOutput()) line_->FlushPending();
 }
@@ -107,9 +109,12 @@ bool ComPort::ReceiveFromLine() {
   return false;
 }
 
+bool ComPort::LineMayHaveMore() const {
+  return !line_drained_ || MonotonicMs() - drained_at_ms_ >= kDrainedLineRecheckMs;
+}
+
 void ComPort::ReceiveBeforeRead() {
-  if (uart_.HasReceived() || pulled_since_pass_ >= kMostBytesAPass) return;
-  if (line_drained_ && MonotonicMs() - drained_at_ms_ < kDrainedLineRecheckMs) return;
+  if (uart_.HasReceived() || pulled_since_pass_ >= kMostBytesAPass || !LineMayHaveMore()) return;
   pulled_since_pass_ += Uart16550::kFifoBytes;
   ReceiveFromLine();
 }
@@ -188,7 +193,7 @@ void ComPort::RegisterWithWait() {
   source.context = this;
   source.service = [](void* port) { static_cast<ComPort*>(port)->Service(); };
   source.read_fd = [](void* port) { return static_cast<const ComPort*>(port)->ReadFdForWait(); };
-  source.on_readable = [](void* port) { static_cast<ComPort*>(port)->Service(); };
+  source.on_readable = [](void* port) { static_cast<ComPort*>(port)->Service(true); };
   source.write_fd = [](void* port) { return static_cast<ComPort*>(port)->WriteFdForWait(); };
   source.on_writable = [](void* port) { static_cast<ComPort*>(port)->SendToLine(); };
   source.ms_until_due = [](void* port) { return static_cast<const ComPort*>(port)->MsUntilDue(); };

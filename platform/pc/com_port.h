@@ -56,8 +56,11 @@ class ComPort {
   // One pass of the wait for this port: the modem wires and the receive
   // time-out looked at, what the line holds moved into the FIFO (and on to
   // the handler, chunk by chunk, as far as there is room), and what waits
-  // for the line handed to it. Tests drive a port by calling it.
-  void Service();
+  // for the line handed to it. A line with a descriptor that was found empty
+  // less than a millisecond ago is not read again (its descriptor wakes the
+  // wait when bytes come), unless take_input_now. Tests drive a port by
+  // calling it.
+  void Service(bool take_input_now = false);
 
  private:
   void EnsureLine();
@@ -68,6 +71,7 @@ class ComPort {
   // A register read that would find the FIFO empty first looks at the line,
   // at most once a millisecond while the line has had nothing.
   void ReceiveBeforeRead();
+  bool LineMayHaveMore() const;
   void SendToLine();
   void SyncModem();
   void PollModemIfOlderThan(uint64_t age_ns);

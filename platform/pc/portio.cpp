@@ -137,7 +137,7 @@ void RegisterInterruptsWithWait() {
 }
 
 void TakeLinesInput() {
-  for (auto& port : State().com) port->Service();
+  for (auto& port : State().com) port->Service(true);
 }
 
 }  // namespace platform

@@ -393,6 +393,42 @@ TEST_F(PortIoTest, FloodIsTakenABoundedAmountAPass) {
   EXPECT_EQ(still_in_line, 5000u - 2 * 1024);
 }
 
+// A line with a descriptor wakes the wait itself when bytes come: one found
+// empty is not read again by every pass (a key wait makes several a key),
+// only a millisecond on, or when the program must take what it holds now.
+class LineWithADescriptor : public platform::MemoryLine {
+ public:
+  explicit LineWithADescriptor(int fd) : fd_(fd) {}
+  int ReadFd() const override { return fd_; }
+  size_t Read(uint8_t* bytes, size_t max) override {
+    ++reads;
+    return MemoryLine::Read(bytes, max);
+  }
+  int reads = 0;
+
+ private:
+  int fd_;
+};
+
+TEST_F(PortIoTest, LineFoundEmptyIsNotReadAgainByEveryPass) {
+  int never_readable[2] = {-1, -1};
+  ASSERT_EQ(pipe(never_readable), 0);
+  auto line = std::make_shared<LineWithADescriptor>(never_readable[0]);
+  test_support::AttachComLine(2, line);
+  OpenCom2WithFifoTrigger1();
+  const int before = line->reads;
+  for (int pass = 0; pass < 3; ++pass) test_support::ServiceComPorts();
+  EXPECT_EQ(line->reads - before, 1);
+  platform::AdvanceVirtualClockMs(1);
+  test_support::ServiceComPorts();
+  EXPECT_EQ(line->reads - before, 2);
+  platform::TakeLinesInput();
+  EXPECT_EQ(line->reads - before, 3) << "taken now, as before an end";
+  test_support::AttachComLine(2, nullptr);
+  close(never_readable[0]);
+  close(never_readable[1]);
+}
+
 TEST_F(PortIoTest, TransmittedBytesReachTheLineAtOnce) {
   OpenCom2WithFifoTrigger1();
   for (char c : std::string("hello")) platform::outb(0x2F8, static_cast<uint8_t>(c));
