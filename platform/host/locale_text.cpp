@@ -6,6 +6,8 @@
 #include <locale.h>
 
 #include <array>
+#include <cctype>
+#include <cstdlib>
 #include <optional>
 
 #include "platform/pc/cp437.h"
@@ -35,12 +37,33 @@ struct LocaleGlyphs {
   std::array<std::string, 256> glyph;
 };
 
+// LC_ALL, else LC_CTYPE, else LANG names a UTF-8 locale ("C.UTF-8", "en_GB.utf8").
+bool LocaleNameSaysUtf8() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    std::string name(value);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+// The locale's character set. A locale that cannot be loaded (with no
+// descriptor left to read its files) is judged by its name, so that a UTF-8
+// reader still gets UTF-8 and not the C locale's bytes.
+std::string LocaleCodeset() {
+  const std::string saved = setlocale(LC_CTYPE, nullptr);
+  const bool loaded = setlocale(LC_CTYPE, "") != nullptr;
+  std::string codeset = nl_langinfo(CODESET);
+  setlocale(LC_CTYPE, saved.c_str());
+  if (!loaded && LocaleNameSaysUtf8()) codeset = "UTF-8";
+  return codeset;
+}
+
 LocaleGlyphs Build() {
   LocaleGlyphs table;
-  const std::string saved = setlocale(LC_CTYPE, nullptr);
-  setlocale(LC_CTYPE, "");
-  const std::string codeset = nl_langinfo(CODESET);
-  setlocale(LC_CTYPE, saved.c_str());
+  const std::string codeset = LocaleCodeset();
   const bool utf8 = codeset == "UTF-8";
   // "ANSI_X3.4-1968" is glibc's name for the C/POSIX locale's ASCII.
   const bool plain = codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset.empty();

@@ -5,7 +5,9 @@ standard error kept apart and in DOOR_LOG, and no title is drawn; a door
 waiting on listen: says where it waits until the caller comes."""
 
 import os
+import resource
 import socket
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -13,7 +15,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from boardfixture import Board  # noqa: E402
 from callerline import FIXTURES, Caller, door_sys, free_port  # noqa: E402
-from doorharness import Door, binary_exists  # noqa: E402
+from doorharness import Door, _door_binary, binary_exists  # noqa: E402
 
 TITLE_PROMPT = "Strike Any Key When ready!"
 UTF8 = {"LC_ALL": "C.UTF-8"}  # the console and standard error both get the glyph of FEh as UTF-8
@@ -97,6 +99,24 @@ class StartupMessagesTest(unittest.TestCase):
                     out = door.raw_output()
                     self.assertIn(message, out)
                     self.assertNotIn("\u25a0".encode(), out)
+
+    def test_few_descriptors_are_named_as_the_cause_in_the_locales_square(self):
+        """With a descriptor limit of a few, the configuration cannot be opened: the
+        message names the cause, and the square is UTF-8 in a UTF-8 locale even
+        though the locale's files could not be read."""
+        named = 0
+        for limit in range(4, 9):
+            with self.subTest(limit=limit):
+                done = subprocess.run(
+                    [_door_binary("vorthanex"), self.board.config], cwd=self.board.dir,
+                    env=dict(os.environ, DOOR_CONSOLE="none", **UTF8), stdin=subprocess.DEVNULL,
+                    capture_output=True, timeout=30,
+                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit)))
+                if b"Unable to open file" in done.stderr:
+                    named += 1
+                    self.assertIn(f"\u25a0 ERROR: Unable to open file '{self.board.config}'! "
+                                  "(too many open files)".encode(), done.stderr)
+        self.assertGreater(named, 0, "no limit left the configuration unopened")
 
     def test_listen_line_says_where_it_waits_until_the_caller_comes(self):
         port = free_port()
