@@ -175,9 +175,11 @@ int SetupFindings::Counted() const {
 
 std::string FindingLine(const Finding& finding) {
   std::string line = finding.file;
-  if (finding.line > 0) line += ":" + std::to_string(finding.line);
-  line += ": " + std::string(KindName(finding.kind)) + ": " + Sentence(finding.what);
-  if (!finding.fix.empty()) line += " Fix: " + Sentence(finding.fix);
+  // Appended piece by piece: GCC 12 at -O2 takes ":" + std::to_string() for an
+  // overlapping copy (-Wrestrict) and stops the Release build.
+  if (finding.line > 0) line.append(":").append(std::to_string(finding.line));
+  line.append(": ").append(KindName(finding.kind)).append(": ").append(Sentence(finding.what));
+  if (!finding.fix.empty()) line.append(" Fix: ").append(Sentence(finding.fix));
   return line;
 }
 
