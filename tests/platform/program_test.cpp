@@ -1,8 +1,9 @@
 // Program life: the exit chain, the I/O-error end, the command line, and
 // the signals a BBS sends, serviced where the program waits.
+#include <sys/time.h>
+
 #include <csignal>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/dos/dosfile.h"
@@ -175,16 +176,24 @@ TEST_F(ProgramTest, TerminateWhileExitingDoesNotStartASecondEnd) {
   EXPECT_EQ(g_trace, (std::vector<std::string>{"waits", "done"}));
 }
 
+// The BBS's SIGTERM comes while the program sleeps in its delay: a timer's
+// signal sends it from outside the program's flow.
+void SendTerminate(int) { std::raise(SIGTERM); }
+
 TEST_F(ProgramTest, TerminateCutsARealDelayShort) {
   test_support::UseRealClock();
   platform::InstallProgramSignalHandlers();
-  std::thread sender([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::raise(SIGTERM);
-  });
+  struct sigaction action {};
+  struct sigaction saved {};
+  action.sa_handler = SendTerminate;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGALRM, &action, &saved), 0);
+  itimerval once{};
+  once.it_value.tv_usec = 20'000;
+  ASSERT_EQ(setitimer(ITIMER_REAL, &once, nullptr), 0);
   const uint64_t start = platform::MonotonicMs();
   const int code = ExitCodeOf([] { platform::DelayMs(120'000); });
-  sender.join();
+  sigaction(SIGALRM, &saved, nullptr);
   EXPECT_EQ(code, 0);
   EXPECT_LT(platform::MonotonicMs() - start, 60'000u) << "the delay ran on past the signal";
 }
