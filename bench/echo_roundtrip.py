@@ -188,8 +188,9 @@ def measure(build, label, count, door_cores, caller_cores, runs, keys, aim_50, a
 
 
 def threads_of_remote_sessions(build, core):
-    """The threads of a door on each kind of line once its title has arrived."""
-    counts = []
+    """The threads of a door on each kind of line once its title has arrived;
+    the count of doors that did not end when their caller hung up there."""
+    counts, stuck = [], []
     with tempfile.TemporaryDirectory() as tmp, benchlib.pinned([core]):
         for n, kind in enumerate(("fd:", "telnet:fd:", "utf8:fd:", "unix:")):
             directory = os.path.join(tmp, f"node{n}")
@@ -208,11 +209,18 @@ def threads_of_remote_sessions(build, core):
             caller.do("expect", 0, TITLE)
             counts.append((kind, int(caller.do("threads", door.pid))))
             caller.close()
-            door.wait(60)
+            try:
+                door.wait(60)
+            except subprocess.TimeoutExpired:
+                stuck.append(kind)
+                door.kill()
+                door.wait()
     most = max(n for _, n in counts)
     print(f"threads of a remote session's door at its title, core {core}: "
           + ", ".join(f"{kind} {n}" for kind, n in counts) + " -> "
-          + benchlib.aimed(most, THREADS_AIM, unit=""))
+          + benchlib.aimed(most, THREADS_AIM, unit="")
+          + f"; doors still running 60 s after their caller hung up: {', '.join(stuck) or 'none'}")
+    return len(stuck)
 
 
 def main():
@@ -240,7 +248,7 @@ def main():
     with benchlib.pinned(script_cores):
         for placement in placements:
             if placement == "threads":
-                threads_of_remote_sessions(build, a[0])
+                failures += threads_of_remote_sessions(build, a[0])
             elif placement == "one-core":
                 failures += measure(build, f"1 door, door and caller on core {a[0]}", 1, a, a, args.runs, args.keys,
                                     1.2, 1.5)
