@@ -7,6 +7,7 @@
 
 #include "platform/pc/clock.h"
 #include "platform/pc/com_port_state.h"
+#include "platform/pc/idle.h"
 #include "platform/pc/machine_state.h"
 #include "platform/pc/steady_ns.h"
 #include "platform/pc/uart_registers.h"
@@ -97,8 +98,13 @@ bool ComPort::ReceiveFromLine() {
   if (room == 0) return false;
   uint8_t bytes[Uart16550::kFifoBytes];
   const size_t asked = std::min(room, sizeof bytes);
+  const bool had_carrier = line_->Modem().carrier;
   const size_t got = line_->Read(bytes, asked);
   if (got > 0) uart_.Receive(bytes, got, SteadyNowNs());
+  // A caller who hung up as the line was read leaves the wait no descriptor
+  // to wake on, and the program reads the carrier after its wait: one wake
+  // lets it, where the wait about to block would sleep to its deadline.
+  if (had_carrier && !line_->Modem().carrier) WakeIdle();
   line_drained_ = got < asked;
   if (!line_drained_) return true;
   drained_at_ms_ = MonotonicMs();

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/line/line_fd.h"
 #include "platform/line/line_open.h"
@@ -537,6 +538,20 @@ TEST_F(WaitTakesLineInputTest, WaitWithInterruptsDisabledLeavesTheByteForLater) 
   platform::EnableInterrupts();
   ASSERT_TRUE(WaitUntilReceived(1));
   EXPECT_EQ(Received, "x");
+}
+
+// A caller gone before the wait began is read by the wait's first pass,
+// which leaves it no descriptor to block on: the wait ends at once, as a
+// slow machine (a Pi, qemu) sees it, instead of sleeping to its deadline.
+TEST_F(WaitTakesLineInputTest, HangUpReadInTheWaitsFirstPassEndsTheWait) {
+  Wanted = 1;                 // a key would end the wait; none comes
+  platform::WaitForEvent(0);  // takes the wake-ups the set-up left
+  close(std::exchange(caller_, -1));
+  constexpr uint32_t kDeadlineMs = 20'000;
+  const auto start = std::chrono::steady_clock::now();
+  platform::WaitForEvent(kDeadlineMs);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kDeadlineMs));
+  EXPECT_EQ(platform::inb(0x2FE) & 0x80, 0) << "the carrier is gone";
 }
 
 }  // namespace
