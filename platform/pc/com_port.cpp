@@ -79,7 +79,6 @@ size_t ComPort::OutData(const uint8_t* bytes, size_t count) {
 void ComPort::Service(bool take_input_now) {
   if (!line_) return;
   pulled_since_pass_ = 0;
-  modem_changed_ = false;
   SyncModem();
   uart_.CheckTimeout(SteadyNowNs());
   // Chunk by chunk while the line fills the FIFO and the handler empties it.
@@ -89,11 +88,7 @@ void ComPort::Service(bool take_input_now) {
     cpu_.run_interrupts(irq_);
     if (!filled || uart_.ReceiveRoom() == 0) break;
   }
-  // A read that found the caller gone shows in the modem status at once: the
-  // line's descriptor is out of the wait from here on, and nothing else
-  // would wake it before its next deadline.
-  ShowModemInputs();
-  cpu_.run_interrupts(irq_);  // a receive time-out, a modem change, or bytes left from before
+  cpu_.run_interrupts(irq_);  // a receive time-out, or bytes left from before
   SendToLine();
   if (!uart_.HasOutput()) line_->FlushPending();
 }
@@ -141,14 +136,7 @@ void ComPort::SendToLine() {
 
 void ComPort::SyncModem() {
   PollModemIfOlderThan(line_->PollIntervalNs());
-  ShowModemInputs();
-}
-
-void ComPort::ShowModemInputs() {
-  const ModemInputs now = line_->Modem();
-  uart_.SetModemInputs(now);
-  if (now != shown_modem_) modem_changed_ = true;
-  shown_modem_ = now;
+  uart_.SetModemInputs(line_->Modem());
 }
 
 void ComPort::PollModemIfOlderThan(uint64_t age_ns) {
@@ -184,7 +172,6 @@ int ComPort::WriteFdForWait() { return uart_.HasOutput() || line_->FlushPending(
 
 uint32_t ComPort::MsUntilDue() const {
   const uint64_t now = SteadyNowNs();
-  if (modem_changed_) return 0;
   uint64_t due_ns = UINT64_MAX;
   if (const auto deadline = uart_.TimeoutDeadline()) due_ns = *deadline > now ? *deadline - now : 0;
   if (line_->PollsModem()) {

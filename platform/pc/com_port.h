@@ -74,7 +74,6 @@ class ComPort {
   bool LineMayHaveMore() const;
   void SendToLine();
   void SyncModem();
-  void ShowModemInputs();  // the line's modem inputs into the UART's status
   void PollModemIfOlderThan(uint64_t age_ns);
   void ApplyLineSettings(int offset);
   int ReadFdForWait() const;
@@ -96,10 +95,6 @@ class ComPort {
   bool line_drained_ = false;
   uint64_t drained_at_ms_ = 0;
   size_t pulled_since_pass_ = 0;  // bytes the register reads asked the line for since the last pass
-  // The modem inputs changed in this pass (a hang-up a read found, say): the
-  // wait makes one more pass at once, so what waits for them sees them now.
-  bool modem_changed_ = false;
-  ModemInputs shown_modem_;
 };
 
 }  // namespace platform

@@ -21,7 +21,6 @@
 #include "platform/line/line_telnet.h"
 #include "platform/line/line_tty.h"
 #include "platform/pc/cga_ports.h"
-#include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/portio.h"
@@ -429,28 +428,6 @@ TEST_F(PortIoTest, LineFoundEmptyIsNotReadAgainByEveryPass) {
   test_support::AttachComLine(2, nullptr);
   close(never_readable[0]);
   close(never_readable[1]);
-}
-
-// The read that finds the caller gone takes the line's descriptor out of the
-// wait: the modem status shows the hang-up in that same pass, and the wait
-// makes one more pass at once, or a key wait slept on to its next deadline
-// with nothing left that could wake it.
-TEST_F(PortIoTest, HangUpAReadFindsShowsInThatPassAndWakesTheWait) {
-  int pair[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  test_support::AttachComLine(2, std::make_shared<platform::FdLine>(pair[0], pair[0]));
-  OpenCom2WithFifoTrigger1();
-  constexpr uint16_t kCom2Msr = 0x2FE;
-  constexpr uint8_t kCarrier = 0x80;
-  test_support::ServiceComPorts();
-  ASSERT_TRUE(platform::inb(kCom2Msr) & kCarrier);
-  close(pair[1]);
-  platform::AdvanceVirtualClockMs(1);  // past the drained line's recheck: the next pass reads it
-  const uint64_t hung_up_ms = platform::MonotonicMs();
-  platform::WaitForEvent(60'000);
-  EXPECT_FALSE(platform::inb(kCom2Msr) & kCarrier) << "the hang-up is shown once a pass has read it";
-  EXPECT_EQ(platform::MonotonicMs() - hung_up_ms, 0u) << "the wait did not sleep on to its deadline";
-  test_support::AttachComLine(2, nullptr);
 }
 
 TEST_F(PortIoTest, TransmittedBytesReachTheLineAtOnce) {
