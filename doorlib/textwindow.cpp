@@ -20,7 +20,8 @@ class VideoTextWindow final : public TextWindow {
   void SetTextAttr(uint8_t attribute) override { platform::SetTextAttr(attribute); }
 };
 
-// Holds nothing of its own: every call goes to the platform's window.
+// Per process, not in the library's state: it holds nothing of its own (every
+// call goes to the platform's window), so every DoorLibrary may share it.
 VideoTextWindow video_window;
 
 TextWindowState& State() { return LibraryState<TextWindowState>(); }
