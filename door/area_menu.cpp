@@ -87,7 +87,10 @@ void SayAreaCannotBeShown(int number, const AreaLine& area, int error) {
   DoorGotoXY(1, kNoticeRow);
   DoorWrite(std::string(platform::kScreenColumns - 1, ' '));
   DoorSetColor(kNoticeColour, PcColour::kBlack);
-  const std::string notice = "Sorry, area " + std::to_string(number) + " cannot be shown now. Please choose another.";
+  // Appended, not concatenated: GCC 12 at -O3 for a 32-bit ARM takes "..." +
+  // std::to_string() for an overlapping copy (-Wrestrict).
+  std::string notice = "Sorry, area ";
+  notice.append(std::to_string(number)).append(" cannot be shown now. Please choose another.");
   WriteAt(CentredColumn(notice), kNoticeRow, notice);
 }
 
