@@ -6,16 +6,15 @@ terminal while the caller's keys wait for the door."""
 import os
 import stat
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from boardfixture import Board  # noqa: E402
-from callerline import FIXTURES, Caller, door_sys, free_port, terminal_text  # noqa: E402
-from doorharness import Door, binary_exists  # noqa: E402
+from callerline import Caller, free_port, terminal_text  # noqa: E402
+from doorharness import Door  # noqa: E402
 
 import pyte  # noqa: E402
+from e2ecase import caller_board, needs_door_and_door_sys  # noqa: E402
 
 TITLE_PROMPT = "Strike Any Key When ready!"
 MENU_PROMPT = "OR ENTER CHOICE:"
@@ -58,14 +57,10 @@ def repainted_rows(lines):
     return rows
 
 
-@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
-@unittest.skipUnless(os.path.exists(os.path.join(FIXTURES, "DOOR.SYS")), "no sample DOOR.SYS")
+@needs_door_and_door_sys
 class ChatAndShellTest(unittest.TestCase):
     def setUp(self):
-        self._tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self._tmp.cleanup)
-        self.board = Board(self._tmp.name, log=b"", drop_path=self._tmp.name)
-        self.board.write("DOOR.SYS", door_sys(rate=38400))
+        self.board = caller_board(self)
         self.port = free_port()
 
     def start(self, env=None):

@@ -6,7 +6,6 @@ import os
 import socket
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 import unittest
@@ -15,6 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from boardfixture import CALLER, Board  # noqa: E402
 from callerline import door_sys  # noqa: E402
 from doorharness import Door, binary_exists, dump_attr, dump_rows  # noqa: E402
+from e2ecase import scratch_dir  # noqa: E402
 
 TITLE = "Strike Any Key When ready!"
 
@@ -33,9 +33,7 @@ def wait_for_same_screen(door, timeout=15):
 @unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
 class ConsoleTest(unittest.TestCase):
     def setUp(self):
-        self._tmp = tempfile.TemporaryDirectory()
-        self.dir = self._tmp.name
-        self.addCleanup(self._tmp.cleanup)
+        self.dir = scratch_dir(self)
 
     def test_local_logon_then_screen_matches_dump_then_terminal_restored(self):
         board = Board(self.dir)

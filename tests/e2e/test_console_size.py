@@ -11,15 +11,14 @@ import os
 import signal
 import struct
 import sys
-import tempfile
 import termios
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from boardfixture import Board  # noqa: E402
-from callerline import FIXTURES, Caller, door_sys, free_port  # noqa: E402
-from doorharness import Door, binary_exists, dump_rows  # noqa: E402
+from callerline import Caller, free_port  # noqa: E402
+from doorharness import Door, dump_rows  # noqa: E402
+from e2ecase import caller_board, needs_door_and_door_sys  # noqa: E402
 
 MENU = "OR ENTER CHOICE:"
 FLAG_PROMPT = "ONTINUE ?:"
@@ -46,14 +45,10 @@ def resize(door, rows, cols):
     door.proc.send_signal(signal.SIGWINCH)
 
 
-@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
-@unittest.skipUnless(os.path.exists(os.path.join(FIXTURES, "DOOR.SYS")), "no sample DOOR.SYS")
+@needs_door_and_door_sys
 class ConsoleSizeTest(unittest.TestCase):
     def setUp(self):
-        self._tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self._tmp.cleanup)
-        self.board = Board(self._tmp.name, log=b"", drop_path=self._tmp.name)
-        self.board.write("DOOR.SYS", door_sys(rate=38400))
+        self.board = caller_board(self)
 
     @contextlib.contextmanager
     def at_menu(self, rows, cols):

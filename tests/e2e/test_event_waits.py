@@ -9,17 +9,15 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from callerline import FIXTURES  # noqa: E402
 from callernode import CHAT, KEPT_REQUEST, WAITS, Node  # noqa: E402
-from doorharness import binary_exists  # noqa: E402
+from e2ecase import needs_door_and_door_sys  # noqa: E402
 
 # Far below the inactivity limit's 183 s that a hang-up used to cost, far
 # above the second it takes, so a slow machine never fails it.
 HANG_UP_LIMIT_S = 60
 
 
-@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
-@unittest.skipUnless(os.path.exists(os.path.join(FIXTURES, "DOOR.SYS")), "no sample DOOR.SYS")
+@needs_door_and_door_sys
 class EventWaitsTest(unittest.TestCase):
     def node(self):
         tmp = tempfile.TemporaryDirectory()

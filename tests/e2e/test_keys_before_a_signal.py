@@ -14,10 +14,11 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from boardfixture import Board  # noqa: E402
-from callerline import FIXTURES, door_sys  # noqa: E402
+from callerline import door_sys  # noqa: E402
 from callernode import FLAG_PROMPT, KEPT_REQUEST, MENU, NAME_ENTRY, TITLE  # noqa: E402
-from doorharness import _door_binary, binary_exists  # noqa: E402
+from doorharness import _door_binary  # noqa: E402
 from hostedrun import HostedRun  # noqa: E402
+from e2ecase import needs_door_and_door_sys  # noqa: E402
 
 # Each way, this many times: the old fault lost every one of them.
 ATTEMPTS = 5
@@ -50,8 +51,7 @@ WAYS = [
 ]
 
 
-@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
-@unittest.skipUnless(os.path.exists(os.path.join(FIXTURES, "DOOR.SYS")), "no sample DOOR.SYS")
+@needs_door_and_door_sys
 class KeysBeforeASignalTest(unittest.TestCase):
     def door_at_the_name_entry(self):
         tmp = tempfile.TemporaryDirectory()

@@ -8,14 +8,12 @@ import os
 import pty
 import signal
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from boardfixture import Board  # noqa: E402
-from callerline import FIXTURES, door_sys  # noqa: E402
-from doorharness import Door, binary_exists  # noqa: E402
+from doorharness import Door  # noqa: E402
 from test_remote import PtyCaller  # noqa: E402
+from e2ecase import caller_board, needs_door_and_door_sys  # noqa: E402
 
 TITLE_PROMPT = "Strike Any Key When ready!"
 
@@ -33,14 +31,10 @@ def ended_process_id():
     return pid
 
 
-@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
-@unittest.skipUnless(os.path.exists(os.path.join(FIXTURES, "DOOR.SYS")), "no sample DOOR.SYS")
+@needs_door_and_door_sys
 class LineLockTest(unittest.TestCase):
     def setUp(self):
-        self._tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self._tmp.cleanup)
-        self.board = Board(self._tmp.name, log=b"", drop_path=self._tmp.name)
-        self.board.write("DOOR.SYS", door_sys(rate=38400))
+        self.board = caller_board(self)
         self.locks = self.board.path("locks")
         os.mkdir(self.locks)
         master, slave = pty.openpty()

@@ -23,7 +23,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import doorharness  # noqa: E402
 from boardfixture import Board, header  # noqa: E402
 from callerline import FIXTURES, Caller, door_sys, free_port, terminal_text  # noqa: E402
-from doorharness import Door, binary_exists  # noqa: E402
+from doorharness import Door  # noqa: E402
+from e2ecase import caller_board, needs_door_and_door_sys  # noqa: E402
 
 CALLER_NAME = "Marta Quill"
 FLAG_PROMPT = "<F>lag file, E<X>IT or <C>ONTINUE ?:"
@@ -45,14 +46,10 @@ def window_rows(lines):
     return [line.rstrip() for line in lines[:23]]
 
 
-@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
-@unittest.skipUnless(os.path.exists(os.path.join(FIXTURES, "DOOR.SYS")), "no sample DOOR.SYS")
+@needs_door_and_door_sys
 class RemoteCallerTest(unittest.TestCase):
     def setUp(self):
-        self._tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self._tmp.cleanup)
-        self.board = Board(self._tmp.name, log=b"", drop_path=self._tmp.name)
-        self.board.write("DOOR.SYS", door_sys(rate=38400))
+        self.board = caller_board(self)
 
     def wait_for_log(self, data, timeout=15):
         deadline = time.monotonic() + timeout
@@ -86,7 +83,7 @@ class RemoteCallerTest(unittest.TestCase):
     def test_caller_behind_a_unix_socket_the_host_listens_on(self):
         # A host's unix-socket chain: DOOR_COM1 names the socket, as unix:PATH
         # or as the bare path, with the layers in front as on any line.
-        path = os.path.join(self._tmp.name, "node1.sock")
+        path = os.path.join(self.board.dir, "node1.sock")
         for setting, utf8 in ((f"unix:{path}", False), (path, False), (f"utf8:unix:{path}", True)):
             if os.path.exists(path):
                 os.remove(path)
@@ -134,7 +131,7 @@ class RemoteCallerTest(unittest.TestCase):
     def test_door32_handle_on_standard_input_keeps_the_console_off_it(self):
         # A BBS that runs the door on the caller's terminal and passes it as
         # handle 0: the sysop's screen and keys must not be the caller's.
-        board = Board(self._tmp.name, log=b"", drop_path=self._tmp.name, bbs_type="DOOR32")
+        board = Board(self.board.dir, log=b"", drop_path=self.board.dir, bbs_type="DOOR32")
         with open(os.path.join(FIXTURES, "DOOR32.SYS"), "rb") as f:
             lines = f.read().split(b"\r\n")
         lines[0], lines[1] = b"1", b"0"
@@ -225,8 +222,7 @@ class PtyCaller:
                 self._lock.wait(left)
 
 
-@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
-@unittest.skipUnless(os.path.exists(os.path.join(FIXTURES, "DOOR.SYS")), "no sample DOOR.SYS")
+@needs_door_and_door_sys
 @unittest.skipUnless(os.access("/usr/bin/telnet", os.X_OK), "no telnet client")
 class TelnetClientTest(unittest.TestCase):
     def test_a_real_telnet_client_runs_a_session(self):

@@ -3,12 +3,12 @@ no ANSI: E leaves at once, any other key runs the session in plain text."""
 
 import os
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from boardfixture import BBS_NAME, Board, header  # noqa: E402
-from doorharness import Door, binary_exists  # noqa: E402
+from boardfixture import BBS_NAME, header  # noqa: E402
+from doorharness import Door  # noqa: E402
+from e2ecase import caller_board, needs_door_and_door_sys  # noqa: E402
 
 FIXTURES = os.path.join(os.environ.get("DOOR_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..")),
                         "tests", "fixtures", "dropfiles")
@@ -24,14 +24,10 @@ def door_sys_without_ansi():
     return b"\r\n".join(lines)
 
 
-@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
-@unittest.skipUnless(os.path.exists(os.path.join(FIXTURES, "DOOR.SYS")), "no sample DOOR.SYS")
+@needs_door_and_door_sys
 class AnsiQuestionTest(unittest.TestCase):
     def setUp(self):
-        self._tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self._tmp.cleanup)
-        self.board = Board(self._tmp.name, log=b"old log\r\n", drop_path=self._tmp.name)
-        self.board.write("DOOR.SYS", door_sys_without_ansi())
+        self.board = caller_board(self, door_sys_without_ansi(), log=b"old log\r\n")
 
     def test_e_leaves_before_the_log_is_touched_and_takes_the_art_away(self):
         with Door([self.board.config], cwd=self.board.dir) as door:

@@ -12,8 +12,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from boardfixture import Board  # noqa: E402
-from callerline import FIXTURES, door_sys, fixture, free_port  # noqa: E402
-from doorharness import _door_binary, binary_exists  # noqa: E402
+from callerline import door_sys, fixture, free_port  # noqa: E402
+from doorharness import _door_binary  # noqa: E402
+from e2ecase import needs_door_and_door_sys  # noqa: E402
 
 
 def snapshot(directory):
@@ -27,8 +28,7 @@ def snapshot(directory):
     return files
 
 
-@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
-@unittest.skipUnless(os.path.exists(os.path.join(FIXTURES, "DOOR.SYS")), "no sample DOOR.SYS")
+@needs_door_and_door_sys
 class SetupCheckTest(unittest.TestCase):
     def setUp(self):
         self._tmp = tempfile.TemporaryDirectory()

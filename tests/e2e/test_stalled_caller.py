@@ -18,9 +18,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from boardfixture import Board, listing  # noqa: E402
-from callerline import FIXTURES, door_sys, with_lines  # noqa: E402
+from callerline import door_sys, with_lines  # noqa: E402
 from callernode import KEPT_REQUEST, MENU, NAME_ENTRY, TITLE, Node  # noqa: E402
-from doorharness import binary_exists  # noqa: E402
+from e2ecase import needs_door_and_door_sys  # noqa: E402
 
 # A stalled end used to take a second for every byte of the sign-off (over a
 # minute); the end now gets half a second. Far from both, so a slow machine
@@ -57,8 +57,7 @@ def read_until(sock, text, timeout=15):
     return data
 
 
-@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
-@unittest.skipUnless(os.path.exists(os.path.join(FIXTURES, "DOOR.SYS")), "no sample DOOR.SYS")
+@needs_door_and_door_sys
 class StalledCallerTest(unittest.TestCase):
     def start_stalled(self, minutes=42):
         """A headless door on a socket pair; returns it once it waits to send
@@ -105,8 +104,7 @@ class StalledCallerTest(unittest.TestCase):
         self.assertIn(b"Sorry, your time has expired!", self.ended_how())
 
 
-@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
-@unittest.skipUnless(os.path.exists(os.path.join(FIXTURES, "DOOR.SYS")), "no sample DOOR.SYS")
+@needs_door_and_door_sys
 class HangUpWithTheKeysTest(unittest.TestCase):
     def test_request_typed_and_line_closed_in_the_same_instant_is_kept(self):
         for attempt in range(INSTANT_HANG_UPS):

@@ -9,13 +9,12 @@ import resource
 import socket
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from boardfixture import Board  # noqa: E402
-from callerline import FIXTURES, Caller, door_sys, free_port  # noqa: E402
-from doorharness import Door, _door_binary, binary_exists  # noqa: E402
+from callerline import Caller, free_port  # noqa: E402
+from doorharness import Door, _door_binary  # noqa: E402
+from e2ecase import caller_board, needs_door_and_door_sys  # noqa: E402
 
 TITLE_PROMPT = "Strike Any Key When ready!"
 UTF8 = {"LC_ALL": "C.UTF-8"}  # the console and standard error both get the glyph of FEh as UTF-8
@@ -25,14 +24,10 @@ LINE_KINDS = ("stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT, unix:PATH, or a dev
 NOT_A_TERMINAL = "a device that is not a terminal (a serial device or pty)"
 
 
-@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
-@unittest.skipUnless(os.path.exists(os.path.join(FIXTURES, "DOOR.SYS")), "no sample DOOR.SYS")
+@needs_door_and_door_sys
 class StartupMessagesTest(unittest.TestCase):
     def setUp(self):
-        self._tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self._tmp.cleanup)
-        self.board = Board(self._tmp.name, log=b"", drop_path=self._tmp.name)
-        self.board.write("DOOR.SYS", door_sys(rate=38400))
+        self.board = caller_board(self)
 
     def socket_on_a_port(self, listening):
         """A port of this test's own: listened on (so the door cannot), or only bound (so nobody answers)."""

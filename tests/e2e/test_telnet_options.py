@@ -12,8 +12,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from boardfixture import Board  # noqa: E402
-from callerline import FIXTURES, door_sys, free_port  # noqa: E402
-from doorharness import Door, binary_exists  # noqa: E402
+from callerline import door_sys, free_port  # noqa: E402
+from doorharness import Door  # noqa: E402
+from e2ecase import needs_door_and_door_sys  # noqa: E402
 
 IAC, SB, SE = 255, 250, 240
 WILL, WONT, DO, DONT = 251, 252, 253, 254
@@ -69,8 +70,7 @@ class Negotiation:
             return len(self.commands)
 
 
-@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
-@unittest.skipUnless(os.path.exists(os.path.join(FIXTURES, "DOOR.SYS")), "no sample DOOR.SYS")
+@needs_door_and_door_sys
 class TelnetOptionsTest(unittest.TestCase):
     def test_a_client_toggling_echo_gets_every_answer(self):
         toggles = 20

@@ -6,16 +6,15 @@ back to CP437 when it does not answer."""
 import codecs
 import os
 import sys
-import tempfile
 import time
 import unittest
 
-import pyte
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from boardfixture import Board, header, listing  # noqa: E402
-from callerline import FIXTURES, Caller, door_sys, free_port, terminal_text  # noqa: E402
-from doorharness import Door, binary_exists, pump_output  # noqa: E402
+from boardfixture import header, listing  # noqa: E402
+from callerline import Caller, free_port, terminal_text  # noqa: E402
+from doorharness import Door, pump_output  # noqa: E402
+from e2ecase import caller_board, needs_door_and_door_sys  # noqa: E402
 
 CALLER_NAME = "Marta Quill"
 FLAG_PROMPT = "<F>lag file, E<X>IT or <C>ONTINUE ?:"
@@ -78,16 +77,12 @@ def window_rows(lines):
     return [line.rstrip() for line in lines[:23]]
 
 
-@unittest.skipUnless(binary_exists("vorthanex"), "vorthanex is not built")
-@unittest.skipUnless(os.path.exists(os.path.join(FIXTURES, "DOOR.SYS")), "no sample DOOR.SYS")
+@needs_door_and_door_sys
 class Utf8LineTest(unittest.TestCase):
     def setUp(self):
-        self._tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self._tmp.cleanup)
         areas = [("Odd Letters", "ODD,", "odd.lst", ODD_LISTING),
                  ("Silicon Prairie", "PRAIRIE,", "prairie.lst", listing(40))]
-        self.board = Board(self._tmp.name, areas=areas, log=b"", drop_path=self._tmp.name)
-        self.board.write("DOOR.SYS", door_sys(rate=38400))
+        self.board = caller_board(self, areas=areas)
 
     def session(self, prefix, caller_class=Utf8Caller, **caller_kw):
         port = free_port()
