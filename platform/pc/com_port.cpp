@@ -79,6 +79,7 @@ size_t ComPort::OutData(const uint8_t* bytes, size_t count) {
 void ComPort::Service(bool take_input_now) {
   if (!line_) return;
   pulled_since_pass_ = 0;
+  const bool carrier_before = line_->Modem().carrier;
   SyncModem();
   uart_.CheckTimeout(SteadyNowNs());
   // Chunk by chunk while the line fills the FIFO and the handler empties it.
@@ -91,6 +92,11 @@ void ComPort::Service(bool take_input_now) {
   cpu_.run_interrupts(irq_);  // a receive time-out, or bytes left from before
   SendToLine();
   if (!uart_.HasOutput()) line_->FlushPending();
+  // A hang-up met by this pass (a read at the end of the line, a modem poll,
+  // a failed write) takes the line's descriptor out of the wait's poll: the
+  // wait must not block on it, or the program sees it only when the wait's
+  // own time is up.
+  carrier_lost_in_pass_ = carrier_before && !line_->Modem().carrier;
 }
 
 bool ComPort::ReceiveFromLine() {
@@ -198,6 +204,7 @@ void ComPort::RegisterWithWait() {
   EventSource source;
   source.context = this;
   source.service = [](void* port) { static_cast<ComPort*>(port)->Service(); };
+  source.ready = [](void* port) { return static_cast<const ComPort*>(port)->carrier_lost_in_pass_; };
   source.read_fd = [](void* port) { return static_cast<const ComPort*>(port)->ReadFdForWait(); };
   source.on_readable = [](void* port) { static_cast<ComPort*>(port)->Service(true); };
   source.write_fd = [](void* port) { return static_cast<ComPort*>(port)->WriteFdForWait(); };

@@ -58,8 +58,8 @@ class ComPort {
   // the handler, chunk by chunk, as far as there is room), and what waits
   // for the line handed to it. A line with a descriptor that was found empty
   // less than a millisecond ago is not read again (its descriptor wakes the
-  // wait when bytes come), unless take_input_now. Tests drive a port by
-  // calling it.
+  // wait when bytes come), unless take_input_now. A pass that finds the
+  // caller gone ends the wait it belongs to. Tests drive a port by calling it.
   void Service(bool take_input_now = false);
 
  private:
@@ -94,7 +94,8 @@ class ComPort {
   // a read that filled the FIFO.
   bool line_drained_ = false;
   uint64_t drained_at_ms_ = 0;
-  size_t pulled_since_pass_ = 0;  // bytes the register reads asked the line for since the last pass
+  size_t pulled_since_pass_ = 0;       // bytes the register reads asked the line for since the last pass
+  bool carrier_lost_in_pass_ = false;  // the last pass found the caller gone: the wait ends rather than block
 };
 
 }  // namespace platform

@@ -430,6 +430,36 @@ TEST_F(PortIoTest, LineFoundEmptyIsNotReadAgainByEveryPass) {
   close(never_readable[1]);
 }
 
+// The caller's last key and the end of the line: a wait's pass that reads
+// the end before the wait blocks takes the line's descriptor out of the
+// poll, and the key wait slept on to its next minute with the caller gone.
+class LineEndedAfterItsBytes : public platform::MemoryLine {
+ public:
+  size_t Read(uint8_t* bytes, size_t max) override {
+    const size_t got = MemoryLine::Read(bytes, max);
+    if (got == 0 && ended) SetCarrier(false);  // as a socket's read meets its end
+    return got;
+  }
+  bool ended = false;
+};
+
+TEST_F(PortIoTest, RegressionHangUpMetByTheWaitsOwnPassLeftTheWaitBlocked) {
+  auto line = std::make_shared<LineEndedAfterItsBytes>();
+  test_support::AttachComLine(2, line);
+  OpenCom2WithFifoTrigger1();
+  line->Type("C");
+  platform::WaitForEvent(0);  // the key, taken before the door draws its next page
+  ASSERT_EQ(Handled, 1);
+  line->ended = true;  // the caller hangs up while the page goes out
+  const uint64_t blocked_before = platform::WaitsBlockedSoFar();
+  platform::WaitForEvent(60'000);
+  EXPECT_EQ(platform::WaitsBlockedSoFar(), blocked_before) << "the wait ends with the hang-up it met";
+  EXPECT_EQ(platform::inb(0x2FE) & 0x80, 0x00) << "no carrier";
+  platform::WaitForEvent(1000);
+  EXPECT_EQ(platform::WaitsBlockedSoFar(), blocked_before + 1) << "news once: the next wait blocks";
+  test_support::AttachComLine(2, nullptr);
+}
+
 TEST_F(PortIoTest, TransmittedBytesReachTheLineAtOnce) {
   OpenCom2WithFifoTrigger1();
   for (char c : std::string("hello")) platform::outb(0x2F8, static_cast<uint8_t>(c));
