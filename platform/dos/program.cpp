@@ -79,10 +79,11 @@ void ShowPendingIoError() {
   State().pending_io_error = 0;
   const std::string line = "I/O error " + std::to_string(error) + " (" + std::string(DosErrorText(error)) +
                            "): " + PrintableName(State().pending_io_file);
-  // On the drawn screen a line longer than the screen is wide gets the bottom
+  // On the drawn screen a line as wide as the screen or wider gets the bottom
   // rows it needs, so that the two status rows the door leaves as its window
-  // do not scroll its beginning away.
-  const int rows = static_cast<int>((line.size() + kScreenColumns - 1) / kScreenColumns);
+  // do not scroll its beginning away: the rows its text fills, and the one
+  // its line end moves to (a line of whole rows has wrapped into it already).
+  const int rows = static_cast<int>(line.size() / kScreenColumns + 1);
   if (rows > 1 && WholeScreenCleared()) {
     Window(1, std::max(1, kScreenRows - rows), kScreenColumns, kScreenRows);
     ClrScr();

@@ -94,16 +94,22 @@ TEST_F(ProgramTest, ControlBytesInTheFileNameCannotBreakTheMessageLine) {
 // The door ends with its window on the two status rows: a message of two
 // rows there scrolled its first row away.
 TEST_F(ProgramTest, RegressionLongIoErrorLineLostItsBeginningInTheStatusRows) {
-  platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
-  platform::ClrScr();
-  platform::Window(1, 24, platform::kScreenColumns, platform::kScreenRows);
-  static const std::string name = "the door directory /" + std::string(90, 'd') + " must be writable";
-  EXPECT_EQ(ExitCodeOf([] { platform::IoErrorExit(5, name); }), 5);
-  const std::string line = "I/O error 5 (file access denied): " + name;
-  ASSERT_EQ(line.size(), 161u);  // three rows, the last ending on row 24
-  EXPECT_EQ(platform::testing::ScreenRow(22) + platform::testing::ScreenRow(23) + platform::testing::TrimmedRow(24),
-            line);
-  EXPECT_EQ(platform::testing::TrimmedRow(25), "");
+  // The line's length decides: whole rows (80, 160) wrapped into the row
+  // their line end then scrolled, and lost their first row.
+  const std::string prefix = "I/O error 5 (file access denied): ";
+  for (const size_t length : {size_t{80}, size_t{160}, size_t{161}}) {
+    SCOPED_TRACE(length);
+    platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
+    platform::ClrScr();
+    platform::Window(1, 24, platform::kScreenColumns, platform::kScreenRows);
+    static std::string name;
+    name = std::string(length - prefix.size(), 'd');
+    EXPECT_EQ(ExitCodeOf([] { platform::IoErrorExit(5, name); }), 5);
+    std::string shown;
+    for (int row = 25 - static_cast<int>(length / 80) - 1; row <= 24; ++row) shown += platform::testing::ScreenRow(row);
+    EXPECT_EQ(shown.substr(0, length), prefix + name);
+    EXPECT_EQ(platform::testing::TrimmedRow(25), "");
+  }
 }
 
 TEST_F(ProgramTest, CheckIoPassesSuccess) {
