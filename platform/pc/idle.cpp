@@ -1,23 +1,19 @@
 // Blocking instead of busy-waiting: one poll() on an eventfd that WakeIdle
-// signals, a clock-step timer, the event sources' descriptors (input, and
-// output they hold) and the wait's own deadline.
+// signals, the event sources' descriptors (input, and output they hold) and
+// the wait's own deadline. Every deadline counts on the monotonic clock (the
+// PC's time of day too, from its start on), so a step of the wall clock
+// has nothing to wake.
 #include "platform/pc/idle.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/timerfd.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "platform/pc/clock.h"
-#include "platform/pc/clock_step_timer.h"
 #include "platform/pc/idle_state.h"
 #include "platform/pc/machine_state.h"
 
@@ -36,30 +32,6 @@ void DrainWake() {
   if (State().wake_fd >= 0) {
     [[maybe_unused]] const ssize_t ignored = read(State().wake_fd, &count, sizeof count);
   }
-}
-
-bool ArmClockStepTimer(int fd) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  itimerspec far{};
-  far.it_value.tv_sec = ClockStepTimerExpiry(now.tv_sec);
-  return timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &far, nullptr) == 0;
-}
-
-// Without the timer a clock step is seen at the next wake-up on a deadline,
-// not at once; a timer that could not be set is closed, as one left readable
-// would end every wait at once.
-void DropClockStepTimer(IdleState& idle) {
-  close(idle.clock_step_fd);
-  idle.clock_step_fd = -1;
-}
-
-// The clock was set: the read reports the cancel, and the timer is set again.
-void NoteClockStep() {
-  IdleState& idle = State();
-  uint64_t expirations = 0;
-  [[maybe_unused]] const ssize_t ignored = read(idle.clock_step_fd, &expirations, sizeof expirations);
-  if (!ArmClockStepTimer(idle.clock_step_fd)) DropClockStepTimer(idle);
 }
 
 int MsToNextTick() {
@@ -128,22 +100,20 @@ void HandleReadySources(const std::vector<PolledSource>& polled, const std::vect
   }
 }
 
-// Polls the wake-up, the clock-step timer, the sources and, when given, one
-// descriptor of the caller's; true when that one is ready.
+// Polls the wake-up, the sources and, when given, one descriptor of the
+// caller's; true when that one is ready.
 bool Block(int timeout_ms, int also_fd = -1) {
   IdleState& idle = State();
   std::vector<PolledSource> polled;
   std::vector<pollfd> fds;
   fds.push_back({idle.wake_fd, POLLIN, 0});
-  fds.push_back({idle.clock_step_fd, POLLIN, 0});
   fds.push_back({also_fd, POLLIN, 0});
   AddSourceDescriptors(polled, fds);
   ++idle.waits_blocked;
   if (poll(fds.data(), fds.size(), timeout_ms) <= 0) return false;
   if (fds[0].revents != 0) DrainWake();
-  if (fds[1].revents != 0) NoteClockStep();
   HandleReadySources(polled, fds);
-  return fds[2].revents != 0;
+  return fds[1].revents != 0;
 }
 
 // The virtual clock stands for the time the wait would have slept.
@@ -243,20 +213,10 @@ void WakeIdle() {
 
 uint64_t WaitsBlockedSoFar() { return State().waits_blocked; }
 
-IdleState::IdleState()
-    : wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      clock_step_fd(timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC)) {
-  // Made before the screen and the line, so the note reaches the sysop as is.
-  if (clock_step_fd < 0 || !ArmClockStepTimer(clock_step_fd)) {
-    std::fprintf(stderr, "%s: no clock-step timer (%s): a change of the clock is seen late\n",
-                 program_invocation_short_name, std::strerror(errno));
-    if (clock_step_fd >= 0) DropClockStepTimer(*this);
-  }
-}
+IdleState::IdleState() : wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 IdleState::~IdleState() {
   if (wake_fd >= 0) close(wake_fd);
-  if (clock_step_fd >= 0) close(clock_step_fd);
 }
 
 }  // namespace platform

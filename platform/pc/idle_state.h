@@ -8,15 +8,11 @@
 namespace platform {
 
 struct IdleState {
-  IdleState();  // the descriptors are made with the Machine, never from a signal handler
+  IdleState();  // the descriptor is made with the Machine, never from a signal handler
   ~IdleState();
   IdleState(const IdleState&) = delete;
   IdleState& operator=(const IdleState&) = delete;
   int wake_fd = -1;
-  // A CLOCK_REALTIME timer set far ahead with TFD_TIMER_CANCEL_ON_SET: readable
-  // (cancelled) when the clock is set, so deadlines on the time of day are
-  // looked at again without a periodic wake-up.
-  int clock_step_fd = -1;
   struct Registered {
     EventSourceId id = 0;
     EventSource source;
