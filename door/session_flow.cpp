@@ -58,11 +58,18 @@ void BrowseOneArea() {
 // The farewell art is written in the door directory at the session's start:
 // a directory the door cannot write is found before a caller is waited for
 // or shown anything, not after the caller has connected.
+// A directory at the art's name is the same mistake: the art cannot replace it.
 void RequireWritableDoorDirectory() {
-  if (platform::DosDirectoryWritable(".")) return;
-  platform::CheckIo(platform::kDosAccessDenied, "the door directory " + platform::CurrentDirectory() +
-                                                    " must be writable (the farewell art " +
-                                                    std::string(kFarewellArtName) + " is written there)");
+  if (!platform::DosDirectoryWritable(".")) {
+    platform::CheckIo(platform::kDosAccessDenied, "the door directory " + platform::CurrentDirectory() +
+                                                      " must be writable (the farewell art " +
+                                                      std::string(kFarewellArtName) + " is written there)");
+  }
+  if (platform::DosNameIsDirectory(kFarewellArtName)) {
+    platform::CheckIo(platform::kDosAccessDenied, std::string(kFarewellArtName) + " in the door directory " +
+                                                      platform::CurrentDirectory() +
+                                                      " is a directory: the farewell art is written at that name");
+  }
 }
 
 void RunRequestSession() {

@@ -151,6 +151,11 @@ void CheckRequestLog(SetupFindings& findings) {
 }
 
 void CheckDoorDirectory(SetupFindings& findings) {
+  if (platform::DosNameIsDirectory(kFarewellArtName)) {
+    findings.Add(FindingKind::kProblem, std::string(kFarewellArtName), 0,
+                 "is a directory, and every start writes the farewell art at that name",
+                 "remove the directory " + std::string(kFarewellArtName) + " from the door directory");
+  }
   if (platform::DosDirectoryWritable(".")) return;
   findings.Add(FindingKind::kProblem, platform::CurrentDirectory(), 0,
                "the door directory cannot be written, and every start writes the farewell art " +

@@ -172,6 +172,13 @@ bool DosDirectoryExists(std::string_view dos_path) {
          S_ISDIR(st.st_mode);
 }
 
+bool DosNameIsDirectory(std::string_view dos_name) {
+  const ResolvedPath resolved = ResolveDosPath(dos_name);
+  struct stat st {};
+  return resolved.error == 0 && !resolved.host_path.empty() && ::lstat(resolved.host_path.c_str(), &st) == 0 &&
+         S_ISDIR(st.st_mode);
+}
+
 bool DosDirectoryWritable(std::string_view dos_path) {
   const ResolvedPath resolved = ResolveDosPath(dos_path);
   if (resolved.error != 0 || resolved.host_path.empty()) return false;

@@ -146,6 +146,8 @@ int DosDelete(std::string_view dos_name);
 int DosRename(std::string_view from, std::string_view to);
 bool DosFileExists(std::string_view dos_name);
 bool DosDirectoryExists(std::string_view dos_path);
+// Whether the name itself is a directory (a link at it is not followed).
+bool DosNameIsDirectory(std::string_view dos_name);
 // Whether files can be created in the directory (write and search access).
 bool DosDirectoryWritable(std::string_view dos_path);
 

@@ -286,6 +286,23 @@ exec unshare -rm sh -c '
             self.assertNotIn(b"Waiting for a caller", door.raw_output())
         self.assertEqual([n for n in os.listdir(self.board.dir) if n.startswith("mybye")], [])
 
+    def test_directory_at_the_farewell_arts_name_is_named_before_a_caller_is_waited_for(self):
+        # A board mistake that threw every caller out once they had connected.
+        self.board.write("remote.cfg", f"GAP\r\n{self.board.dir}\r\nBoard\r\n\r\n0\r\n".encode())
+        self.board.write("DOOR.SYS", door_sys(rate=38400))
+        os.mkdir(self.board.path("mybye.tmp"))
+        message = (f"I/O error 5 (file access denied): mybye.tmp in the door directory {self.board.dir} "
+                   "is a directory: the farewell art is written at that name")
+        with Door([self.board.path("remote.cfg")], cwd=self.board.dir,
+                  env={"DOOR_COM1": f"listen:127.0.0.1:{free_port()}"}) as door:
+            self.assertEqual(door.wait_exit(), 5)
+            door.wait_until(lambda: message in "".join(door.screen_lines()), what="the whole message on the screen")
+            self.assertNotIn(b"Waiting for a caller", door.raw_output())
+        check = subprocess.run([_door_binary("vorthanex"), "--check", "remote.cfg"], cwd=self.board.dir,
+                               capture_output=True, env=dict(os.environ, DOOR_COM1="stdio"))
+        self.assertEqual(check.returncode, 1)
+        self.assertIn(b"mybye.tmp: problem: is a directory", check.stdout)
+
 
 if __name__ == "__main__":
     unittest.main()
