@@ -79,7 +79,9 @@ size_t ComPort::OutData(const uint8_t* bytes, size_t count) {
 void ComPort::Service(bool take_input_now) {
   if (!line_) return;
   pulled_since_pass_ = 0;
-  const bool carrier_before = line_->Modem().carrier;
+  // What the program could see before this pass: a hang-up a register read
+  // found since then counts as met by this pass too.
+  const bool carrier_before = uart_.CarrierShown();
   SyncModem();
   uart_.CheckTimeout(SteadyNowNs());
   // Chunk by chunk while the line fills the FIFO and the handler empties it.
@@ -104,13 +106,8 @@ bool ComPort::ReceiveFromLine() {
   if (room == 0) return false;
   uint8_t bytes[Uart16550::kFifoBytes];
   const size_t asked = std::min(room, sizeof bytes);
-  const bool had_carrier = line_->Modem().carrier;
   const size_t got = line_->Read(bytes, asked);
   if (got > 0) uart_.Receive(bytes, got, SteadyNowNs());
-  // A caller who hung up as the line was read leaves the wait no descriptor
-  // to wake on, and the program reads the carrier after its wait: one wake
-  // lets it, where the wait about to block would sleep to its deadline.
-  if (had_carrier && !line_->Modem().carrier) WakeIdle();
   line_drained_ = got < asked;
   if (!line_drained_) return true;
   drained_at_ms_ = MonotonicMs();

@@ -78,6 +78,8 @@ class Uart16550 {
   bool HasReceived() const { return !receive_.empty(); }
   void Receive(const uint8_t* bytes, size_t count, uint64_t now_ns);
   void SetModemInputs(const ModemInputs& inputs);
+  // The carrier the modem status register shows the program now.
+  bool CarrierShown() const { return (msr_ & kCarrier) != 0; }
   bool HasOutput() const { return !output_.empty(); }
   bool ThrEmpty() const;
   // The bytes queued for the line, oldest first; OutputSent says how many of
