@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <string>
 
@@ -14,21 +13,7 @@
 namespace platform {
 namespace {
 
-constexpr std::array<std::string_view, 3> kLayerPrefixes = {"telnet:", "utf8:", "auto:"};
 constexpr unsigned long kHighestPort = 65535;
-
-std::string_view WithoutLayers(std::string_view setting) {
-  for (bool more = true; more;) {
-    more = false;
-    for (std::string_view prefix : kLayerPrefixes) {
-      if (setting.starts_with(prefix)) {
-        setting.remove_prefix(prefix.size());
-        more = true;
-      }
-    }
-  }
-  return setting;
-}
 
 bool AllDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -63,7 +48,7 @@ std::string DeviceProblem(const std::string& path) {
 }  // namespace
 
 std::string ComLineSettingProblem(std::string_view setting, bool door32_handle_possible) {
-  const std::string_view line = WithoutLayers(setting);
+  const std::string_view line = SplitLayers(setting).line;
   if (line.empty()) return "no line after the prefixes";
   if (line == "stdio") return {};
   if (line.starts_with("fd:")) return DescriptorsProblem(line.substr(3));

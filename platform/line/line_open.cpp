@@ -30,44 +30,9 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kTelnetPrefix = "telnet:";
-constexpr std::string_view kUtf8Prefix = "utf8:";
-constexpr std::string_view kAutoPrefix = "auto:";
 constexpr std::string_view kDoor32 = "door32";
 
 LineOpenState& State() { return MachineState<LineOpenState>(); }
-
-enum class Charset { kCp437, kUtf8, kAuto };
-
-// The layers a setting asks for, in any order in front of the line itself.
-struct LineLayers {
-  bool telnet = false;
-  Charset charset = Charset::kCp437;
-  std::string_view prefixes;  // as written
-  std::string_view line;      // what is left: the line itself
-};
-
-LineLayers SplitLayers(std::string_view setting) {
-  LineLayers layers;
-  const std::string_view whole = setting;
-  for (;;) {
-    if (setting.starts_with(kTelnetPrefix)) {
-      layers.telnet = true;
-      setting.remove_prefix(kTelnetPrefix.size());
-    } else if (setting.starts_with(kUtf8Prefix)) {
-      layers.charset = Charset::kUtf8;
-      setting.remove_prefix(kUtf8Prefix.size());
-    } else if (setting.starts_with(kAutoPrefix)) {
-      layers.charset = Charset::kAuto;
-      setting.remove_prefix(kAutoPrefix.size());
-    } else {
-      break;
-    }
-  }
-  layers.prefixes = whole.substr(0, whole.size() - setting.size());
-  layers.line = setting;
-  return layers;
-}
 
 std::optional<int> ParseFd(std::string_view text) {
   int fd = -1;
